@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the door and runs it for a local caller (/L) on a scratch copy of
+# the demo board, so every run starts the same.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLLMARK_TESTS=OFF >/dev/null
+cmake --build build -j "$(nproc)" --target tmark tmarkcfg
+board=$(mktemp -d "${TMPDIR:-/tmp}/tollmark-demo.XXXXXX")
+cp -r demo/. "$board/"
+echo "Demo board: $board"
+cd "$board"
+exec "$OLDPWD/build/tmark" TMARK.CFG /L

@@ -1,0 +1,22 @@
+#pragma once
+// Key input and the session watch: idle time-out, time limit, carrier.
+
+#include <cstdint>
+
+namespace door {
+
+// The next key, local or from the caller; may end the program instead.
+uint8_t DoorReadKey();
+int16_t MinutesOn();
+int16_t MinutesLeft();
+int16_t MultitaskerDetect();
+void MultitaskerRelease();
+
+// A local key is waiting, or (remote) the ring holds a character.
+bool LocalKeyWaiting();
+
+inline constexpr char kCarrierLostMessage[] = "Loss of Carrier Detected!  Returning to BBS!";
+inline constexpr char kIdleMessage[] = "Keyboard input time has expired!";
+inline constexpr char kTimeUpMessage[] = "Sorry, your time has expired!";
+
+}  // namespace door

@@ -1,0 +1,30 @@
+#pragma once
+// Caller output: one character stream for both screens. The local screen
+// renders it through the local ANSI interpreter; when a caller is on line
+// (BaudRate not 0) the same bytes go to the line.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace door {
+
+void DoorWrite(std::string_view text);
+void DoorWriteLn(std::string_view text);
+void DoorWriteInt(int16_t value);
+void DoorBell();
+void DoorSetColor(int16_t foreground, int16_t background);
+int16_t DoorForeground();
+int16_t DoorBackground();
+void DoorClearScreen();
+void DoorGotoXY(int16_t column, int16_t row);
+
+// Building blocks inside the runtime.
+std::string AnsiColorCode(int16_t attributeValue);
+void LocalWrite(std::string_view text);
+void LocalSetColor(int16_t foreground, int16_t background);
+void LineWrite(std::string_view text);
+
+inline constexpr uint8_t kColourDigitTable[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+}  // namespace door

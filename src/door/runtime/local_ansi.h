@@ -1,0 +1,26 @@
+#pragma once
+// The local ANSI interpreter: renders the door's output stream on the local
+// text screen, one character at a time, inside the door window.
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+class TextScreen;
+}
+
+namespace door {
+
+struct LocalAnsiState {
+  std::string PendingEscape;
+  int16_t SavedColumn = 1;
+  int16_t SavedRow = 1;
+};
+
+void LocalPutChar(uint8_t character);
+// The same, on a given screen and state (for the tests and the fuzzer).
+void LocalPutChar(host::TextScreen& screen, LocalAnsiState& state, uint8_t character);
+
+LocalAnsiState& LocalAnsi();
+
+}  // namespace door

@@ -1,0 +1,68 @@
+#pragma once
+// The host: everything the programs need of the machine, behind one
+// interface, so that door and editor code run the same on the real terminal,
+// headless, and against the fake host of the unit tests.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/clock.h"
+#include "host/serial_line.h"
+#include "host/text_screen.h"
+
+namespace host {
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Clock.
+  virtual TimeOfDay Now() = 0;
+  virtual CalendarDate Today() = 0;
+  // BIOS tick counter, low 16 bits.
+  virtual uint16_t Ticks() = 0;
+  // Sleeps; the screen is shown first. Wakes early only for a signal that
+  // ends the program.
+  virtual void Delay(uint32_t milliseconds) = 0;
+
+  // The local screen.
+  virtual TextScreen& Screen() = 0;
+  // Shows the cells that changed since the last call.
+  virtual void Present() = 0;
+  // No terminal for the sysop: the screen lives in memory only and no key
+  // ever arrives.
+  virtual bool Headless() = 0;
+  // The terminal's bell.
+  virtual void Beep() = 0;
+
+  // The local keyboard. ReadKey blocks without using the processor until a
+  // key arrives; two-code keys give 0 and then the PC scan code.
+  virtual bool KeyPressed() = 0;
+  virtual uint8_t ReadKey() = 0;
+
+  // Blocks until a local key is waiting, the line has delivered bytes (see
+  // Wake), or the timeout passes. The screen is shown first.
+  virtual void WaitForInput(uint32_t timeoutMilliseconds) = 0;
+  // Thread-safe: makes a current or the next WaitForInput return.
+  virtual void Wake() = 0;
+
+  // Opens the line that stands for COMn (n = 1-4). On failure returns null
+  // and sets *reason to the device and why it failed.
+  virtual std::unique_ptr<SerialLine> OpenLine(int port, std::string* reason) = 0;
+
+  // Runs the command interpreter on the sysop's terminal and waits for it,
+  // handing the terminal over and taking it back. False when it could not
+  // be started.
+  virtual bool RunCommandInterpreter() = 0;
+
+  // A line for the sysop that must outlive the screen: start-up errors and
+  // fatal notices. Written to standard error when headless. CP437 text.
+  virtual void ConsoleNotice(const std::string& cp437Text) = 0;
+};
+
+// The host the programs run on; set by each main and by the tests.
+Host& ActiveHost();
+void SetActiveHost(Host* host);
+
+}  // namespace host

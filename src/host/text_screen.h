@@ -1,0 +1,92 @@
+#pragma once
+// The PC text screen as data: 80 x 25 cells of CP437 character and attribute,
+// a window, a current attribute and a cursor. Pure code; the terminal console
+// shows it, the status line and the screen copies read and write its cells.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace host {
+
+struct Cell {
+  uint8_t character = ' ';
+  uint8_t attribute = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+class TextScreen {
+ public:
+  static constexpr int kColumns = 80;
+  static constexpr int kRows = 25;
+
+  TextScreen();
+
+  // Window in whole-screen coordinates, inclusive, counted from 1. Invalid
+  // rectangles are ignored. The cursor goes to the window's top left corner.
+  void SetWindow(int x1, int y1, int x2, int y2);
+  int WindowLeft() const { return left_; }
+  int WindowTop() const { return top_; }
+  int WindowRight() const { return right_; }
+  int WindowBottom() const { return bottom_; }
+
+  uint8_t Attribute() const { return attribute_; }
+  void SetAttribute(uint8_t attribute) { attribute_ = attribute; }
+  // Foreground 0-15; a value above 15 also sets blink.
+  void SetForeground(int foreground);
+  // Background 0-7 (higher bits ignored).
+  void SetBackground(int background);
+
+  // Blanks in the current attribute; cursor to the window's top left.
+  void ClearWindow();
+  // Blanks from the cursor to the window's right edge; cursor stays.
+  void ClearToEndOfLine();
+
+  // Cursor relative to the window, counted from 1.
+  int CursorColumn() const { return cursorX_ - left_ + 1; }
+  int CursorRow() const { return cursorY_ - top_ + 1; }
+  // Relative to the window; a position outside it leaves the cursor alone.
+  void MoveCursor(int column, int row);
+
+  // CR, LF, BS (no erase), 7 (bell, nothing drawn); anything else is drawn
+  // in the current attribute, wrapping after the window's last column and
+  // scrolling the window when the cursor passes its last row.
+  void Write(uint8_t character);
+  void Write(std::string_view text);
+
+  // Whole-screen cell access, counted from 1; out-of-range reads give a
+  // blank and writes are ignored.
+  Cell CellAt(int column, int row) const;
+  void PutCell(int column, int row, Cell cell);
+
+  bool CursorVisible() const { return cursorVisible_; }
+  void SetCursorVisible(bool visible);
+  // Whole-screen position of the cursor, counted from 1.
+  int CursorScreenColumn() const { return cursorX_; }
+  int CursorScreenRow() const { return cursorY_; }
+
+  // Called for every character 7 written.
+  std::function<void()> onBell;
+
+  // Change tracking for the console that draws this screen.
+  bool Dirty(int column, int row) const;
+  bool AnyDirty() const { return anyDirty_; }
+  void MarkAllClean();
+  void MarkAllDirty();
+
+ private:
+  void LineFeed();
+  void ScrollWindowUp();
+  void Touch(int column, int row);
+
+  std::array<std::array<Cell, kColumns>, kRows> cells_{};
+  std::array<std::array<bool, kColumns>, kRows> dirty_{};
+  bool anyDirty_ = true;
+  int left_ = 1, top_ = 1, right_ = kColumns, bottom_ = kRows;
+  int cursorX_ = 1, cursorY_ = 1;
+  uint8_t attribute_ = 0x07;
+  bool cursorVisible_ = true;
+};
+
+}  // namespace host

@@ -1,0 +1,64 @@
+#pragma once
+// DOS text files as every reader of both programs reads them:
+// - a line ends at CR (an LF right after it belongs to the line end) or at a
+//   lone LF (BBS software on Linux writes LF-only and mixed line ends);
+// - character 26 (Ctrl-Z) ends the file;
+// - a line keeps its first 255 characters, the rest is skipped;
+// - reading past the end gives empty text.
+// Files the programs write end every line with CR LF.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace shared {
+
+inline constexpr size_t kShortStringMax = 255;
+
+// The whole-number syntax: optional "+" or "-", then decimal digits, or "$"
+// followed by hexadecimal digits, within the 32-bit signed range. Nothing
+// else, not even a blank, is allowed.
+std::optional<int32_t> ParseWholeNumber(std::string_view text);
+
+// Removes blanks (code 32 only) at both ends.
+std::string TrimBlanks(std::string_view text);
+
+// Letters a-z to A-Z; everything else unchanged.
+std::string UpperCaseText(std::string_view text);
+
+// Reads a text file held in memory, line by line and number by number.
+class DosTextReader {
+ public:
+  DosTextReader() = default;
+  explicit DosTextReader(std::vector<uint8_t> bytes);
+
+  // Loads a file by DOS-style path; returns a DosError (0 on success).
+  int Load(const std::string& dosPath);
+
+  // True when nothing but (possibly) the end mark is left.
+  bool AtEnd() const;
+
+  // The next line, cut to 255 characters; empty past the end.
+  std::string ReadLine();
+
+  // The number rule: skip every character up to and including code 32
+  // except character 26; take up to 32 following characters above code 32;
+  // none at all (end of file) gives 0; then the rest of that line is
+  // skipped. Empty when the text is not a whole number (a read error).
+  std::optional<int32_t> ReadNumber();
+
+  // Skips one line without looking at it.
+  void SkipLine();
+
+ private:
+  std::vector<uint8_t> bytes_;
+  size_t position_ = 0;
+  size_t end_ = 0;  // first Ctrl-Z or the size
+};
+
+// Joins lines, each followed by CR LF.
+std::string JoinDosLines(const std::vector<std::string>& lines);
+
+}  // namespace shared

@@ -1,0 +1,92 @@
+#include "host/text_screen.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using host::Cell;
+using host::TextScreen;
+
+std::string RowText(const TextScreen& s, int row) {
+  std::string text;
+  for (int x = 1; x <= 80; ++x) text.push_back(static_cast<char>(s.CellAt(x, row).character));
+  return text;
+}
+
+TEST(TextScreen, WritingInTheLastCellWrapsAndScrollsOnlyTheWindow) {
+  TextScreen s;
+  s.SetWindow(1, 1, 80, 25);
+  s.MoveCursor(1, 25);
+  s.Write("status");
+  s.SetWindow(1, 1, 80, 23);
+  s.MoveCursor(1, 1);
+  s.Write("top");
+  s.MoveCursor(80, 23);
+  s.Write('X');
+  EXPECT_EQ(s.CursorColumn(), 1);
+  EXPECT_EQ(s.CursorRow(), 23);
+  EXPECT_EQ(RowText(s, 22).substr(79, 1), "X");  // scrolled up one row
+  EXPECT_EQ(RowText(s, 1).substr(0, 3), "   ");  // "top" scrolled out
+  EXPECT_EQ(RowText(s, 25).substr(0, 6), "status");
+}
+
+TEST(TextScreen, ControlCharacters) {
+  TextScreen s;
+  int bells = 0;
+  s.onBell = [&] { ++bells; };
+  s.Write("ab");
+  s.Write('\b');
+  EXPECT_EQ(s.CursorColumn(), 2);
+  EXPECT_EQ(s.CellAt(2, 1).character, 'b');  // BS does not erase
+  s.Write('\r');
+  s.Write('\b');
+  EXPECT_EQ(s.CursorColumn(), 1);  // nothing in column 1
+  s.MoveCursor(5, 3);
+  s.Write('\n');
+  EXPECT_EQ(s.CursorColumn(), 5);
+  EXPECT_EQ(s.CursorRow(), 4);
+  s.Write('\a');
+  EXPECT_EQ(bells, 1);
+  EXPECT_EQ(s.CellAt(5, 4).character, ' ');
+}
+
+TEST(TextScreen, CursorMovesAreRelativeToTheWindowAndIgnoredOutsideIt) {
+  TextScreen s;
+  s.SetWindow(1, 6, 80, 23);
+  s.MoveCursor(3, 2);
+  EXPECT_EQ(s.CursorScreenColumn(), 3);
+  EXPECT_EQ(s.CursorScreenRow(), 7);
+  for (auto [x, y] : std::vector<std::pair<int, int>>{{0, 1}, {81, 1}, {1, 19}, {1, 0}, {-3, 2}}) {
+    s.MoveCursor(x, y);
+    EXPECT_EQ(s.CursorColumn(), 3) << x << "," << y;
+    EXPECT_EQ(s.CursorRow(), 2) << x << "," << y;
+  }
+}
+
+TEST(TextScreen, ClearingUsesTheCurrentAttribute) {
+  TextScreen s;
+  s.Write("hello world");
+  s.SetAttribute(0x1E);
+  s.MoveCursor(6, 1);
+  s.ClearToEndOfLine();
+  EXPECT_EQ(RowText(s, 1).substr(0, 6), "hello ");
+  EXPECT_EQ(s.CellAt(6, 1), (Cell{' ', 0x1E}));
+  EXPECT_EQ(s.CursorColumn(), 6);
+  s.SetWindow(1, 24, 80, 25);
+  s.ClearWindow();
+  EXPECT_EQ(s.CellAt(80, 25), (Cell{' ', 0x1E}));
+  EXPECT_EQ(s.CellAt(1, 23).attribute, 0x07);
+}
+
+TEST(TextScreen, ForegroundAboveFifteenSetsBlink) {
+  TextScreen s;
+  s.SetAttribute(0x10);
+  s.SetForeground(15 + 128);
+  EXPECT_EQ(s.Attribute(), 0x9F);
+  s.SetForeground(4);
+  EXPECT_EQ(s.Attribute(), 0x14);
+  s.SetBackground(7);
+  EXPECT_EQ(s.Attribute(), 0x74);
+}
+
+}  // namespace
