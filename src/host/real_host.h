@@ -1,0 +1,27 @@
+#pragma once
+// The host on the real machine: the system clock, the sysop's terminal
+// through ncursesw (or headless), signals, the line backends, the shell.
+
+#include <memory>
+#include <string>
+
+#include "host/host.h"
+
+namespace host {
+
+struct RealHostOptions {
+  // The editor needs a terminal; the door runs headless without one.
+  bool requireTerminal = false;
+};
+
+// Null with *error set when a terminal is required and none can be used.
+// SIGTERM and SIGINT make waits and sleeps end the program (ProgramExit 0);
+// SIGHUP is carrier loss, likewise; SIGPIPE is ignored.
+std::unique_ptr<Host> CreateRealHost(const RealHostOptions& options, std::string* error);
+
+// Restores the terminal (the screen stays as it stands, cursor at the
+// console's cursor). Called once by each main before it returns; the host's
+// destructor does the same if it was not called.
+void ShutdownRealHost(Host& host);
+
+}  // namespace host
