@@ -18,6 +18,8 @@ int16_t DoorForeground();
 int16_t DoorBackground();
 void DoorClearScreen();
 void DoorGotoXY(int16_t column, int16_t row);
+// Every pause of the door: sends what is buffered for the line, then sleeps.
+void DoorPause(uint32_t milliseconds);
 
 // Building blocks inside the runtime.
 std::string AnsiColorCode(int16_t attributeValue);

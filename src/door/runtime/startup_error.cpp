@@ -1,0 +1,18 @@
+#include "door/runtime/door_start.h"
+#include "host/host.h"
+#include "host/program_exit.h"
+
+namespace door {
+
+void StartupError(const std::string& textAfter254) {
+  host::Host& h = host::ActiveHost();
+  const std::string line = std::string("\xFE") + textAfter254;
+  host::TextScreen& screen = h.Screen();
+  screen.Write("\a\a");
+  screen.Write(line);
+  screen.Write("\r\n");
+  h.ConsoleNotice(line);
+  host::EndProgram(0);
+}
+
+}  // namespace door

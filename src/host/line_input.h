@@ -1,0 +1,14 @@
+#pragma once
+// Line input on the local console: typed characters are echoed on the
+// screen, Backspace deletes, Enter ends the line; two-code keys are dropped.
+
+#include <cstddef>
+#include <string>
+
+#include "host/host.h"
+
+namespace host {
+
+std::string ReadConsoleLine(Host& host, size_t maxLength = 255);
+
+}  // namespace host
