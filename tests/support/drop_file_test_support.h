@@ -5,13 +5,16 @@
 
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
+#include "door/runtime/door_session.h"
 #include "host/program_exit.h"
 
 namespace testing_support {
@@ -62,6 +65,33 @@ class DropDirectory {
  private:
   std::filesystem::path path_;
 };
+
+// The caller's fields a drop file fills.
+struct Caller {
+  std::string name;
+  int32_t baud;
+  int16_t port;
+  int16_t level;
+  int16_t minutes;
+  bool ansi;
+  bool operator==(const Caller&) const = default;
+};
+
+inline void PrintTo(const Caller& c, std::ostream* os) {
+  *os << "{name \"" << c.name << "\", baud " << c.baud << ", port " << c.port << ", level "
+      << c.level << ", minutes " << c.minutes << ", ansi " << c.ansi << "}";
+}
+
+inline Caller SessionCaller() {
+  const door::DoorSession& s = door::Session();
+  return {s.CallerName, s.BaudRate, s.ComPort, s.SecurityLevel, s.TimeLimit, s.AnsiMode};
+}
+
+// `caller` with some fields changed.
+inline Caller Changed(Caller caller, void (*change)(Caller&)) {
+  change(caller);
+  return caller;
+}
 
 // Runs `reader`; the exit code when it ended the program, empty when it
 // returned.

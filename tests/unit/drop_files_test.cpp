@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,29 +18,11 @@
 
 namespace {
 
+using testing_support::Caller;
+using testing_support::Changed;
 using testing_support::DropErrorLine;
 using testing_support::RunToEnd;
-
-// The caller's fields a drop file fills.
-struct Caller {
-  std::string name;
-  int32_t baud;
-  int16_t port;
-  int16_t level;
-  int16_t minutes;
-  bool ansi;
-  bool operator==(const Caller&) const = default;
-};
-
-void PrintTo(const Caller& c, std::ostream* os) {
-  *os << "{name \"" << c.name << "\", baud " << c.baud << ", port " << c.port << ", level "
-      << c.level << ", minutes " << c.minutes << ", ansi " << c.ansi << "}";
-}
-
-Caller SessionCaller() {
-  const door::DoorSession& s = door::Session();
-  return {s.CallerName, s.BaudRate, s.ComPort, s.SecurityLevel, s.TimeLimit, s.AnsiMode};
-}
+using testing_support::SessionCaller;
 
 struct Message {
   const char* lead;
@@ -51,6 +32,9 @@ struct Message {
 constexpr Message kDoorSysReadError{" ERROR: Could not read from file: ", "DOOR.SYS"};
 constexpr Message kCallinfoReadError{" ERROR reading from file: ", "CALLINFO.BBS!"};
 constexpr Message kChainReadError{" ERROR reading from file: ", "CHAIN.TXT!"};
+constexpr Message kDorinfoReadError{" ERROR reading from file: ", "DORINFO1.DEF"};
+constexpr Message kSfdoorsReadError{" ERROR reading from file: ", "SFDOORS.DAT!"};
+constexpr Message kTribbsReadError{" ERROR reading from file: ", "TRIBBS.SYS!"};
 
 class DropFileTest : public ::testing::Test {
  protected:
@@ -175,6 +159,11 @@ const Lines kCallinfo = With({"JOHN DOE", "0", "PORTLAND", "40", "58", "COLOR"},
                              {{29, "COM1"}, {30, "19200"}, {35, "1"}});
 const Caller kCallinfoCaller{"JOHN DOE", 2400, 1, 40, 58, true};
 
+const Lines kSfdoors = With({"12", "JOHN DOE", "SECRET", "JOHN", "2400", "1", "45", "49500", "",
+                               "TRUE", "20"},
+                              {{24, "1"}});
+const Caller kSfdoorsCaller{"JOHN DOE", 2400, 1, 20, 45, true};
+
 const Lines kChain = With({"7", "DARKSTAR", "Gerald Moss"},
                           {{11, "60"}, {14, "1"}, {16, "5400"}, {20, "38400"}, {21, "2"}});
 const Caller kChainCaller{"Gerald Moss", 38400, 2, 60, 90, true};
@@ -182,11 +171,6 @@ const Caller kChainCaller{"Gerald Moss", 38400, 2, 60, 90, true};
 const Lines kTribbs{"23", "Sandra Pike", "HELLO", "75", "N", "Y", "33", "604-555-0182",
                     "Vancouver, BC", "07/04/68", "1", "1", "38400", "57600"};
 const Caller kTribbsCaller{"Sandra Pike", 38400, 1, 75, 33, true};
-
-Caller Changed(Caller caller, void (*change)(Caller&)) {
-  change(caller);
-  return caller;
-}
 
 struct EdgeCase {
   const char* what;
@@ -259,6 +243,8 @@ const EdgeCase kEdgeCases[] = {
      Changed(kDorinfoCaller, [](Caller& c) { c.ansi = false; }), std::nullopt},
     {"DorinfoTooShortHasABlankForAName", door::ReadDorinfo, "DORINFO1.DEF",
      Join(First(kDorinfo, 5)), {" ", 2400, 1, 0, 0, false}, std::nullopt},
+    {"DorinfoAfterAFailedReadEveryReadIsEmpty", door::ReadDorinfo, "DORINFO1.DEF",
+     Join(With(kDorinfo, {{5, "N/A BAUD"}})), {" ", 0, 1, 0, 0, false}, kDorinfoReadError},
     // CALLINFO.BBS
     {"CallinfoRateCode3Is9600", door::ReadCallinfo, "CALLINFO.BBS",
      Join(With(kCallinfo, {{2, "3"}})), Changed(kCallinfoCaller, [](Caller& c) { c.baud = 9600; }),
@@ -282,6 +268,12 @@ const EdgeCase kEdgeCases[] = {
      Join(With(kCallinfo, {{35, ""}, {36, "N"}})), kCallinfoCaller, kCallinfoReadError},
     {"CallinfoWithoutLine35", door::ReadCallinfo, "CALLINFO.BBS", Join(First(kCallinfo, 34)),
      kCallinfoCaller, std::nullopt},
+    // SFDOORS.DAT
+    {"SfdoorsAnsiInLowerCaseIsNoAnsi", door::ReadSfdoors, "SFDOORS.DAT",
+     Join(With(kSfdoors, {{10, "True"}})),
+     Changed(kSfdoorsCaller, [](Caller& c) { c.ansi = false; }), std::nullopt},
+    {"SfdoorsUnkeptLine24NotANumber", door::ReadSfdoors, "sfdoors.dat",
+     Join(With(kSfdoors, {{24, "Y"}})), kSfdoorsCaller, kSfdoorsReadError},
     // CHAIN.TXT: seconds, low 16 bits signed, divided toward zero
     {"ChainSeconds5400", door::ReadChainTxt, "CHAIN.TXT", Join(kChain), kChainCaller,
      std::nullopt},
@@ -300,6 +292,9 @@ const EdgeCase kEdgeCases[] = {
     {"TribbsEmptyNumberLineShiftsTheRest", door::ReadTribbs, "TRIBBS.SYS",
      Join(With(kTribbs, {{11, ""}})),  // port from line 13, rate from line 14
      Changed(kTribbsCaller, [](Caller& c) { c.port = -27136, c.baud = 57600; }), std::nullopt},
+    {"TribbsRateWithUnitIsAReadError", door::ReadTribbs, "TRIBBS.SYS",
+     Join(With(kTribbs, {{13, "38400bps"}})),
+     Changed(kTribbsCaller, [](Caller& c) { c.baud = 0; }), kTribbsReadError},
     {"TribbsLowerCaseName", door::ReadTribbs, "tribbs.sys", Join(kTribbs), kTribbsCaller,
      std::nullopt},
     {"TribbsAnsiNoInLowerCase", door::ReadTribbs, "Tribbs.Sys", Join(With(kTribbs, {{6, "y"}})),
@@ -331,7 +326,7 @@ TEST_F(DropFileTest, EachMissingFileIsNamedInItsMessage) {
     SCOPED_TRACE(c.notFoundText);
     host.notices.clear();
     host.beeps = 0;
-    host.Screen().Clear();
+    host.Screen().ClearWindow();
     door::ResetDoorState();
     door::Session().DropPath = drop.DosPath();
     Expect(c.reader, Message{" ERROR: ", c.notFoundText}, {"", 0, 0, 0, 60, true});
