@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/signals.h"
+
 namespace host {
 
 namespace {
@@ -83,6 +85,8 @@ bool WriteToLine(int fd, WriteStyle style, const uint8_t* bytes, size_t count) {
   while (done < count) {
     pollfd out = {fd, POLLOUT, 0};
     const int ready = poll(&out, 1, kPollSliceMilliseconds);
+    // The program is ending (or the caller hung up): stuck output is given up.
+    if (ready <= 0 && EndingSignalPending()) return true;
     if (ready < 0) {
       if (errno == EINTR) continue;
       return false;
