@@ -45,7 +45,7 @@ TEST_F(EditorProgramTest, FirstStartCreatesThePhoneFileAndRunsTheWizard) {
             "\nTMARK.CFG Was Not Found, We Will Create It!\n\n\n<ENTER>\n");
   // The menu came only after the file was written.
   EXPECT_EQ(fake.windowAtKeyRead.back(), kMenu);
-  EXPECT_EQ(fake.windowAtKeyRead[fake.windowAtKeyRead.size() - 2].find("Was Written"), 1u);
+  EXPECT_EQ(fake.windowAtKeyRead[fake.windowAtKeyRead.size() - 2].find("TMARK.CFG Was Written"), 1u);
   EXPECT_EQ(WindowText(fake), "\nGoodBye\n");
 }
 
