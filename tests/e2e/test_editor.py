@@ -48,9 +48,7 @@ def list_lines(numbers, first=1):
 
 class EditorTestCase(unittest.TestCase):
     def start(self, files=None, env=None, directories=()):
-        run = EditorRun(files, env, directories)
-        self.addCleanup(run.close)
-        return run
+        return EditorRun(self, files, directories, env)
 
     def at_menu(self, run):
         run.wait_for("[ ] Select - A V D E Q Or Esc ?")
@@ -303,8 +301,7 @@ class Leaving(EditorTestCase):
                 self.assertEqual(rows[:5], BANNER)
                 self.assertEqual(rows[5:8], ["", "GoodBye", ""])
                 self.assertEqual(run.style_at(1, 7), ("G", True))
-                self.assertEqual(sorted(os.listdir(run.directory)),
-                                 [".tmux.conf", "PHONE.DAT", "TMARK.CFG"])
+                self.assertEqual(run.names(), ["PHONE.DAT", "TMARK.CFG"])
 
     def test_directory_in_place_of_phone_file_is_a_fatal_file_error(self):
         run = self.start({"TMARK.CFG": CONFIG}, directories=["PHONE.DAT"])
