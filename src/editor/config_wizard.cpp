@@ -62,8 +62,8 @@ std::string AskLockedBaud(host::Host& host) {
     const char* value;
   };
   static constexpr Choice kChoices[] = {
-      {"<A>", "      0 ", "0"},     {"<B>", "   2400 ", "2400"},   {"<C>", "   9600 ", "9600"},
-      {"<D>", "  19200 ", "19200"}, {"<E>", "  38400 ", "38400"}, {"<F>", "  57600 ", "57600"},
+      {"<A>", "      0 ", "0"},      {"<B>", "   2400 ", "2400"},  {"<C>", "   9600 ", "9600"},
+      {"<D>", "  19200 ", "19200"},  {"<E>", "  38400 ", "38400"}, {"<F>", "  57600 ", "57600"},
       {"<G>", " 115200 ", "115200"},
   };
 
@@ -135,7 +135,8 @@ void RunConfigWizard(host::Host& host, EditorState& state) {
     ConfigLines lines;
     lines[0] = "SF";
     lines[1] = AskRequiredLine(host, WritePathPrompt);
-    lines[2] = AskRequiredLine(host, [](host::Host& h) { Write(h, "Input The Name Of Your BBS: "); });
+    lines[2] =
+        AskRequiredLine(host, [](host::Host& h) { Write(h, "Input The Name Of Your BBS: "); });
     lines[3] = AskRequiredLine(host, [](host::Host& h) { Write(h, "Input Your SysOp Name: "); });
     lines[4] = AskLockedBaud(host);
     lines[5] = AskPlainLine(host, "What Will Be The New Security Level For Validated Callers?: ");

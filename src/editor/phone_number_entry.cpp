@@ -23,9 +23,9 @@ PhoneNumberEntry ReadPhoneNumber(host::Host& host) {
     const uint8_t key = ReadDigitOrEsc(host);
     if (digit == 0) SetColors(host, 15, 0);
     if (key == kEscKey) {
-      return {digit == 0 ? PhoneNumberEntry::Outcome::kLeave
-                         : PhoneNumberEntry::Outcome::kStartAgain,
-              {}};
+      return {
+          digit == 0 ? PhoneNumberEntry::Outcome::kLeave : PhoneNumberEntry::Outcome::kStartAgain,
+          {}};
     }
     host.Screen().Write(key);
     number[position++] = static_cast<char>(key);

@@ -38,11 +38,13 @@ class ConfigWizardTest : public ::testing::Test {
 };
 
 TEST_F(ConfigWizardTest, WritesSevenLinesUpperCasingTwoToFour) {
-  WriteFileBytes("TMARK.CFG", "an older, longer file\r\nwith\r\nmore\r\nlines\r\n1\r\n2\r\n3\r\n4\r\n");
+  WriteFileBytes("TMARK.CFG",
+                 "an older, longer file\r\nwith\r\nmore\r\nlines\r\n1\r\n2\r\n3\r\n4\r\n");
   fake.TypeKeys(Round("c:\\bbs\\sf-1\\", "The Board #9", "j. doe", 'a', "", "") + "y ");
   editor::RunConfigWizard(fake, state);
 
-  EXPECT_EQ(FileBytes("TMARK.CFG"), "SF\r\nC:\\BBS\\SF-1\\\r\nTHE BOARD #9\r\nJ. DOE\r\n0\r\n\r\n\r\n");
+  EXPECT_EQ(FileBytes("TMARK.CFG"),
+            "SF\r\nC:\\BBS\\SF-1\\\r\nTHE BOARD #9\r\nJ. DOE\r\n0\r\n\r\n\r\n");
   EXPECT_FALSE(state.configMissing);
   const std::string* closing = SeenContaining("Was Written");
   ASSERT_NE(closing, nullptr);
@@ -70,7 +72,15 @@ TEST_F(ConfigWizardTest, EveryBaudKeyGivesItsRate) {
 }
 
 TEST_F(ConfigWizardTest, EmptyRequiredLinesAreAskedAgain) {
-  fake.TypeKeys("\r" "p\r" "\r" "\r" "b\r" "\r" "s\r" "a1\r2\ry ");
+  fake.TypeKeys(
+      "\r"
+      "p\r"
+      "\r"
+      "\r"
+      "b\r"
+      "\r"
+      "s\r"
+      "a1\r2\ry ");
   editor::RunConfigWizard(fake, state);
 
   EXPECT_EQ(FileBytes("TMARK.CFG"), "SF\r\nP\r\nB\r\nS\r\n0\r\n1\r\n2\r\n");
@@ -99,16 +109,22 @@ TEST_F(ConfigWizardTest, RefusalShowsTheMessageInRed) {
   EXPECT_EQ(messageAttribute, 0x04);
   EXPECT_EQ(fake.windowAtKeyRead.back(),
             "\nInput Path To BBS Door Drop Files [Ex: C:\\BBS]\nDo Not Include Trailing \"\\\":\n");
-  EXPECT_EQ(fake.Screen().CellAt(1, 7).attribute, 0x0C);   // the prompt in light red
-  EXPECT_EQ(fake.Screen().CellAt(1, 8).attribute, 0x0F);   // its second line in white
+  EXPECT_EQ(fake.Screen().CellAt(1, 7).attribute, 0x0C);  // the prompt in light red
+  EXPECT_EQ(fake.Screen().CellAt(1, 8).attribute, 0x0F);  // its second line in white
 }
 
 TEST_F(ConfigWizardTest, BaudMenuAndReviewIgnoreOtherKeys) {
-  fake.TypeKeys("p\rb\rs\r" "h1\r");  // h and 1 are no rate
-  fake.TypeScan(0x41);              // F7: its scan code is "A"
-  fake.TypeKeys("c" "5\r" "\r" "\rq");
-  fake.TypeScan(0x59);              // scan code "Y"
-  fake.TypeScan(0x4E);              // keypad +: its scan code is "N"
+  fake.TypeKeys(
+      "p\rb\rs\r"
+      "h1\r");          // h and 1 are no rate
+  fake.TypeScan(0x41);  // F7: its scan code is "A"
+  fake.TypeKeys(
+      "c"
+      "5\r"
+      "\r"
+      "\rq");
+  fake.TypeScan(0x59);  // scan code "Y"
+  fake.TypeScan(0x4E);  // keypad +: its scan code is "N"
   fake.TypeKeys("y ");
   editor::RunConfigWizard(fake, state);
   EXPECT_EQ(FileBytes("TMARK.CFG"), "SF\r\nP\r\nB\r\nS\r\n9600\r\n5\r\n\r\n");

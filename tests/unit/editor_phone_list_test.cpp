@@ -88,8 +88,8 @@ TEST_F(PhoneListTest, PausesOnlyBeforeEveryTenthRecord) {
 TEST_F(PhoneListTest, FreshDatabaseListsItsFreeSlot) {
   Show();
   EXPECT_EQ(FileBytes("PHONE.DAT"), PhoneRecordBytes("000-000-0000"));
-  EXPECT_EQ(WindowText(fake), "\nEntries: 1\n#  Phone Number\n" + std::string(15, '\xCD') +
-                                  "\n1) 000-000-0000\n");
+  EXPECT_EQ(WindowText(fake),
+            "\nEntries: 1\n#  Phone Number\n" + std::string(15, '\xCD') + "\n1) 000-000-0000\n");
   // Count in red, headings in yellow, counter in white, number in cyan.
   EXPECT_EQ(fake.Screen().CellAt(1, 7).attribute, 0x04);
   EXPECT_EQ(fake.Screen().CellAt(1, 8).attribute, 0x0E);

@@ -12,6 +12,7 @@ using editor::PhoneNumberEntry;
 using Outcome = PhoneNumberEntry::Outcome;
 
 struct Typed {
+  const char* name;
   const char* keys;
   std::vector<uint8_t> scanCodesFirst;  // two-code keys typed before the keys
   Outcome outcome;
@@ -47,14 +48,29 @@ TEST_P(ReadPhoneNumberTest, TakesOnlyDigitsAndEsc) {
 INSTANTIATE_TEST_SUITE_P(
     Entry, ReadPhoneNumberTest,
     ::testing::Values(
-        Typed{"5551234567", {}, Outcome::kNumber, "555-123-4567", "555-123-4567"},
-        Typed{"a5B5-5 1x2\r3\b4567", {}, Outcome::kNumber, "555-123-4567", "555-123-4567"},
-        Typed{"0001112222", {0x30, 0x31, 0x1B}, Outcome::kNumber, "000-111-2222",
+        Typed{"Digits", "5551234567", {}, Outcome::kNumber, "555-123-4567", "555-123-4567"},
+        Typed{"OtherKeysIgnored",
+              "a5B5-5 1x2\r3\b4567",
+              {},
+              Outcome::kNumber,
+              "555-123-4567",
+              "555-123-4567"},
+        Typed{"TwoCodeKeysIgnored",
+              "0001112222",
+              {0x30, 0x31, 0x1B},
+              Outcome::kNumber,
+              "000-111-2222",
               "000-111-2222"},
-        Typed{"\x1b", {}, Outcome::kLeave, "", ""},
-        Typed{"x\x1b", {0x3B}, Outcome::kLeave, "", ""},
-        Typed{"123\x1b", {}, Outcome::kStartAgain, "", "123-"},
-        Typed{"123456789\x1b", {}, Outcome::kStartAgain, "", "123-456-789"}));
+        Typed{"EscFirstLeaves", "\x1b", {}, Outcome::kLeave, "", ""},
+        Typed{"EscAfterIgnoredKeysLeaves", "x\x1b", {0x3B}, Outcome::kLeave, "", ""},
+        Typed{"EscAfterThreeStartsAgain", "123\x1b", {}, Outcome::kStartAgain, "", "123-"},
+        Typed{"EscAfterNineStartsAgain",
+              "123456789\x1b",
+              {},
+              Outcome::kStartAgain,
+              "",
+              "123-456-789"}),
+    [](const ::testing::TestParamInfo<Typed>& info) { return std::string(info.param.name); });
 
 TEST(ReadPhoneNumber, EchoesInWhiteOnBlackFromTheFirstKey) {
   testing_support::FakeHost fake;

@@ -121,7 +121,8 @@ TEST_F(PhoneScreensTest, DeleteTurnsTheRecordIntoAFreeSlot) {
 
   // Only the first match is cleared.
   EXPECT_EQ(FileBytes("PHONE.DAT"), Records({kAlice, kFree, kBob}));
-  EXPECT_NE(Seen(4).find("[Esc Quits]: " + kBob + "\n\nAre You Sure You Want To Clear " + kBob + " [Y/n]?:"),
+  EXPECT_NE(Seen(4).find("[Esc Quits]: " + kBob + "\n\nAre You Sure You Want To Clear " + kBob +
+                         " [Y/n]?:"),
             std::string::npos);
   EXPECT_NE(Seen(0).find("2) " + kFree), std::string::npos);
   EXPECT_NE(Seen(0).find("\nEnter Phone Number To Remove: [Esc Quits]:"), std::string::npos);

@@ -1,12 +1,13 @@
 // tmarkcfg from start to end on the fake host: banner, the silent
 // "PHONE.DAT", the missing "TMARK.CFG", the menu, "GoodBye", fatal errors.
 
+#include "editor/editor_program.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "editor/editor_program.h"
 #include "editor_test_fixture.h"
 #include "host/program_exit.h"
 
@@ -34,9 +35,9 @@ class EditorProgramTest : public ::testing::Test {
 };
 
 TEST_F(EditorProgramTest, FirstStartCreatesThePhoneFileAndRunsTheWizard) {
-  fake.TypeKeys(" ");                                          // the not-found message
-  fake.TypeKeys("c:\\bbs\rboard\rsysop\ra20\r30\ry");          // the wizard
-  fake.TypeKeys(" q");                                         // its closing message, quit
+  fake.TypeKeys(" ");                                  // the not-found message
+  fake.TypeKeys("c:\\bbs\rboard\rsysop\ra20\r30\ry");  // the wizard
+  fake.TypeKeys(" q");                                 // its closing message, quit
   EXPECT_EQ(editor::RunEditor(fake), 0);
 
   EXPECT_EQ(FileBytes("PHONE.DAT"), PhoneRecordBytes("000-000-0000"));
@@ -45,7 +46,8 @@ TEST_F(EditorProgramTest, FirstStartCreatesThePhoneFileAndRunsTheWizard) {
             "\nTMARK.CFG Was Not Found, We Will Create It!\n\n\n<ENTER>\n");
   // The menu came only after the file was written.
   EXPECT_EQ(fake.windowAtKeyRead.back(), kMenu);
-  EXPECT_EQ(fake.windowAtKeyRead[fake.windowAtKeyRead.size() - 2].find("TMARK.CFG Was Written"), 1u);
+  EXPECT_EQ(fake.windowAtKeyRead[fake.windowAtKeyRead.size() - 2].find("TMARK.CFG Was Written"),
+            1u);
   EXPECT_EQ(WindowText(fake), "\nGoodBye\n");
 }
 
@@ -65,8 +67,8 @@ TEST_F(EditorProgramTest, BannerAndLayout) {
   const std::string margin(8, ' ');
   const std::string tail(9, ' ');
   EXPECT_EQ(fake.Row(1), margin + " \xD6" + std::string(59, '\xC4') + "\xB7 " + tail);
-  EXPECT_EQ(fake.Row(2), margin + " \xBA" + std::string(4, ' ') + "   Tollmark Editor v1.0" + std::string(32, ' ') +
-                             "\xBA " + tail);
+  EXPECT_EQ(fake.Row(2), margin + " \xBA" + std::string(4, ' ') + "   Tollmark Editor v1.0" +
+                             std::string(32, ' ') + "\xBA " + tail);
   EXPECT_EQ(fake.Row(3), margin + " \xBA" + std::string(59, ' ') + "\xBA " + tail);
   EXPECT_EQ(fake.Row(4), fake.Row(3));
   EXPECT_EQ(fake.Row(5), margin + " \xD3" + std::string(59, '\xC4') + "\xBD " + tail);
@@ -106,14 +108,18 @@ TEST_F(EditorProgramTest, MenuCursorSitsBetweenTheBrackets) {
   EXPECT_THROW(editor::RunEditor(fake), testing_support::FakeHostStarved);
   EXPECT_EQ(fake.Screen().CursorColumn(), 2);
   EXPECT_EQ(fake.Screen().CursorRow(), 11);
-  EXPECT_EQ(fake.Screen().CellAt(2, 9).attribute, 0x05);    // "A" of [A]
-  EXPECT_EQ(fake.Screen().CellAt(1, 9).attribute, 0x02);    // "["
-  EXPECT_EQ(fake.Screen().CellAt(4, 9).attribute, 0x0B);    // item text
+  EXPECT_EQ(fake.Screen().CellAt(2, 9).attribute, 0x05);  // "A" of [A]
+  EXPECT_EQ(fake.Screen().CellAt(1, 9).attribute, 0x02);  // "["
+  EXPECT_EQ(fake.Screen().CellAt(4, 9).attribute, 0x0B);  // item text
 }
 
 TEST_F(EditorProgramTest, EditFromTheMenuReplacesTheConfig) {
   WriteFileBytes("TMARK.CFG", "old\r\n");
-  fake.TypeKeys("e" "p\rb\rs\rd\r\ry" " " "Q");
+  fake.TypeKeys(
+      "e"
+      "p\rb\rs\rd\r\ry"
+      " "
+      "Q");
   EXPECT_EQ(editor::RunEditor(fake), 0);
   EXPECT_EQ(FileBytes("TMARK.CFG"), "SF\r\nP\r\nB\r\nS\r\n19200\r\n\r\n\r\n");
 }
