@@ -1,5 +1,7 @@
 #include "host/text_screen.h"
 
+#include <algorithm>
+
 namespace host {
 
 TextScreen::TextScreen() { MarkAllDirty(); }
@@ -24,14 +26,13 @@ void TextScreen::SetBackground(int background) {
 }
 
 void TextScreen::ClearWindow() {
-  for (int y = top_; y <= bottom_; ++y)
-    for (int x = left_; x <= right_; ++x) PutCell(x, y, Cell{' ', attribute_});
+  for (int y = top_; y <= bottom_; ++y) StoreCells(y, left_, right_, nullptr, Cell{' ', attribute_});
   cursorX_ = left_;
   cursorY_ = top_;
 }
 
 void TextScreen::ClearToEndOfLine() {
-  for (int x = cursorX_; x <= right_; ++x) PutCell(x, cursorY_, Cell{' ', attribute_});
+  if (cursorX_ <= right_) StoreCells(cursorY_, cursorX_, right_, nullptr, Cell{' ', attribute_});
 }
 
 void TextScreen::MoveCursor(int column, int row) {
@@ -80,9 +81,26 @@ void TextScreen::LineFeed() {
 }
 
 void TextScreen::ScrollWindowUp() {
-  for (int y = top_; y < bottom_; ++y)
-    for (int x = left_; x <= right_; ++x) PutCell(x, y, CellAt(x, y + 1));
-  for (int x = left_; x <= right_; ++x) PutCell(x, bottom_, Cell{' ', attribute_});
+  // Every line feed at the bottom comes here: whole rows at a time.
+  for (int y = top_; y < bottom_; ++y) StoreCells(y, left_, right_, cells_[y].data(), Cell{});
+  StoreCells(bottom_, left_, right_, nullptr, Cell{' ', attribute_});
+}
+
+void TextScreen::StoreCells(int y, int x1, int x2, const Cell* source, Cell fill) {
+  Cell* const first = cells_[y - 1].data() + (x1 - 1);
+  Cell* const last = cells_[y - 1].data() + x2;
+  if (source) {
+    const Cell* const from = source + (x1 - 1);
+    // A run that stays as it was is not marked (blank rows scrolling into
+    // blank rows); one that changes is marked whole.
+    if (std::equal(first, last, from)) return;
+    std::copy(from, from + (last - first), first);
+  } else {
+    if (std::all_of(first, last, [fill](Cell cell) { return cell == fill; })) return;
+    std::fill(first, last, fill);
+  }
+  std::fill(dirty_[y - 1].begin() + (x1 - 1), dirty_[y - 1].begin() + x2, true);
+  anyDirty_ = true;
 }
 
 Cell TextScreen::CellAt(int column, int row) const {

@@ -79,6 +79,10 @@ class TextScreen {
   void LineFeed();
   void ScrollWindowUp();
   void Touch(int column, int row);
+  // Cells x1-x2 of whole-screen row y (a valid range) from the same columns
+  // of `source`, or `fill` when there is none; a range that changes is
+  // marked whole, one that stays is not marked.
+  void StoreCells(int y, int x1, int x2, const Cell* source, Cell fill);
 
   std::array<std::array<Cell, kColumns>, kRows> cells_{};
   std::array<std::array<bool, kColumns>, kRows> dirty_{};
