@@ -43,14 +43,18 @@ void WaitOneSlice() {
 }
 
 // Counts changes of the tick counter against a budget shared by the waits
-// of one character.
+// of one character. The counter is first read when a wait begins: most
+// characters never wait, and reading the clock for each would cost more
+// than sending it.
 class TickBudget {
  public:
-  TickBudget() : noted_(host::ActiveHost().Ticks()) {}
   // Takes one from the budget for each change seen; false when used up.
   bool Spend() {
     const uint16_t now = host::ActiveHost().Ticks();
-    if (now != noted_) {
+    if (!started_) {
+      started_ = true;
+      noted_ = now;
+    } else if (now != noted_) {
       noted_ = now;
       --left_;
     }
@@ -58,7 +62,8 @@ class TickBudget {
   }
 
  private:
-  uint16_t noted_;
+  bool started_ = false;
+  uint16_t noted_ = 0;
   int left_ = kSendBudgetTicks;
 };
 
