@@ -4,10 +4,14 @@
 // (local interpreter, screen, line) and closes the port.
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "door/runtime/door_output.h"
 #include "door/runtime/door_session.h"
@@ -20,9 +24,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  std::string text(std::filesystem::file_size(argv[1]), '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  // Mapped, not read: the text is there as it is for cat, without copying
+  // it into fresh memory first.
+  const int fd = open(argv[1], O_RDONLY);
+  struct stat info {};
+  if (fd < 0 || fstat(fd, &info) != 0) return 1;
+  const size_t size = static_cast<size_t>(info.st_size);
+  void* mapped = size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : nullptr;
+  if (mapped == MAP_FAILED) return 1;
+  const std::string_view text(static_cast<const char*>(mapped), size);
 
   std::string error;
   std::unique_ptr<host::Host> realHost = host::CreateRealHost({}, &error);

@@ -40,6 +40,35 @@ void BM_LocalAnsi(benchmark::State& state) {
 }
 BENCHMARK(BM_LocalAnsi)->Unit(benchmark::kMillisecond);
 
+// The same stream the way DoorWrite hands it over: whole, through
+// door::LocalPutText.
+void BM_LocalAnsiText(benchmark::State& state) {
+  const std::string& stream = Stream();
+  host::TextScreen screen;
+  screen.SetWindow(1, 1, host::TextScreen::kColumns, kWindowRows);
+  door::LocalAnsiState ansi;
+  for (auto _ : state) {
+    door::LocalPutText(screen, ansi, stream);
+    benchmark::DoNotOptimize(screen.CellAt(1, 1));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+}
+BENCHMARK(BM_LocalAnsiText)->Unit(benchmark::kMillisecond);
+
+// 1 MB of plain text (the caller-output figure's file) through LocalPutText.
+void BM_LocalPlainText(benchmark::State& state) {
+  static const std::string text = bench::MakeDoorText(1 << 20);
+  host::TextScreen screen;
+  screen.SetWindow(1, 1, host::TextScreen::kColumns, kWindowRows);
+  door::LocalAnsiState ansi;
+  for (auto _ : state) {
+    door::LocalPutText(screen, ansi, text);
+    benchmark::DoNotOptimize(screen.CellAt(1, 1));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_LocalPlainText)->Unit(benchmark::kMillisecond);
+
 void BM_Libvterm(benchmark::State& state) {
   const std::string& stream = Stream();
   VTerm* vt = vterm_new(kWindowRows, host::TextScreen::kColumns);

@@ -39,11 +39,12 @@ def run_into_socket(command, env=None):
     got = [0]
 
     def drain():
+        buffer = bytearray(1 << 20)
         while True:
-            chunk = reader.recv(1 << 20)
-            if not chunk:
+            count = reader.recv_into(buffer)
+            if not count:
                 return
-            got[0] += len(chunk)
+            got[0] += count
 
     thread = threading.Thread(target=drain)
     thread.start()

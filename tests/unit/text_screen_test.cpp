@@ -96,7 +96,7 @@ TEST(TextScreen, ScrollingAndClearingMarkTheRowsTheyChange) {
   EXPECT_EQ(s.CellAt(11, 1).character, 'a');
   EXPECT_TRUE(s.Dirty(11, 1));
   EXPECT_TRUE(s.Dirty(11, 2));   // "a" moved away
-  EXPECT_FALSE(s.Dirty(11, 10)); // blank onto blank
+  EXPECT_FALSE(s.Dirty(11, 10));  // blank onto blank
   EXPECT_FALSE(s.Dirty(1, 2));
   EXPECT_EQ(RowText(s, 2).substr(0, 4), "left");
 

@@ -1,5 +1,6 @@
 #include "door/runtime/serial_port.h"
 
+#include <algorithm>
 #include <string>
 
 #include "door/runtime/door_start.h"
@@ -205,6 +206,23 @@ void PortSendChar(uint8_t character) {
   }
   if (HungUp()) return;
   line.Send(character);
+}
+
+void PortSendText(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size()) {
+    if (!LineUsable()) return;
+    host::SerialLine& line = *port.line;
+    ApplyModemControl(port.modemControl | kRaiseAll);
+    if (!line.ClearToSend() || port.xoffReceived.load(std::memory_order_acquire) ||
+        !line.TransmitterEmpty()) {
+      PortSendChar(static_cast<uint8_t>(text[at++]));
+      continue;
+    }
+    const size_t piece = std::min(text.size() - at, kSendPiece);
+    line.SendBytes(reinterpret_cast<const uint8_t*>(text.data() + at), piece);
+    at += piece;
+  }
 }
 
 void PortInterrupt(uint8_t received) {
