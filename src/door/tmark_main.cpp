@@ -61,6 +61,5 @@ int main(int argc, char** argv) {
   }
 
   host::ShutdownRealHost(*realHost);
-  host::SetActiveHost(nullptr);
   return code;
 }
