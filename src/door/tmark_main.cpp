@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "door/runtime/door_start.h"
-#include "door/validation/door_main.h"
+#include "door/validation/door_program.h"
 #include "host/host.h"
 #include "host/program_exit.h"
 #include "host/real_host.h"

@@ -15,7 +15,7 @@
 
 #include "door/runtime/door_session.h"
 #include "door/runtime/serial_port.h"
-#include "door/validation/door_main.h"
+#include "door/validation/door_program.h"
 #include "host/program_exit.h"
 #include "support/fake_host.h"
 

@@ -6,7 +6,8 @@
 #include "door/runtime/door_session.h"
 #include "door/runtime/serial_port.h"
 #include "door/validation/door_info_file.h"
-#include "door/validation/door_main.h"
+#include "door/validation/door_program.h"
+#include "door/validation/screen_pieces.h"
 #include "shared/phone_database.h"
 #include "validation_board.h"
 
@@ -180,7 +181,9 @@ TEST_F(ValidationMenuTest, WithoutIntroTheMenuFollowsAtOnce) {
   SignOn(fake);
   int keys = 0;
   fake.onReadKey = [&] {
-    if (++keys == 1) EXPECT_EQ(fake.Text(28, 8, 17), "Begin Validation?");
+    if (++keys == 1) {
+      EXPECT_EQ(fake.Text(28, 8, 17), "Begin Validation?");
+    }
   };
   fake.TypeKeys("q");
   EXPECT_EQ(ExitCodeOf([] { door::DoorMain(); }), 0);

@@ -6,7 +6,7 @@
 #include "door/runtime/door_session.h"
 #include "door/runtime/serial_port.h"
 #include "door/validation/door_info_file.h"
-#include "door/validation/door_main.h"
+#include "door/validation/door_program.h"
 #include "door/validation/validation.h"
 #include "shared/phone_database.h"
 #include "validation_board.h"
@@ -77,7 +77,9 @@ TEST_F(ValidationRunTest, ProgressBlocksMarchAcrossRowEight) {
     const std::string track = fake.Text(32, 8, 39);
     EXPECT_EQ(track, std::string(step, '\xDB') + std::string(39 - step, '\xB1')) << "block " << step;
     EXPECT_EQ(fake.Screen().CellAt(31 + step, 8).attribute, 0x04);
-    if (step < 39) EXPECT_EQ(fake.Screen().CellAt(32 + step, 8).attribute, 0x08);
+    if (step < 39) {
+      EXPECT_EQ(fake.Screen().CellAt(32 + step, 8).attribute, 0x08);
+    }
     EXPECT_EQ(fake.Text(32, 10, 2), step >= 11 ? "20" : "  ") << "block " << step;
     EXPECT_EQ(fake.Text(32, 12, 2), step >= 16 ? "30" : "  ") << "block " << step;
     // The old file stands until the new one is whole.

@@ -47,11 +47,12 @@ void FindDoorInfoFile() {
 }
 
 void ReadDoorInfoFile() {
+  if (!CanOpenForReading(doorInfo.DiskName))
+    DoorInfoError("\xFE An error occurred reading " + doorInfo.FileName + "!");
+  // It opened: what fails from here on is a read error of the file itself.
   shared::DosTextReader reader;
   const int status = reader.Load(doorInfo.DiskName);
-  if (status == host::kDosReadError) host::FatalFileError(status);
-  if (status != host::kDosOk)
-    DoorInfoError("\xFE An error occurred reading " + doorInfo.FileName + "!");
+  if (status != host::kDosOk) host::FatalFileError(status);
   for (int line = 1; line <= kDoorInfoLineCount && !reader.AtEnd(); ++line)
     doorInfo.Lines[line] = reader.ReadLine();
   std::string& date = doorInfo.Lines[kDateLine];

@@ -8,7 +8,7 @@
 #include "door/runtime/file_display.h"
 #include "door/validation/door_files.h"
 #include "door/validation/door_info_file.h"
-#include "door/validation/door_main.h"
+#include "door/validation/door_program.h"
 #include "door/validation/screen_pieces.h"
 #include "door/validation/validation_log.h"
 #include "host/host.h"

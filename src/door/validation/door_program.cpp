@@ -1,4 +1,4 @@
-#include "door/validation/door_main.h"
+#include "door/validation/door_program.h"
 
 #include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
