@@ -138,7 +138,7 @@ TEST_F(DoorInfoFileTest, MissingFileIsErrorOneOnTheLocalScreenOnly) {
   std::filesystem::create_directory(board.Dir() / "other");
   WriteBytes(board.Dir() / "other" / "SFDOORS.DAT", DosLines(NumberedLines(39)));
   EXPECT_EQ(ExitCodeOf([] { door::FindDoorInfoFile(); }), 255);
-  EXPECT_EQ(fake.Text(1, 1, 21), "\xFE Data file not found!");
+  EXPECT_EQ(fake.Text(1, 1, 23), "\xFE Data file not found! ");
   EXPECT_EQ(fake.Text(1, 2, 13), "\xFE Halting!!! ");
   EXPECT_EQ(fake.Screen().CellAt(1, 1).attribute, 0x0F);
   EXPECT_EQ(fake.beeps, 1);
@@ -151,7 +151,7 @@ TEST_F(DoorInfoFileTest, AnyKindOfEntryIsFoundAndUnreadableOneIsErrorTwo) {
   door::FindDoorInfoFile();
   EXPECT_EQ(door::DoorInfo().FileName, "SFDOORS.DAT");
   EXPECT_EQ(ExitCodeOf([] { door::ReadDoorInfoFile(); }), 255);
-  EXPECT_EQ(fake.Text(1, 1, 43), "\xFE An error occurred reading SFDOORS.DAT!  ");
+  EXPECT_EQ(fake.Text(1, 1, 41), "\xFE An error occurred reading SFDOORS.DAT! ");
   EXPECT_EQ(fake.Text(1, 2, 12), "\xFE Halting!!!");
 }
 

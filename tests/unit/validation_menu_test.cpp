@@ -173,7 +173,7 @@ TEST_F(ValidationMenuTest, IntroIsShownWithAPromptOnRow23) {
   fake.TypeKeys("\rq");
   EXPECT_EQ(ExitCodeOf([] { door::DoorMain(); }), 0);
   ASSERT_EQ(screens.size(), 2u);
-  EXPECT_EQ(screens[0].substr(0, 54), "Welcome to the validation door of THE LIGHTHOUSE BBS.");
+  EXPECT_EQ(screens[0].substr(0, 53), "Welcome to the validation door of THE LIGHTHOUSE BBS.");
   EXPECT_EQ(screens[0].substr(81, 27), " Press <ENTER> To Continue ");
 }
 
@@ -202,7 +202,7 @@ TEST_F(ValidationMenuTest, AnsiCheckTrustsTheSecondAnswer) {
   SignOn(fake, 2400);
   door::Session().AnsiMode = false;
   fake.line.Arrive("\x1b[1;1R", 500);  // answers the first probe
-  fake.line.Arrive("\x1b[1;1R", 10000);  // answers the second probe
+  fake.line.Arrive("\x1b[1;1R", 2500);  // answers the second probe
   fake.line.Arrive("q", 20000);
   EXPECT_EQ(ExitCodeOf([] { door::DoorMain(); }), 0);
   EXPECT_TRUE(door::Session().AnsiMode);

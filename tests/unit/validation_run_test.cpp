@@ -7,6 +7,7 @@
 #include "door/runtime/serial_port.h"
 #include "door/validation/door_info_file.h"
 #include "door/validation/door_program.h"
+#include "door/validation/screen_pieces.h"
 #include "door/validation/validation.h"
 #include "shared/phone_database.h"
 #include "validation_board.h"
@@ -80,8 +81,10 @@ TEST_F(ValidationRunTest, ProgressBlocksMarchAcrossRowEight) {
     if (step < 39) {
       EXPECT_EQ(fake.Screen().CellAt(32 + step, 8).attribute, 0x08);
     }
-    EXPECT_EQ(fake.Text(32, 10, 2), step >= 11 ? "20" : "  ") << "block " << step;
-    EXPECT_EQ(fake.Text(32, 12, 2), step >= 16 ? "30" : "  ") << "block " << step;
+    // The pause comes right after the block; the level follows line 11's
+    // block and the time line 16's.
+    EXPECT_EQ(fake.Text(32, 10, 2), step > 11 ? "20" : "  ") << "block " << step;
+    EXPECT_EQ(fake.Text(32, 12, 2), step > 16 ? "30" : "  ") << "block " << step;
     // The old file stands until the new one is whole.
     EXPECT_EQ(board.Read("SFDOORS.DAT"), ReadBytes(FixturePath("SFDOORS.DAT")));
   };
@@ -103,8 +106,10 @@ TEST_F(ValidationRunTest, ProgressBlocksMarchAcrossRowEight) {
     EXPECT_EQ(fake.Text(1, 14, 17), " Upgrade Complete");
     EXPECT_EQ(fake.Screen().CellAt(2, 14).attribute, 0x8F);
     EXPECT_EQ(fake.Text(1, 3, 12), "\xBA Tollmark. ");
-    EXPECT_EQ(fake.Text(2, 17, 77), std::string(77, '\xCD')) << "the closing bar";
-    EXPECT_EQ(fake.Text(1, 19, 27), " Press <ENTER> To Continue ");
+    EXPECT_EQ(fake.Row(16), door::TopBorder() + " ") << "the closing bar";
+    EXPECT_EQ(fake.Row(17), door::BottomBorder() + " ");
+    EXPECT_EQ(fake.Screen().CellAt(1, 16).attribute, 0x0B);
+    EXPECT_EQ(fake.Text(1, 18, 27), " Press <ENTER> To Continue ");
   };
   fake.TypeKeys("b\r");
   EXPECT_EQ(Validate(), 0);

@@ -130,7 +130,7 @@ void MainMenu() {
   DoorWriteLn("");
   DoorSetColor(15, 1);
   DoorWriteLn(TopBorder());
-  DoorWriteLn(CentredBoxLine(kProgramName));
+  DoorWriteLn(CentredBoxLine("Tollmark v1.0"));
   DoorWriteLn(BottomBorder());
   DoorWriteLn("");
   DoorWriteLn("");
