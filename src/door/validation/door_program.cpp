@@ -20,8 +20,6 @@ Eligibility eligibility;
 
 constexpr char kIntroFile[] = "Intro.Dat";
 
-uint8_t UpperCaseKey(uint8_t key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
-
 void AnsiCheck() {
   DoorClearScreen();
   DoorSetColor(15, 0);
@@ -141,7 +139,7 @@ void MainMenu() {
   uint8_t key = 0;
   do {
     DoorGotoXY(25, 12);
-    key = UpperCaseKey(DoorReadKey());
+    key = ReadUpperCaseKey();
   } while (key != 'B' && key != 'Q');
   DoorWrite(std::string(1, static_cast<char>(key)));
   if (key == 'B') RunValidation();

@@ -54,6 +54,11 @@ void ClosingBar() {
   DoorWriteLn(BottomBorder());
 }
 
+uint8_t ReadUpperCaseKey() {
+  const uint8_t key = DoorReadKey();
+  return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
+}
+
 void PressEnterPrompt() {
   DoorSetColor(15, 0);
   DoorWrite(" Press <ENTER> To Continue ");

@@ -2,6 +2,7 @@
 // The small screen pieces that the menu, the number-in-use screen and the
 // validation share: the double-lined boxes and the press-Enter prompt.
 
+#include <cstdint>
 #include <string>
 
 namespace door {
@@ -21,5 +22,7 @@ void TitleBox();
 void ClosingBar();
 // " Press <ENTER> To Continue " in white; any key continues.
 void PressEnterPrompt();
+// One key from DoorReadKey with a-z turned into A-Z, for the door's choices.
+uint8_t ReadUpperCaseKey();
 
 }  // namespace door

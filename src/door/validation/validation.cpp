@@ -30,8 +30,6 @@ constexpr int32_t kMostMinutes = 1092;  // 1,092 x 60 = 65,520 still fits 16 bit
 constexpr uint32_t kCountdownStepMs = 850;
 constexpr uint32_t kProgressStepMs = 25;
 
-uint8_t UpperCaseKey(uint8_t key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
-
 void DrawProgressScreen() {
   DoorSetColor(11, 0);
   DoorWriteLn("");
@@ -127,7 +125,7 @@ void ShowRules() {
   DoorWrite("Do You Agree To Abide By These Rules [Y/n]? ");
   uint8_t key = 0;
   do {
-    key = UpperCaseKey(DoorReadKey());
+    key = ReadUpperCaseKey();
   } while (key != 'Y' && key != 'N');
   DoorClearScreen();
   if (key == 'Y') return;
