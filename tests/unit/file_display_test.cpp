@@ -28,7 +28,7 @@ TEST_F(ShowFileTest, ShowsEveryLineWithoutStopping) {
   door::DoorShowFile(dir.Write("Long.Dat", text));
   // 30 lines through a 23-row window: the last ones are on screen.
   EXPECT_EQ(fake.Row(22).substr(0, 7), "line 30");
-  EXPECT_EQ(fake.Row(1).substr(0, 7), "line 8 ");
+  EXPECT_EQ(fake.Row(1).substr(0, 7), "line 9 ");
   EXPECT_EQ(fake.Screen().CursorRow(), 23);
 }
 
