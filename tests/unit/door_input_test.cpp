@@ -34,7 +34,7 @@ class DoorReadKeyTest : public DoorRuntimeTest {
 
   // The rows of the door window holding the closing message (it ends with
   // a line end, so it sits one row above the cursor).
-  std::string MessageRow() const { return fake.Row(fake.Screen().CursorScreenRow() - 1); }
+  std::string MessageRow() { return fake.Row(fake.Screen().CursorScreenRow() - 1); }
 
   std::vector<int64_t> redraws;
 };
