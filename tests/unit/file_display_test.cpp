@@ -50,6 +50,8 @@ TEST_F(ShowFileTest, AnEmptyFileShowsOneEmptyLine) {
 TEST_F(ShowFileTest, AMissingFileShowsNothing) {
   GoRemote(2400);
   door::DoorShowFile(dir.File("Missing.Dat"));
+  door::DoorShowFile(dir.path());  // a directory is no file to show
+  door::DoorShowFile("");
   EXPECT_EQ(fake.Screen().CursorRow(), 1);
   EXPECT_EQ(fake.Screen().CursorColumn(), 1);
   EXPECT_EQ(fake.line.sent, "");
