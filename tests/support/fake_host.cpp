@@ -116,6 +116,7 @@ uint8_t FakeHost::ReadKey() {
   if (keys_.front().at > now_) Advance(keys_.front().at - now_);
   const uint8_t code = keys_.front().code;
   keys_.pop_front();
+  if (onReadKey) onReadKey(code);
   return code;
 }
 

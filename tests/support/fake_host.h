@@ -81,6 +81,9 @@ class FakeHost : public host::Host {
   std::vector<std::string> notices;
   int shellRuns = 0;
   std::function<bool()> onShell;
+  // Called with each key just before ReadKey returns it: lets a test look
+  // at the screen at a chosen moment of a long interaction.
+  std::function<void(uint8_t)> onReadKey;
   // When set, OpenLine fails with this reason.
   std::string openLineFailure;
   int openedPort = 0;
