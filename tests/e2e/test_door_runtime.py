@@ -109,11 +109,14 @@ class LocalLogonTest(DoorRuntimeCase):
 
     def test_f9_ends_with_exit_code_zero_and_blank_status_rows(self):
         tmux = self.log_on()
+        tmux.send_text("a")
+        tmux.wait_for("key 97")
         tmux.send_keys("F9")
         self.assertEqual(tmux.wait_exit(), 0)
         rows = tmux.lines()
         self.assertEqual(rows[23].strip(), "")
         self.assertEqual(rows[24].strip(), "")
+        self.assertEqual(tmux.cursor(), (1, 24))  # the console goes on below the door window
 
 
 class StartupErrorTest(DoorRuntimeCase):
