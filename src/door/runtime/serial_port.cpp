@@ -4,12 +4,7 @@
 
 #include "door/runtime/door_start.h"
 #include "host/host.h"
-
-namespace host {
-// Set once a hang-up signal arrived; provided by the real host's signal
-// handling. Programs linked without it (the unit tests) never see one.
-[[gnu::weak]] bool HangupReceived();
-}  // namespace host
+#include "host/signals.h"
 
 namespace door {
 
@@ -30,7 +25,7 @@ constexpr uint32_t kWaitSliceMilliseconds = 20;
 
 uint16_t NextIndex(uint16_t index) { return static_cast<uint16_t>((index + 1) % kReceiveRingSize); }
 
-bool HungUp() { return host::HangupReceived != nullptr && host::HangupReceived(); }
+bool HungUp() { return host::HangupReceived(); }
 
 // A port that is open and whose caller has not hung up: the only state in
 // which anything goes out to the line.
