@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,6 +74,8 @@ struct FixtureCase {
   void (*reader)();
   Caller expected;
 };
+
+void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.fixture; }
 
 class DropFileFixtureTest : public DropFileTest,
                             public ::testing::WithParamInterface<FixtureCase> {};
@@ -180,6 +183,8 @@ struct EdgeCase {
   Caller expected;
   std::optional<Message> message;
 };
+
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.what; }
 
 class DropFileEdgeTest : public DropFileTest, public ::testing::WithParamInterface<EdgeCase> {};
 

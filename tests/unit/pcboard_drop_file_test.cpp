@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "door/runtime/door_session.h"
@@ -112,6 +113,8 @@ struct RecordCase {
   Caller expected;
 };
 
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.what; }
+
 class PcboardRecordTest : public PcboardTest, public ::testing::WithParamInterface<RecordCase> {};
 
 TEST_P(PcboardRecordTest, FillsTheFields) {
@@ -204,6 +207,8 @@ struct UserRecordCase {
   int16_t number;
   std::string users;
 };
+
+void PrintTo(const UserRecordCase& c, std::ostream* os) { *os << c.what; }
 
 class PcboardUserRecordErrorTest : public PcboardTest,
                                    public ::testing::WithParamInterface<UserRecordCase> {};
