@@ -23,6 +23,7 @@ enum DosError : int {
   kDosTooManyOpenFiles = 4,
   kDosAccessDenied = 5,
   kDosInvalidHandle = 6,
+  kDosFileExists = 80,
   kDosReadError = 100,
   kDosWriteError = 101,
 };
@@ -44,6 +45,7 @@ enum class OpenMode {
   kRead,            // existing file, reading
   kReadWrite,       // existing file, reading and writing
   kCreate,          // create or truncate, writing
+  kCreateNew,       // a new file, reading and writing; kDosFileExists if one is there
   kAppend,          // existing or created, writing at the end
 };
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/files.h"
 
@@ -29,7 +31,8 @@ class PhoneDatabase {
   int Close();
   bool IsOpen() const { return file_.IsOpen(); }
 
-  // Number of whole records, free slots included.
+  // Number of whole records, free slots included; a longer file counts as
+  // 32,767 and adding to a database that full writes nothing.
   int16_t RecordCount();
   // Index of the first record whose text equals `number`, or none.
   std::optional<int16_t> FindPhoneNumber(const std::string& number);
@@ -49,6 +52,10 @@ class PhoneDatabase {
   // I/O failures of the operations above end the program as a fatal file
   // error with the DOS number.
  private:
+  std::vector<uint8_t> ReadRecords();  // all counted records, one read
+  void WriteRecord(int16_t index, std::string_view text);
+  bool AppendLocked(std::string_view number);  // the write lock is held
+
   host::DosFile file_;
 };
 

@@ -1,0 +1,229 @@
+#include "door/runtime/serial_port.h"
+
+#include <string>
+
+#include "door/runtime/door_start.h"
+#include "host/host.h"
+#include "host/signals.h"
+
+namespace door {
+
+namespace {
+
+PortState port;
+
+constexpr uint8_t kDtr = 0x01;
+constexpr uint8_t kRts = 0x02;
+constexpr uint8_t kOut2 = 0x08;
+constexpr uint8_t kRaiseAll = kDtr | kRts | kOut2;
+
+// Tick changes one character may spend waiting for CTS and the transmitter.
+constexpr int kSendBudgetTicks = 2160;
+// How long one pass of a flow-control wait blocks; well under one tick, so
+// every change of the tick counter is seen.
+constexpr uint32_t kWaitSliceMilliseconds = 20;
+
+uint16_t NextIndex(uint16_t index) { return static_cast<uint16_t>((index + 1) % kReceiveRingSize); }
+
+bool HungUp() { return host::HangupReceived(); }
+
+// A port that is open and whose caller has not hung up: the only state in
+// which anything goes out to the line.
+bool LineUsable() { return port.open && port.line != nullptr && !HungUp(); }
+
+// Blocks for one short slice. A received byte ends the slice early (the
+// receiver wakes the host's waits); while a local key is waiting the wait
+// would return at once, so the slice is slept instead. False when the
+// program is ending: its waits no longer block, and the character is given up.
+bool WaitOneSlice() {
+  if (host::EndingSignalPending()) return false;
+  host::Host& h = host::ActiveHost();
+  if (h.KeyPressed())
+    h.Delay(kWaitSliceMilliseconds);
+  else
+    h.WaitForInput(kWaitSliceMilliseconds);
+  return !host::EndingSignalPending();
+}
+
+// Counts changes of the tick counter against a budget shared by the waits
+// of one character.
+class TickBudget {
+ public:
+  TickBudget() : noted_(host::ActiveHost().Ticks()) {}
+  // Takes one from the budget for each change seen; false when used up.
+  bool Spend() {
+    const uint16_t now = host::ActiveHost().Ticks();
+    if (now != noted_) {
+      noted_ = now;
+      --left_;
+    }
+    return left_ > 0;
+  }
+
+ private:
+  uint16_t noted_;
+  int left_ = kSendBudgetTicks;
+};
+
+// Waits until ready() or the budget runs out; false when it ran out.
+template <typename Ready>
+bool WaitWithBudget(TickBudget& budget, Ready ready) {
+  while (!ready()) {
+    if (!budget.Spend() || !WaitOneSlice()) return false;
+  }
+  return true;
+}
+
+void ApplyModemControl(uint8_t newValue) {
+  const uint8_t changed = port.modemControl ^ newValue;
+  port.modemControl = newValue;
+  if (port.line == nullptr) return;
+  if (changed & kDtr) port.line->SetDtr((newValue & kDtr) != 0);
+  if (changed & kRts) port.line->SetRts((newValue & kRts) != 0);
+}
+
+}  // namespace
+
+PortState& Port() { return port; }
+
+void PortOpen(int16_t portNumber) {
+  if (port.open || portNumber < 1 || portNumber > 4) return;
+  std::string reason;
+  std::unique_ptr<host::SerialLine> line = host::ActiveHost().OpenLine(portNumber, &reason);
+  if (line == nullptr)
+    StartupError(" ERROR: Unable to open COM" + std::to_string(portNumber) + " (" + reason + ")!");
+
+  port.line = std::move(line);
+  port.portNumber = portNumber;
+  port.readIndex.store(0);
+  port.writeIndex.store(0);
+  port.xoffReceived.store(false);
+  port.line->StartReceiving(PortInterrupt);
+  // The new line's state is unknown: raise DTR and RTS on it whatever the
+  // register said (never lowering DTR, which would hang up the call).
+  port.modemControl |= kRaiseAll;
+  port.line->SetDtr(true);
+  port.line->SetRts(true);
+  PortSetFifo(14);
+  port.open = true;
+}
+
+void PortClose() {
+  if (!port.open) return;
+  PortFlush();
+  port.open = false;
+  PortSetFifo(0);
+  port.line->StopReceiving();
+  ApplyModemControl(port.modemControl & ~kOut2);
+  // RTS goes down; DTR stays raised so the modem keeps the call for the BBS.
+  ApplyModemControl(port.modemControl & ~kRts);
+  port.line.reset();
+}
+
+void PortSetFifo(int16_t triggerLevel) {
+  switch (triggerLevel) {
+    case 1: port.fifoControl = 0x01; break;
+    case 4: port.fifoControl = 0x41; break;
+    case 8: port.fifoControl = 0x81; break;
+    case 14: port.fifoControl = 0xC1; break;
+    default: port.fifoControl = 0x00; break;
+  }
+}
+
+void PortSetBaud(int32_t baudRate) {
+  if (baudRate == 0 || !port.open) return;
+  port.divisor = static_cast<uint16_t>(static_cast<int32_t>(115200) / baudRate);
+  port.line->SetDivisor(port.divisor);
+}
+
+void PortSetFormat(int16_t dataBits, int16_t parity, int16_t stopBits) {
+  if (!port.open) return;
+  if (parity < 0 || parity > 2 || dataBits < 5 || dataBits > 8 || stopBits < 1 || stopBits > 2)
+    return;
+  uint8_t value = static_cast<uint8_t>(dataBits - 5);
+  if (stopBits == 2) value |= 0x04;
+  if (parity == 1) value |= 0x18;
+  if (parity == 2) value |= 0x08;
+  port.lineControl = value;
+  port.line->SetLineControl(value);
+}
+
+void PortSetLine(int32_t baudRate, int16_t dataBits, int16_t parity, int16_t stopBits) {
+  if (!port.open) return;
+  PortSetBaud(baudRate);
+  PortSetFormat(dataBits, parity, stopBits);
+}
+
+bool PortCharWaiting() {
+  if (!port.open) return false;
+  return port.readIndex.load(std::memory_order_relaxed) !=
+         port.writeIndex.load(std::memory_order_acquire);
+}
+
+uint8_t PortReadChar() {
+  if (!PortCharWaiting()) return 255;
+  const uint16_t read = port.readIndex.load(std::memory_order_relaxed);
+  const uint8_t character = port.ring[read];
+  port.readIndex.store(NextIndex(read), std::memory_order_release);
+  return character;
+}
+
+bool PortCarrier() {
+  if (HungUp()) return false;
+  // No port behind a remote session: nothing can be lost.
+  if (!port.open) return true;
+  return port.line->Carrier();
+}
+
+void PortSetDtr(bool on) {
+  if (!port.open) return;
+  ApplyModemControl(on ? (port.modemControl | kDtr) : (port.modemControl & ~kDtr));
+}
+
+void PortSendChar(uint8_t character) {
+  if (!LineUsable()) return;
+  host::SerialLine& line = *port.line;
+  TickBudget budget;
+  ApplyModemControl(port.modemControl | kRaiseAll);
+
+  if (!line.ClearToSend()) {
+    line.Flush();
+    if (!WaitWithBudget(budget, [&] { return line.ClearToSend(); })) return;
+  }
+  if (port.xoffReceived.load(std::memory_order_acquire) && line.Carrier()) {
+    line.Flush();
+    // No budget: the caller's XON, any other key, or the carrier's end.
+    while (port.xoffReceived.load(std::memory_order_acquire) && line.Carrier())
+      if (!WaitOneSlice()) return;
+  }
+  if (!line.TransmitterEmpty()) {
+    line.Flush();
+    if (!WaitWithBudget(budget, [&] { return line.TransmitterEmpty(); })) return;
+  }
+  if (HungUp()) return;
+  line.Send(character);
+}
+
+void PortInterrupt(uint8_t received) {
+  if (received == kXoff) {
+    port.xoffReceived.store(true, std::memory_order_release);
+    return;
+  }
+  if (received == kXon) {
+    port.xoffReceived.store(false, std::memory_order_release);
+    return;
+  }
+  port.xoffReceived.store(false, std::memory_order_release);
+  const uint16_t write = port.writeIndex.load(std::memory_order_relaxed);
+  const uint16_t next = NextIndex(write);
+  // A full ring keeps what the door has not read yet; the newcomer is lost.
+  if (next == port.readIndex.load(std::memory_order_acquire)) return;
+  port.ring[write] = received;
+  port.writeIndex.store(next, std::memory_order_release);
+}
+
+void PortFlush() {
+  if (LineUsable()) port.line->Flush();
+}
+
+}  // namespace door

@@ -1,0 +1,235 @@
+#include "host/real_host.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+#include "host/command_interpreter.h"
+#include "host/cp437.h"
+#include "host/line_backends.h"
+#include "host/program_exit.h"
+#include "host/signals.h"
+#include "host/system_clock.h"
+#include "host/terminal_console.h"
+
+namespace host {
+
+namespace {
+
+// `fd` is a terminal and the controlling terminal of this process's session.
+bool IsOurControllingTerminal(int fd) {
+  return isatty(fd) && tcgetsid(fd) == getsid(0);
+}
+
+// The terminal the sysop sees, or -1 with *reason.
+int OpenSysopTerminal(std::string* reason) {
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *reason = std::string("no terminal for the sysop (/dev/tty: ") + std::strerror(errno) + ")";
+    return -1;
+  }
+  if (StdioIsALine() && (IsOurControllingTerminal(0) || IsOurControllingTerminal(1))) {
+    close(fd);
+    *reason = "the terminal is the caller's line (stdio)";
+    return -1;
+  }
+  return fd;
+}
+
+int PollTimeout(int64_t milliseconds) {
+  if (milliseconds < 0) return 0;
+  return milliseconds > INT_MAX ? INT_MAX : static_cast<int>(milliseconds);
+}
+
+class RealHost : public Host {
+ public:
+  RealHost(int terminalFd, std::unique_ptr<TerminalConsole> console)
+      : terminalFd_(terminalFd), console_(std::move(console)) {
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    screen_.onBell = [this] { Beep(); };
+  }
+  ~RealHost() override {
+    Shutdown();
+    if (wakeFd_ >= 0) close(wakeFd_);
+  }
+
+  void Shutdown() {
+    if (console_) {
+      console_->Close(screen_);
+      console_.reset();
+    }
+    if (terminalFd_ >= 0) {
+      close(terminalFd_);
+      terminalFd_ = -1;
+    }
+  }
+
+  TimeOfDay Now() override { return SystemTimeOfDay(); }
+  CalendarDate Today() override { return SystemDate(); }
+  uint16_t Ticks() override { return SystemTicks(); }
+
+  void Delay(uint32_t milliseconds) override {
+    Present();
+    EndIfSignalled();
+    if (EndingSignalPending()) return;
+    const int64_t deadline = MonotonicMilliseconds() + milliseconds;
+    for (;;) {
+      const int64_t left = deadline - MonotonicMilliseconds();
+      if (left <= 0) return;
+      pollfd signals = {SignalWakeDescriptor(), POLLIN, 0};
+      if (poll(&signals, 1, PollTimeout(left)) > 0) AfterSignalWake();
+      EndIfSignalled();
+      if (EndingSignalPending()) return;
+    }
+  }
+
+  TextScreen& Screen() override { return screen_; }
+
+  void Present() override {
+    if (!console_) {
+      screen_.MarkAllClean();
+      return;
+    }
+    if (TakeWindowResize()) {
+      console_->Resize(screen_);
+    } else {
+      console_->Present(screen_);
+    }
+  }
+
+  bool Headless() override { return !console_; }
+
+  void Beep() override {
+    if (!console_) return;
+    Present();
+    console_->Beep();
+  }
+
+  bool KeyPressed() override {
+    TakeKeys();
+    return !keys_.empty();
+  }
+
+  uint8_t ReadKey() override {
+    for (;;) {
+      TakeKeys();
+      if (!keys_.empty()) {
+        const uint8_t code = keys_.front();
+        keys_.pop_front();
+        return code;
+      }
+      EndIfSignalled();
+      // Already ending: no key will be read any more.
+      if (EndingSignalPending()) throw ProgramExit{0};
+      Present();
+      pollfd fds[2] = {{SignalWakeDescriptor(), POLLIN, 0}, {-1, POLLIN, 0}};
+      if (console_) fds[1].fd = console_->InputDescriptor();
+      if (poll(fds, 2, -1) > 0 && (fds[0].revents & POLLIN)) AfterSignalWake();
+      if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) LoseTerminal();
+    }
+  }
+
+  void WaitForInput(uint32_t timeoutMilliseconds) override {
+    Present();
+    EndIfSignalled();
+    if (EndingSignalPending()) return;
+    TakeKeys();
+    if (!keys_.empty()) return;
+    pollfd fds[3] = {{SignalWakeDescriptor(), POLLIN, 0}, {wakeFd_, POLLIN, 0}, {-1, POLLIN, 0}};
+    if (console_) fds[2].fd = console_->InputDescriptor();
+    if (poll(fds, 3, PollTimeout(timeoutMilliseconds)) <= 0) return;
+    if (fds[1].revents & POLLIN) {
+      uint64_t count = 0;
+      [[maybe_unused]] ssize_t ignored = read(wakeFd_, &count, sizeof count);
+    }
+    if (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) LoseTerminal();
+    if (fds[0].revents & POLLIN) {
+      AfterSignalWake();
+      EndIfSignalled();
+    }
+  }
+
+  void Wake() override {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t ignored = write(wakeFd_, &one, sizeof one);
+  }
+
+  std::unique_ptr<SerialLine> OpenLine(int port, std::string* reason) override {
+    return OpenLineBackend(port, [this] { Wake(); }, reason);
+  }
+
+  bool RunCommandInterpreter() override {
+    if (!console_) return false;
+    console_->Suspend();
+    const bool started = RunCommandInterpreterOn(terminalFd_);
+    console_->Resume(screen_);
+    TakeWindowResize();  // the redraw took the current size already
+    return started;
+  }
+
+  void ConsoleNotice(const std::string& cp437Text) override {
+    if (console_) return;  // the screen shows it, and it stays after exit
+    const std::string line = Cp437ToUtf8(cp437Text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+  }
+
+ private:
+  void TakeKeys() {
+    if (console_) console_->ReadKeys(&keys_);
+  }
+
+  void AfterSignalWake() {
+    DrainSignalWakeDescriptor();
+    if (console_ && TakeWindowResize()) console_->Resize(screen_);
+  }
+
+  // The sysop's terminal went away (closed window): carry on headless
+  // rather than spin on a dead descriptor.
+  void LoseTerminal() {
+    console_.reset();
+    if (terminalFd_ >= 0) close(terminalFd_);
+    terminalFd_ = -1;
+  }
+
+  int terminalFd_;
+  std::unique_ptr<TerminalConsole> console_;
+  int wakeFd_ = -1;
+  TextScreen screen_;
+  std::deque<uint8_t> keys_;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> CreateRealHost(const RealHostOptions& options, std::string* error) {
+  InstallSignalHandlers();
+  std::string reason;
+  std::unique_ptr<TerminalConsole> console;
+  int terminalFd = OpenSysopTerminal(&reason);
+  if (terminalFd >= 0) {
+    console = TerminalConsole::Open(terminalFd, &reason);
+    if (!console) {
+      close(terminalFd);
+      terminalFd = -1;
+    }
+  }
+  if (!console && options.requireTerminal) {
+    if (error) *error = "no usable terminal: " + reason;
+    return nullptr;
+  }
+  return std::make_unique<RealHost>(terminalFd, std::move(console));
+}
+
+void ShutdownRealHost(Host& host) {
+  if (auto* real = dynamic_cast<RealHost*>(&host)) real->Shutdown();
+}
+
+}  // namespace host

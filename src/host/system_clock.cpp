@@ -1,0 +1,65 @@
+#include "host/system_clock.h"
+
+#include <time.h>
+
+namespace host {
+
+namespace {
+
+struct LocalNow {
+  struct tm fields;
+  long nanoseconds;
+};
+
+LocalNow ReadLocalNow() {
+  struct timespec now = {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  LocalNow local = {};
+  localtime_r(&now.tv_sec, &local.fields);
+  local.nanoseconds = now.tv_nsec;
+  return local;
+}
+
+}  // namespace
+
+TimeOfDay SystemTimeOfDay() {
+  const LocalNow now = ReadLocalNow();
+  TimeOfDay t;
+  t.hour = static_cast<uint16_t>(now.fields.tm_hour);
+  t.minute = static_cast<uint16_t>(now.fields.tm_min);
+  // A leap second shows as second 59, as a DOS clock would never show 60.
+  t.second = static_cast<uint16_t>(now.fields.tm_sec > 59 ? 59 : now.fields.tm_sec);
+  t.hundredths = static_cast<uint16_t>(now.nanoseconds / 10000000);
+  return t;
+}
+
+CalendarDate SystemDate() {
+  const LocalNow now = ReadLocalNow();
+  CalendarDate d;
+  d.year = static_cast<uint16_t>(now.fields.tm_year + 1900);
+  d.month = static_cast<uint16_t>(now.fields.tm_mon + 1);
+  d.day = static_cast<uint16_t>(now.fields.tm_mday);
+  return d;
+}
+
+uint64_t TicksAfterNanoseconds(uint64_t nanoseconds) {
+  // 128-bit product: exact for any uptime.
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(nanoseconds) * 1193182u;
+  return static_cast<uint64_t>(scaled / (static_cast<unsigned __int128>(65536u) * 1000000000u));
+}
+
+uint16_t SystemTicks() {
+  struct timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const uint64_t nanoseconds =
+      static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+  return static_cast<uint16_t>(TicksAfterNanoseconds(nanoseconds) & 0xFFFF);
+}
+
+int64_t MonotonicMilliseconds() {
+  struct timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace host

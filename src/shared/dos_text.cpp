@@ -1,0 +1,137 @@
+#include "shared/dos_text.h"
+
+#include <algorithm>
+
+#include "host/files.h"
+
+namespace shared {
+
+namespace {
+
+constexpr uint8_t kCr = 13;
+constexpr uint8_t kLf = 10;
+constexpr uint8_t kEndOfFile = 26;
+constexpr size_t kNumberTextMax = 32;
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<int32_t> ParseWholeNumber(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  if (text.front() == '$') {
+    // Hexadecimal takes no sign, and its value must fit the signed range
+    // like any other number: "$FFFFFFFF" is not read as -1.
+    text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    int64_t value = 0;
+    for (char c : text) {
+      const int digit = HexDigitValue(c);
+      if (digit < 0) return std::nullopt;
+      value = value * 16 + digit;
+      if (value > INT32_MAX) return std::nullopt;
+    }
+    return static_cast<int32_t>(value);
+  }
+  bool negative = false;
+  if (text.front() == '+' || text.front() == '-') {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+  }
+  int64_t value = 0;
+  const int64_t limit = negative ? -static_cast<int64_t>(INT32_MIN) : INT32_MAX;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > limit) return std::nullopt;
+  }
+  return static_cast<int32_t>(negative ? -value : value);
+}
+
+std::string TrimBlanks(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string UpperCaseText(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+DosTextReader::DosTextReader(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
+  end_ = static_cast<size_t>(std::find(bytes_.begin(), bytes_.end(), kEndOfFile) - bytes_.begin());
+}
+
+int DosTextReader::Load(const std::string& dosPath) {
+  host::DosFile file;
+  std::vector<uint8_t> bytes;
+  if (int error = file.Open(dosPath, host::OpenMode::kRead)) return error;
+  if (int error = file.ReadAll(&bytes)) return error;
+  *this = DosTextReader(std::move(bytes));
+  return file.Close();
+}
+
+bool DosTextReader::AtEnd() const { return position_ >= end_; }
+
+std::string DosTextReader::ReadLine() {
+  std::string line;
+  while (position_ < end_) {
+    const uint8_t c = bytes_[position_];
+    if (c == kCr || c == kLf) break;
+    if (line.size() < kShortStringMax) line.push_back(static_cast<char>(c));
+    ++position_;
+  }
+  SkipLine();
+  return line;
+}
+
+void DosTextReader::SkipLine() {
+  while (position_ < end_) {
+    const uint8_t c = bytes_[position_++];
+    if (c == kLf) return;
+    if (c == kCr) {
+      if (position_ < end_ && bytes_[position_] == kLf) ++position_;
+      return;
+    }
+  }
+}
+
+std::optional<int32_t> DosTextReader::ReadNumber() {
+  // Blanks, tabs and line ends before the number are all passed over (the
+  // end mark stops it: end_ is never crossed).
+  while (position_ < end_ && bytes_[position_] <= ' ') ++position_;
+  std::string text;
+  while (position_ < end_ && bytes_[position_] > ' ' && text.size() < kNumberTextMax) {
+    text.push_back(static_cast<char>(bytes_[position_++]));
+  }
+  // Text longer than the 32 characters taken is not cut into a number of
+  // its own: "000...0005" must not read as 0.
+  const bool cut = position_ < end_ && bytes_[position_] > ' ';
+  // The rest of the number's own line goes, leftover characters included.
+  SkipLine();
+  if (text.empty()) return 0;
+  if (cut) return std::nullopt;
+  return ParseWholeNumber(text);
+}
+
+std::string JoinDosLines(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (const std::string& line : lines) {
+    joined += line;
+    joined += "\r\n";
+  }
+  return joined;
+}
+
+}  // namespace shared
