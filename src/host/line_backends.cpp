@@ -1,8 +1,55 @@
 #include "host/line_backends.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 
+#include "host/line_descriptor.h"
+#include "host/line_device.h"
+#include "host/line_stream.h"
+
 namespace host {
+
+namespace {
+
+// The descriptor number after a "fd:" or "telnet:" prefix; -1 when the
+// rest is not a plain decimal number.
+int DescriptorNumber(const std::string& digits) {
+  if (digits.empty() || digits.size() > 9) return -1;
+  int number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+std::unique_ptr<SerialLine> OpenInherited(const std::string& setting, size_t prefixLength,
+                                          bool telnet, std::function<void()> wake,
+                                          std::string* reason) {
+  const int fd = DescriptorNumber(setting.substr(prefixLength));
+  if (fd < 0) {
+    if (reason) *reason = setting + ": not a descriptor number";
+    return nullptr;
+  }
+  if (fcntl(fd, F_GETFD) < 0) {
+    if (reason) *reason = DescribeError(setting, errno);
+    return nullptr;
+  }
+  StreamLine::Options options;
+  options.readFd = options.writeFd = fd;
+  options.closeOnEnd = true;
+  options.telnet = telnet;
+  return std::make_unique<StreamLine>(options, std::move(wake));
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+}  // namespace
 
 std::string LineSetting(int port) {
   const std::string name = "TMARK_COM" + std::to_string(port);
@@ -16,9 +63,26 @@ bool StdioIsALine() {
   return false;
 }
 
-std::unique_ptr<SerialLine> OpenLineBackend(int port, std::function<void()>, std::string* reason) {
-  if (reason) *reason = LineSetting(port) + ": line backends are not built yet";
-  return nullptr;
+std::unique_ptr<SerialLine> OpenLineBackend(int port, std::function<void()> wake,
+                                            std::string* reason) {
+  const std::string setting = LineSetting(port);
+  if (setting == "stdio") {
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+      if (fcntl(fd, F_GETFD) < 0) {
+        if (reason) *reason = DescribeError(setting, errno);
+        return nullptr;
+      }
+    }
+    StreamLine::Options options;
+    options.readFd = STDIN_FILENO;
+    options.writeFd = STDOUT_FILENO;
+    options.rawTerminals = true;
+    return std::make_unique<StreamLine>(options, std::move(wake));
+  }
+  if (StartsWith(setting, "fd:")) return OpenInherited(setting, 3, false, std::move(wake), reason);
+  if (StartsWith(setting, "telnet:"))
+    return OpenInherited(setting, 7, true, std::move(wake), reason);
+  return DeviceLine::Open(setting, std::move(wake), reason);
 }
 
 }  // namespace host

@@ -1,0 +1,198 @@
+#include "door/runtime/local_ansi.h"
+
+#include <string_view>
+
+#include "host/host.h"
+#include "host/text_screen.h"
+
+namespace door {
+
+namespace {
+
+constexpr uint8_t kEsc = 27;
+constexpr size_t kPendingLimit = 255;
+
+// The interpreter's state is carried by how much of a sequence is pending:
+// nothing, ESC, ESC "[", or ESC "[" with digits and ";" after it.
+enum class AnsiState { kPlain, kEscape, kBracket, kParameters };
+
+AnsiState StateOf(const std::string& pending) {
+  switch (pending.size()) {
+    case 0: return AnsiState::kPlain;
+    case 1: return AnsiState::kEscape;
+    case 2: return AnsiState::kBracket;
+    default: return AnsiState::kParameters;
+  }
+}
+
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+// Takes the run of digits at the start of the text off it, as a 16-bit
+// value (wrapping like the original arithmetic); no digits give 0.
+uint16_t TakeLeadingNumber(std::string_view& text) {
+  uint16_t value = 0;
+  while (!text.empty() && IsDigit(static_cast<uint8_t>(text.front()))) {
+    value = static_cast<uint16_t>(value * 10 + (text.front() - '0'));
+    text.remove_prefix(1);
+  }
+  return value;
+}
+
+bool TakeSemicolon(std::string_view& text) {
+  if (text.empty() || text.front() != ';') return false;
+  text.remove_prefix(1);
+  return true;
+}
+
+// A move to a computed position: only its low 8 bits count, and a position
+// outside the window leaves the cursor where it is.
+void MoveTo(host::TextScreen& screen, int column, int row) {
+  screen.MoveCursor(static_cast<uint8_t>(column), static_cast<uint8_t>(row));
+}
+
+void MoveBy(host::TextScreen& screen, int columns, int rows) {
+  MoveTo(screen, static_cast<int16_t>(screen.CursorColumn() + columns),
+         static_cast<int16_t>(screen.CursorRow() + rows));
+}
+
+uint8_t ApplyColourParameter(uint8_t a, uint16_t parameter) {
+  // ANSI colour digit to PC colour index: the inverse of the digit table.
+  static constexpr uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  if (parameter == 0) return 0x07;
+  if (parameter == 1) return a | 0x08;
+  if (parameter == 5) return a | 0x80;
+  if (parameter >= 30 && parameter <= 37)
+    return static_cast<uint8_t>((a & 0xF8) | kPcColour[parameter - 30]);
+  if (parameter >= 40 && parameter <= 47)
+    return static_cast<uint8_t>((a & 0x8F) | (kPcColour[parameter - 40] << 4));
+  return a;
+}
+
+void Plain(host::TextScreen& screen, LocalAnsiState& state, uint8_t c) {
+  switch (c) {
+    case kEsc:
+      // Room for the longest sequence once, so collecting never allocates.
+      if (state.PendingEscape.capacity() < kPendingLimit) state.PendingEscape.reserve(kPendingLimit);
+      state.PendingEscape.push_back(static_cast<char>(kEsc));
+      return;
+    case 0:
+      return;
+    case 8:
+    case 127:
+      if (screen.CursorColumn() == 1) return;
+      screen.Write(8);
+      screen.Write(' ');
+      screen.Write(8);
+      return;
+    case 9:
+      do {
+        screen.Write(' ');
+      } while ((screen.CursorColumn() - 1) % 8 != 0);
+      return;
+    case 12:
+      screen.ClearWindow();
+      return;
+    default:
+      screen.Write(c);
+  }
+}
+
+void Escape(host::TextScreen& screen, LocalAnsiState& state, uint8_t c) {
+  if (c == '[') {
+    state.PendingEscape.push_back('[');
+    return;
+  }
+  screen.Write(kEsc);
+  if (c == kEsc) return;  // the new ESC starts a sequence of its own
+  screen.Write(c);
+  state.PendingEscape.clear();
+}
+
+void Bracket(host::TextScreen& screen, LocalAnsiState& state, uint8_t c) {
+  if (IsDigit(c)) {
+    state.PendingEscape.push_back(static_cast<char>(c));
+    return;
+  }
+  state.PendingEscape.clear();
+  switch (c) {
+    case 's':
+      state.SavedColumn = static_cast<int16_t>(screen.CursorColumn());
+      state.SavedRow = static_cast<int16_t>(screen.CursorRow());
+      return;
+    case 'u': MoveTo(screen, state.SavedColumn, state.SavedRow); return;
+    case 'K': screen.ClearToEndOfLine(); return;
+    case 'H':
+    case 'F': MoveTo(screen, 1, 1); return;
+    case 'A': MoveBy(screen, 0, -1); return;
+    case 'B': MoveBy(screen, 0, 1); return;
+    case 'C': MoveBy(screen, 1, 0); return;
+    case 'D': MoveBy(screen, -1, 0); return;
+    default: return;  // dropped with the sequence
+  }
+}
+
+// Carries out a numbered sequence: the parameters (digits and ";") and its
+// final character.
+void Finish(host::TextScreen& screen, std::string_view parameters, uint8_t final) {
+  std::string_view p = parameters;
+  switch (final) {
+    case 'H':
+    case 'F': {
+      const uint16_t row = TakeLeadingNumber(p);
+      if (!TakeSemicolon(p)) {
+        MoveTo(screen, 1, row);
+        return;
+      }
+      if (p.empty() || !IsDigit(static_cast<uint8_t>(p.front()))) return;
+      MoveTo(screen, TakeLeadingNumber(p), row);
+      return;
+    }
+    case 'A': MoveBy(screen, 0, -static_cast<int16_t>(TakeLeadingNumber(p))); return;
+    case 'B': MoveBy(screen, 0, static_cast<int16_t>(TakeLeadingNumber(p))); return;
+    case 'C': MoveBy(screen, static_cast<int16_t>(TakeLeadingNumber(p)), 0); return;
+    case 'D': MoveBy(screen, -static_cast<int16_t>(TakeLeadingNumber(p)), 0); return;
+    case 'J':
+      if (TakeLeadingNumber(p) == 2) screen.ClearWindow();
+      return;
+    case 'm': {
+      uint8_t attribute = screen.Attribute();
+      do {
+        attribute = ApplyColourParameter(attribute, TakeLeadingNumber(p));
+      } while (TakeSemicolon(p));
+      screen.SetAttribute(attribute);
+      return;
+    }
+    default: return;
+  }
+}
+
+void Parameters(host::TextScreen& screen, LocalAnsiState& state, uint8_t c) {
+  if (IsDigit(c) || c == ';') {
+    if (state.PendingEscape.size() < kPendingLimit) state.PendingEscape.push_back(static_cast<char>(c));
+    return;
+  }
+  Finish(screen, std::string_view(state.PendingEscape).substr(2), c);
+  state.PendingEscape.clear();
+}
+
+}  // namespace
+
+LocalAnsiState& LocalAnsi() {
+  static LocalAnsiState state;
+  return state;
+}
+
+void LocalPutChar(host::TextScreen& screen, LocalAnsiState& state, uint8_t character) {
+  switch (StateOf(state.PendingEscape)) {
+    case AnsiState::kPlain: Plain(screen, state, character); return;
+    case AnsiState::kEscape: Escape(screen, state, character); return;
+    case AnsiState::kBracket: Bracket(screen, state, character); return;
+    case AnsiState::kParameters: Parameters(screen, state, character); return;
+  }
+}
+
+void LocalPutChar(uint8_t character) {
+  LocalPutChar(host::ActiveHost().Screen(), LocalAnsi(), character);
+}
+
+}  // namespace door

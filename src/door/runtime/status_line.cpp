@@ -1,0 +1,107 @@
+#include "door/runtime/status_line.h"
+
+#include <string>
+#include <string_view>
+
+#include "door/runtime/door_input.h"
+#include "door/runtime/door_session.h"
+#include "host/host.h"
+
+namespace door {
+
+namespace {
+
+constexpr uint8_t kStatusAttribute = 0x70;
+constexpr int kFirstStatusRow = 24;
+constexpr int kSecondStatusRow = 25;
+
+// The cursor shape the video BIOS reports for a hidden cursor.
+constexpr int16_t kHiddenCursorShape = 0x2000;
+// The usual colour-text cursor: scan lines 6 to 7.
+constexpr int16_t kVisibleCursorShape = 0x0607;
+
+// Writes straight into the status row's cells. Text that would pass column
+// 80 is cut there: the status rows never wrap and never scroll.
+void PutText(host::TextScreen& screen, int column, int row, std::string_view text) {
+  for (char c : text) {
+    if (column > host::TextScreen::kColumns) return;
+    screen.PutCell(column, row, host::Cell{static_cast<uint8_t>(c), kStatusAttribute});
+    ++column;
+  }
+}
+
+// A number right-aligned in three columns; longer numbers take their room.
+std::string ThreeColumns(int16_t value) {
+  std::string text = std::to_string(value);
+  if (text.size() < 3) text.insert(0, 3 - text.size(), ' ');
+  return text;
+}
+
+// Centred on a column: starts at centre - (length div 2).
+int CentredAt(int centre, std::string_view text) {
+  return centre - static_cast<int>(text.size() / 2);
+}
+
+void BlankStatusRows(host::TextScreen& screen) {
+  for (int row = kFirstStatusRow; row <= kSecondStatusRow; ++row)
+    for (int column = 1; column <= host::TextScreen::kColumns; ++column)
+      screen.PutCell(column, row, host::Cell{' ', kStatusAttribute});
+}
+
+void DrawCallerLayout(host::TextScreen& screen) {
+  const DoorSession& s = Session();
+  PutText(screen, 2, kFirstStatusRow, s.CallerName + " ");
+  PutText(screen, CentredAt(40, s.ProgramName), kFirstStatusRow, s.ProgramName);
+  PutText(screen, 66, kFirstStatusRow, "Time On  : " + ThreeColumns(MinutesOn()));
+
+  PutText(screen, 2, kSecondStatusRow, "Security Level: " + std::to_string(s.SecurityLevel));
+  PutText(screen, 33, kSecondStatusRow, "[HOME] For Help");
+  const std::string speed = s.BaudRate != 0 ? "(" + std::to_string(s.BaudRate) + ")" : "(LOCAL)";
+  PutText(screen, CentredAt(55, speed), kSecondStatusRow, speed);
+  PutText(screen, 66, kSecondStatusRow, "Time Left :" + ThreeColumns(MinutesLeft()));
+}
+
+void DrawHelpLayout(host::TextScreen& screen) {
+  PutText(screen, 2, kFirstStatusRow, "[F6] Take 5 Minutes");
+  PutText(screen, 30, kFirstStatusRow, "[ALT]+[D] Drop To DOS");
+  PutText(screen, 65, kFirstStatusRow, "[F9] Quit Door");
+  PutText(screen, 2, kSecondStatusRow, "[F7] Give 5 Minutes");
+  PutText(screen, 30, kSecondStatusRow, "[F10] Chat Mode");
+}
+
+// The cursor's shape is its visibility here; remembered the first time it
+// is needed, as the video BIOS would have reported it.
+void RememberCursorShape() {
+  RuntimeState& runtime = Runtime();
+  if (runtime.RememberedCursorShape != -1) return;
+  runtime.RememberedCursorShape =
+      host::ActiveHost().Screen().CursorVisible() ? kVisibleCursorShape : kHiddenCursorShape;
+}
+
+}  // namespace
+
+void HideCursor() {
+  RememberCursorShape();
+  host::ActiveHost().Screen().SetCursorVisible(false);
+}
+
+void RestoreCursor() {
+  RememberCursorShape();
+  host::ActiveHost().Screen().SetCursorVisible(
+      (Runtime().RememberedCursorShape & kHiddenCursorShape) == 0);
+}
+
+void DoorStatusLine(bool clear) {
+  HideCursor();
+  // The texts go into the cells directly, so the door window, its cursor
+  // and its colour are never touched.
+  host::TextScreen& screen = host::ActiveHost().Screen();
+  if (clear) BlankStatusRows(screen);
+  if (Runtime().StatusHelp)
+    DrawHelpLayout(screen);
+  else
+    DrawCallerLayout(screen);
+  RestoreCursor();
+}
+
+}  // namespace door

@@ -1,0 +1,81 @@
+#pragma once
+// Stream lines: the door's standard input and output ("stdio"), an
+// inherited descriptor ("fd:N") or an inherited telnet socket
+// ("telnet:N"). The carrier is there until the peer closes; DTR off hangs
+// up; CTS is always set and rates and formats have no effect.
+
+#include <termios.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "host/line_descriptor.h"
+#include "host/line_telnet.h"
+#include "host/serial_line.h"
+
+namespace host {
+
+// Puts a terminal into raw mode for the session and back as it was: no
+// echo, no line editing, no signal keys, no output processing.
+class RawTerminal {
+ public:
+  explicit RawTerminal(int fd);
+  ~RawTerminal();
+  RawTerminal(const RawTerminal&) = delete;
+  RawTerminal& operator=(const RawTerminal&) = delete;
+
+ private:
+  int fd_;
+  bool saved_ = false;
+  termios original_{};
+};
+
+class StreamLine : public SerialLine {
+ public:
+  struct Options {
+    int readFd = -1;
+    int writeFd = -1;
+    bool closeOnEnd = false;  // an inherited descriptor the line now owns
+    bool rawTerminals = false;  // standard input/output that may be terminals
+    bool telnet = false;
+  };
+  StreamLine(const Options& options, std::function<void()> wake);
+  ~StreamLine() override;
+
+  void StartReceiving(std::function<void(uint8_t)> onByte) override;
+  void StopReceiving() override;
+  void Send(uint8_t byte) override;
+  void Flush() override;
+  bool Carrier() override;
+  bool ClearToSend() override { return true; }
+  bool TransmitterEmpty() override { return true; }
+  void SetDtr(bool on) override;
+  void SetRts(bool) override {}
+  void SetDivisor(uint16_t divisor) override { divisor_ = divisor; }
+  void SetLineControl(uint8_t lineControl) override { lineControl_ = lineControl; }
+
+ private:
+  void Received(const uint8_t* bytes, size_t count);
+  // Writes under the write lock (the receiver answers telnet negotiation).
+  void Write(const std::string& bytes);
+
+  Options options_;
+  std::function<void()> wake_;
+  std::function<void(uint8_t)> onByte_;
+  WriteStyle writeStyle_ = WriteStyle::kBlocking;
+  bool socket_ = false;
+  std::unique_ptr<RawTerminal> rawInput_, rawOutput_;
+  std::unique_ptr<TelnetFilter> telnet_;
+  std::string decoded_, replies_;  // the receiver's own scratch space
+  std::string pending_;
+  std::mutex writeLock_;
+  std::atomic<bool> hungUp_{false};
+  LineReceiver receiver_;
+  uint16_t divisor_ = 0;
+  uint8_t lineControl_ = 0;
+};
+
+}  // namespace host
