@@ -1,5 +1,39 @@
+// tmarkcfg: the sysop's editor for "TMARK.CFG" and "PHONE.DAT", on the
+// sysop's terminal, in the current directory. Takes no arguments.
+
 #include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "editor/editor_program.h"
+#include "host/program_exit.h"
+#include "host/real_host.h"
+
 int main() {
-  std::fputs("tmarkcfg: the editor is not built yet\n", stderr);
-  return 1;
+  std::string error;
+  std::unique_ptr<host::Host> realHost = host::CreateRealHost({.requireTerminal = true}, &error);
+  if (!realHost) {
+    if (error.empty()) error = "no terminal to run on";
+    std::fprintf(stderr, "tmarkcfg: %s\n", error.c_str());
+    return 1;
+  }
+  host::SetActiveHost(realHost.get());
+
+  int code = 0;
+  try {
+    code = editor::RunEditor(*realHost);
+  } catch (const host::ProgramExit& exit) {
+    code = exit.code;
+  } catch (const std::exception& failure) {
+    realHost->ConsoleNotice(std::string("Run-time error: ") + failure.what());
+    code = 1;
+  } catch (...) {
+    realHost->ConsoleNotice("Run-time error");
+    code = 1;
+  }
+
+  host::ShutdownRealHost(*realHost);
+  host::SetActiveHost(nullptr);
+  return code;
 }

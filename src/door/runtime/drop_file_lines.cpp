@@ -1,0 +1,48 @@
+#include "door/runtime/drop_file_lines.h"
+
+#include "door/runtime/door_session.h"
+#include "door/runtime/door_start.h"
+
+namespace door {
+
+int16_t Low16(int32_t value) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value)));
+}
+
+std::string DropFileLines::Text() {
+  if (failed_) return {};
+  return reader_.ReadLine();
+}
+
+int32_t DropFileLines::Number() {
+  if (failed_) return 0;
+  const std::optional<int32_t> value = reader_.ReadNumber();
+  if (!value) {
+    failed_ = true;
+    return 0;
+  }
+  return *value;
+}
+
+int16_t DropFileLines::Number16() { return Low16(Number()); }
+
+int16_t DropFileLines::PortDigit() {
+  const std::string line = Text();
+  if (line.size() < 4 || line[3] < '0' || line[3] > '9') return 0;
+  return static_cast<int16_t>(line[3] - '0');
+}
+
+bool DropFileLines::Flag(std::string_view expected) { return Text() == expected; }
+
+void DropFileLines::Skip(int lines) {
+  for (int i = 0; i < lines && !failed_; ++i) reader_.SkipLine();
+}
+
+void DropFileError(std::string_view lead, std::string_view text) {
+  std::string line(lead);
+  line += shared::UpperCaseText(Session().DropPath);
+  line += text;
+  StartupError(line);
+}
+
+}  // namespace door

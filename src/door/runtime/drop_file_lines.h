@@ -1,0 +1,51 @@
+#pragma once
+// What the drop-file readers share: reading a text drop file line by line
+// with its three kinds of reads and the flag test, and the form of their
+// error lines.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "shared/dos_text.h"
+
+namespace door {
+
+// The lines of one text drop file. Once a read has failed, every later read
+// gives empty text or 0 without looking at the file.
+class DropFileLines {
+ public:
+  DropFileLines() = default;
+  explicit DropFileLines(shared::DosTextReader reader) : reader_(std::move(reader)) {}
+
+  // The whole line (up to 255 characters).
+  std::string Text();
+  // A whole number by the number rule, then the rest of its line skipped;
+  // anything that is not a number is a read error (and gives 0).
+  int32_t Number();
+  // The same, its low 16 bits.
+  int16_t Number16();
+  // The fourth character of the line as a digit ("COM2" gives 2); anything
+  // else, or a shorter line, gives 0.
+  int16_t PortDigit();
+  // True when the whole line is exactly `expected`.
+  bool Flag(std::string_view expected);
+  void Skip(int lines = 1);
+
+  // A read of the file itself failed (before any line was looked at).
+  void MarkFailed() { failed_ = true; }
+  bool Failed() const { return failed_; }
+
+ private:
+  shared::DosTextReader reader_;
+  bool failed_ = false;
+};
+
+// The low 16 bits of a whole number, taken as signed.
+int16_t Low16(int32_t value);
+
+// A drop-file error line: `lead` + the drop path in capitals + `text`, in
+// the form of the start-up errors. Ends the program with exit code 0.
+[[noreturn]] void DropFileError(std::string_view lead, std::string_view text);
+
+}  // namespace door

@@ -1,0 +1,97 @@
+// PCBoard: the 128-byte PCBOARD.SYS about the call, and the caller's own
+// 400-byte record of the board's user file USERS.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "door/runtime/door_session.h"
+#include "door/runtime/door_start.h"
+#include "door/runtime/drop_file_lines.h"
+#include "door/runtime/drop_files.h"
+#include "host/files.h"
+#include "shared/dos_text.h"
+
+namespace door {
+
+namespace {
+
+constexpr size_t kPcboardSysSize = 128;
+constexpr size_t kUserRecordSize = 400;
+
+// Offsets in PCBOARD.SYS.
+constexpr size_t kGraphicsMode = 11;
+constexpr size_t kConnectRate = 18;
+constexpr size_t kConnectRateWidth = 5;
+constexpr size_t kUserRecordNumber = 23;
+constexpr size_t kCallerName = 84;
+constexpr size_t kCallerNameWidth = 25;
+constexpr size_t kMinutesLeft = 109;
+constexpr size_t kComPortDigit = 125;
+// Offset in a USERS record.
+constexpr size_t kSecurityLevel = 107;
+
+constexpr char kOpenLead[] = " ERROR opening file:  ";
+constexpr char kReadLead[] = " ERROR reading from file: ";
+
+using PcboardSysRecord = std::array<uint8_t, kPcboardSysSize>;
+using PcboardUserRecord = std::array<uint8_t, kUserRecordSize>;
+
+int16_t Int16At(const PcboardSysRecord& record, size_t offset) {
+  return static_cast<int16_t>(static_cast<uint16_t>(record[offset] | (record[offset + 1] << 8)));
+}
+
+std::string TextAt(const PcboardSysRecord& record, size_t offset, size_t width) {
+  return std::string(reinterpret_cast<const char*>(record.data()) + offset, width);
+}
+
+// Reads one whole record of `size` bytes at `offset` and closes the file;
+// false when any step failed, a short record included.
+bool ReadRecordAndClose(host::DosFile& file, int64_t offset, uint8_t* record, size_t size) {
+  bool ok = offset >= 0 && file.Seek(offset) == host::kDosOk;
+  if (ok) {
+    size_t got = 0;
+    ok = file.Read(record, size, &got) == host::kDosOk && got == size;
+  }
+  const bool closed = file.Close() == host::kDosOk;
+  return ok && closed;
+}
+
+}  // namespace
+
+void ReadPcboard() {
+  DoorSession& session = Session();
+  const std::string pcboardSys = session.DropPath + "pcboard.sys";
+  const std::string users = session.DropPath + "users";
+
+  // Both before either is opened: a missing USERS shows even when
+  // PCBOARD.SYS is fine.
+  if (!FileExists(pcboardSys)) DropFileError(" ERROR: ", "PCBOARD.SYS not found!");
+  if (!FileExists(session.DropPath + "USERS")) DropFileError(" ERROR: ", "USERS not found!");
+
+  PcboardSysRecord call{};
+  host::DosFile file;
+  if (file.Open(pcboardSys, host::OpenMode::kReadWrite) != host::kDosOk)
+    DropFileError(kOpenLead, "PCBOARD.SYS!");
+  if (!ReadRecordAndClose(file, 0, call.data(), call.size()))
+    DropFileError(kReadLead, "PCBOARD.SYS!");
+
+  PcboardUserRecord user{};
+  if (file.Open(users, host::OpenMode::kReadWrite) != host::kDosOk)
+    DropFileError(kOpenLead, "USERS!");
+  const int64_t recordNumber = Int16At(call, kUserRecordNumber);
+  if (!ReadRecordAndClose(file, (recordNumber - 1) * static_cast<int64_t>(kUserRecordSize),
+                          user.data(), user.size()))
+    DropFileError(kReadLead, "USERS!");
+
+  session.ComPort = static_cast<int16_t>(call[kComPortDigit] - '0');
+  session.BaudRate = shared::ParseWholeNumber(
+                         shared::TrimBlanks(TextAt(call, kConnectRate, kConnectRateWidth)))
+                         .value_or(0);
+  session.CallerName = shared::TrimBlanks(TextAt(call, kCallerName, kCallerNameWidth));
+  session.AnsiMode = call[kGraphicsMode] == 'Y';
+  session.SecurityLevel = user[kSecurityLevel];
+  session.TimeLimit = Int16At(call, kMinutesLeft);
+}
+
+}  // namespace door

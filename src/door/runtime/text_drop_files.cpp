@@ -1,0 +1,179 @@
+// The six line-oriented drop files. Each reader is its file's list of lines
+// in order; the kinds of reads and the error handling are shared.
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "door/runtime/door_session.h"
+#include "door/runtime/door_start.h"
+#include "door/runtime/drop_file_lines.h"
+#include "door/runtime/drop_files.h"
+#include "host/files.h"
+#include "shared/dos_text.h"
+
+namespace door {
+
+namespace {
+
+struct TextDropFile {
+  const char* testedName;  // given to FileExists
+  const char* openedName;
+  const char* notFoundText;
+  const char* openText;
+  const char* readLead;
+  const char* readText;
+};
+
+constexpr char kReadLead[] = " ERROR reading from file: ";
+
+constexpr TextDropFile kDoorSys{"door.sys", "door.sys", "DOOR.SYS not found!", "DOOR.SYS!",
+                                " ERROR: Could not read from file: ", "DOOR.SYS"};
+constexpr TextDropFile kDorinfo{"dorinfo1.def", "dorinfo1.def", "DORINFO1.DEF not found!",
+                                "DORINFO1.DEF!", kReadLead, "DORINFO1.DEF"};
+constexpr TextDropFile kCallinfo{"callinfo.bbs", "callinfo.bbs", "CALLINFO.BBS not found!",
+                                 "CALLINFO.BBS!", kReadLead, "CALLINFO.BBS!"};
+constexpr TextDropFile kSfdoors{"sfdoors.dat", "sfdoors.dat", "SFDOORS.DAT not found!",
+                                "SFDOORS.DAT!", kReadLead, "SFDOORS.DAT!"};
+constexpr TextDropFile kChainTxt{"CHAIN.TXT", "CHAIN.TXT", "CHAIN.TXT not found!", "CHAIN.TXT!",
+                                 kReadLead, "CHAIN.TXT!"};
+constexpr TextDropFile kTribbs{"tribbs.sys", "TRIBBS.SYS", "TRIBBS.SYS not found!", "TRIBBS.SYS!",
+                               kReadLead, "TRIBBS.SYS!"};
+
+using LineReader = void (*)(DropFileLines& in, DoorSession& session);
+
+// Finds and opens the file, lets `readLines` fill the session, and reports a
+// failed read only after the file is closed.
+void ReadTextDropFile(const TextDropFile& file, LineReader readLines) {
+  DoorSession& session = Session();
+  if (!FileExists(session.DropPath + file.testedName)) DropFileError(" ERROR: ", file.notFoundText);
+
+  host::DosFile handle;
+  if (handle.Open(session.DropPath + file.openedName, host::OpenMode::kRead) != host::kDosOk)
+    DropFileError(" ERROR opening file:  ", file.openText);
+  std::vector<uint8_t> bytes;
+  const bool loaded = handle.ReadAll(&bytes) == host::kDosOk;
+  handle.Close();
+
+  DropFileLines lines{shared::DosTextReader(std::move(bytes))};
+  if (!loaded) lines.MarkFailed();
+  readLines(lines, session);
+  if (lines.Failed()) DropFileError(file.readLead, file.readText);
+}
+
+// CALLINFO.BBS line 2: a code for the rate; an unknown code leaves BaudRate.
+void StoreCallinfoRate(const std::string& line, DoorSession& session) {
+  switch (shared::ParseWholeNumber(line).value_or(0)) {
+    case 0: session.BaudRate = 2400; break;
+    case 1: session.BaudRate = 300; break;
+    case 2: session.BaudRate = 1200; break;
+    case 3: session.BaudRate = 9600; break;
+    case 4: session.BaudRate = 19200; break;
+    case 5: session.BaudRate = 0; break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void ReadDoorSys() {
+  ReadTextDropFile(kDoorSys, [](DropFileLines& in, DoorSession& s) {
+    s.ComPort = in.PortDigit();  // 1
+    if (s.ComPort != 0) {
+      s.BaudRate = in.Number();  // 2
+    } else {
+      in.Skip();  // 2: a local session, whatever the line says
+      s.BaudRate = 0;
+    }
+    in.Skip();                        // 3
+    in.Number();                      // 4: node number, not kept
+    in.Skip(5);                       // 5-9
+    s.CallerName = in.Text();         // 10
+    in.Skip(4);                       // 11-14
+    s.SecurityLevel = in.Number16();  // 15
+    in.Skip(3);                       // 16-18
+    s.TimeLimit = in.Number16();      // 19: minutes left
+    s.AnsiMode = in.Flag("GR");       // 20
+  });
+}
+
+void ReadDorinfo() {
+  ReadTextDropFile(kDorinfo, [](DropFileLines& in, DoorSession& s) {
+    in.Skip(3);                         // 1-3
+    s.ComPort = in.PortDigit();         // 4
+    s.BaudRate = in.Number();           // 5: "38400 BAUD,N,8,1" gives 38400
+    in.Skip();                          // 6
+    const std::string first = in.Text();  // 7
+    const std::string last = in.Text();   // 8
+    s.CallerName = (first + " " + last).substr(0, shared::kShortStringMax);
+    in.Skip();                        // 9
+    s.AnsiMode = in.Flag("1");        // 10
+    s.SecurityLevel = in.Number16();  // 11
+    s.TimeLimit = in.Number16();      // 12: minutes left
+  });
+}
+
+void ReadCallinfo() {
+  ReadTextDropFile(kCallinfo, [](DropFileLines& in, DoorSession& s) {
+    s.CallerName = in.Text();              // 1
+    StoreCallinfoRate(in.Text(), s);       // 2
+    in.Skip();                             // 3
+    s.SecurityLevel = in.Number16();       // 4
+    s.TimeLimit = in.Number16();           // 5: minutes left
+    s.AnsiMode = in.Flag("COLOR");         // 6
+    in.Skip(22);                           // 7-28
+    s.ComPort = in.PortDigit();            // 29
+    in.Skip(5);                            // 30-34
+    in.Number();                           // 35: not kept
+  });
+}
+
+void ReadSfdoors() {
+  ReadTextDropFile(kSfdoors, [](DropFileLines& in, DoorSession& s) {
+    in.Skip();                        // 1
+    s.CallerName = in.Text();         // 2
+    in.Skip(2);                       // 3-4
+    s.BaudRate = in.Number();         // 5
+    s.ComPort = in.Number16();        // 6
+    s.TimeLimit = in.Number16();      // 7: minutes left
+    in.Skip(2);                       // 8-9
+    s.AnsiMode = in.Flag("TRUE");     // 10
+    s.SecurityLevel = in.Number16();  // 11
+    in.Skip(12);                      // 12-23
+    in.Number();                      // 24: not kept
+  });
+}
+
+void ReadChainTxt() {
+  ReadTextDropFile(kChainTxt, [](DropFileLines& in, DoorSession& s) {
+    in.Skip(2);                       // 1-2
+    s.CallerName = in.Text();         // 3
+    in.Skip(7);                       // 4-10
+    s.SecurityLevel = in.Number16();  // 11
+    in.Skip(2);                       // 12-13
+    s.AnsiMode = in.Flag("1");        // 14
+    in.Skip();                        // 15
+    s.TimeLimit = static_cast<int16_t>(in.Number16() / 60);  // 16: seconds left
+    in.Skip(3);                       // 17-19
+    s.BaudRate = in.Number();         // 20
+    s.ComPort = in.Number16();        // 21
+  });
+}
+
+void ReadTribbs() {
+  ReadTextDropFile(kTribbs, [](DropFileLines& in, DoorSession& s) {
+    in.Skip();                        // 1
+    s.CallerName = in.Text();         // 2
+    in.Skip();                        // 3
+    s.SecurityLevel = in.Number16();  // 4
+    in.Skip();                        // 5
+    s.AnsiMode = in.Flag("Y");        // 6
+    s.TimeLimit = in.Number16();      // 7: minutes left
+    in.Skip(3);                       // 8-10
+    in.Number();                      // 11: not kept
+    s.ComPort = in.Number16();        // 12
+    s.BaudRate = in.Number();         // 13
+  });
+}
+
+}  // namespace door

@@ -1,0 +1,55 @@
+#include "editor/editor_console.h"
+
+#include <string>
+
+#include "shared/dos_text.h"
+
+namespace editor {
+
+void SetColors(host::Host& host, int foreground, int background) {
+  host.Screen().SetForeground(foreground);
+  host.Screen().SetBackground(background);
+}
+
+void Write(host::Host& host, std::string_view text) { host.Screen().Write(text); }
+
+void EndLine(host::Host& host) { host.Screen().Write("\r\n"); }
+
+uint8_t ReadPlainKey(host::Host& host) {
+  const uint8_t key = host.ReadKey();
+  if (key == 0) {
+    host.ReadKey();  // the scan code: function and cursor keys select nothing
+    return 0;
+  }
+  return key;
+}
+
+uint8_t ReadUpperKey(host::Host& host) {
+  const char key = static_cast<char>(ReadPlainKey(host));
+  return static_cast<uint8_t>(shared::UpperCaseText(std::string_view(&key, 1))[0]);
+}
+
+uint8_t WaitForUpperKey(host::Host& host) {
+  if (!host.KeyPressed()) GiveUpTimeSlice();
+  return ReadUpperKey(host);
+}
+
+void WaitForKey(host::Host& host) {
+  SetColors(host, 15, 0);
+  EndLine(host);
+  Write(host, "<ENTER>");
+  if (!host.KeyPressed()) GiveUpTimeSlice();
+  ReadPlainKey(host);
+}
+
+void AlertBeep(host::Host& host) {
+  host.Beep();
+  for (uint32_t toneMilliseconds : {150u, 50u, 150u, 50u}) host.Delay(toneMilliseconds);
+}
+
+bool DetectDesqview() { return false; }
+
+// Nothing to hand back: host::Host::ReadKey already sleeps until a key comes.
+void GiveUpTimeSlice() {}
+
+}  // namespace editor

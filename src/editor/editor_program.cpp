@@ -1,0 +1,94 @@
+#include "editor/editor_program.h"
+
+#include <string>
+
+#include "editor/config_wizard.h"
+#include "editor/editor_console.h"
+#include "editor/editor_state.h"
+#include "editor/main_menu.h"
+#include "editor/phone_database_access.h"
+#include "host/files.h"
+
+namespace editor {
+
+namespace {
+
+inline constexpr char kConfigName[] = "TMARK.CFG";
+
+// Rows 1-5: a double-lined box at column 9, the title in its second row.
+void DrawBanner(host::Host& host) {
+  host::TextScreen& screen = host.Screen();
+  const std::string top = " \xD6" + std::string(59, '\xC4') + "\xB7 ";
+  const std::string side = " \xBA" + std::string(59, ' ') + "\xBA ";
+  const std::string bottom = " \xD3" + std::string(59, '\xC4') + "\xBD ";
+  SetColors(host, 15, 0);
+  for (int row = 1; row <= 5; ++row) {
+    screen.MoveCursor(9, row);
+    Write(host, row == 1 ? top : row == 5 ? bottom : side);
+    EndLine(host);
+  }
+  SetColors(host, 14, 0);
+  screen.MoveCursor(15, 2);
+  Write(host, "   Tollmark Editor v1.0");
+  EndLine(host);
+  screen.SetBackground(0);
+}
+
+void CreateMissingPhoneDatabase() {
+  shared::PhoneDatabase database;
+  OpenEditorDatabase(database);
+  CloseEditorDatabase(database);
+}
+
+bool ConfigFileOpens() {
+  host::DosFile file;
+  if (file.Open(kConfigName, host::OpenMode::kRead) != host::kDosOk) return false;
+  file.Close();
+  return true;
+}
+
+void ShowConfigNotFound(host::Host& host) {
+  host.Screen().ClearWindow();
+  SetColors(host, 11, 0);
+  EndLine(host);
+  Write(host, std::string(kConfigName) + " Was Not Found, We Will Create It!");
+  EndLine(host);
+  EndLine(host);
+  WaitForKey(host);
+}
+
+void SayGoodBye(host::Host& host) {
+  host.Screen().ClearWindow();
+  SetColors(host, 143, 0);
+  EndLine(host);
+  Write(host, "GoodBye");
+  EndLine(host);
+  host.Screen().SetForeground(7);
+  host.Present();
+}
+
+}  // namespace
+
+int RunEditor(host::Host& host) {
+  host::TextScreen& screen = host.Screen();
+  EditorState state;
+
+  DetectDesqview();
+  screen.SetWindow(1, 1, host::TextScreen::kColumns, host::TextScreen::kRows);
+  screen.ClearWindow();
+  DrawBanner(host);
+  screen.SetWindow(1, 6, host::TextScreen::kColumns, 23);
+  screen.ClearWindow();
+
+  CreateMissingPhoneDatabase();
+  if (!ConfigFileOpens()) {
+    ShowConfigNotFound(host);
+    state.configMissing = true;
+  }
+  RunConfigWizard(host, state);
+  RunMainMenu(host, state);
+  SayGoodBye(host);
+  return 0;
+}
+
+}  // namespace editor

@@ -1,0 +1,44 @@
+#include "editor/phone_list.h"
+
+#include <string>
+
+#include "editor/editor_console.h"
+
+namespace editor {
+
+namespace {
+
+void DrawListHeader(host::Host& host, int16_t count) {
+  host.Screen().ClearWindow();
+  EndLine(host);
+  SetColors(host, 4, 0);
+  Write(host, "Entries: " + std::to_string(count));
+  EndLine(host);
+  SetColors(host, 14, 0);
+  Write(host, "#  Phone Number");
+  EndLine(host);
+  Write(host, std::string(15, '\xCD'));
+  EndLine(host);
+}
+
+}  // namespace
+
+void ShowPhoneList(host::Host& host, shared::PhoneDatabase& database) {
+  const int16_t count = database.RecordCount();
+  if (count > 0) DrawListHeader(host, count);
+  for (int16_t index = 0; index < count; ++index) {
+    const int counter = index + 1;
+    const std::string text = database.RecordText(index);
+    if (counter % 10 == 0) {
+      WaitForKey(host);
+      DrawListHeader(host, count);
+    }
+    SetColors(host, 15, 0);
+    Write(host, std::to_string(counter) + ") ");
+    SetColors(host, 3, 0);
+    Write(host, text);
+    EndLine(host);
+  }
+}
+
+}  // namespace editor

@@ -1,0 +1,109 @@
+// The numbered list of the phone database: header, colours, and the pause
+// before records 10, 20, ...
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "editor/phone_list.h"
+#include "editor_test_fixture.h"
+#include "shared/phone_database.h"
+
+namespace {
+
+using editor_testing::FileBytes;
+using editor_testing::PhoneRecordBytes;
+using editor_testing::WindowText;
+using editor_testing::WriteFileBytes;
+
+std::string NumberOf(int counter) {
+  char text[13];
+  std::snprintf(text, sizeof text, "555-000-%04d", counter);
+  return text;
+}
+
+void WritePhoneFile(int records) {
+  std::string bytes;
+  for (int counter = 1; counter <= records; ++counter) bytes += PhoneRecordBytes(NumberOf(counter));
+  WriteFileBytes("PHONE.DAT", bytes);
+}
+
+std::string Header(int count) {
+  return "\nEntries: " + std::to_string(count) + "\n#  Phone Number\n" + std::string(15, '\xCD') +
+         "\n";
+}
+
+std::string Records(int first, int last) {
+  std::string text;
+  for (int counter = first; counter <= last; ++counter)
+    text += std::to_string(counter) + ") " + NumberOf(counter) + "\n";
+  return text;
+}
+
+class PhoneListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake.Install();
+    fake.Screen().SetWindow(1, 6, 80, 23);
+  }
+  void Show() {
+    shared::PhoneDatabase database;
+    ASSERT_EQ(database.Open(shared::PhoneDatabaseMode::kEditor), 0);
+    editor::ShowPhoneList(fake, database);
+    ASSERT_EQ(database.Close(), 0);
+  }
+  editor_testing::ScratchDirectory directory;
+  editor_testing::WatchedHost fake;
+};
+
+TEST_F(PhoneListTest, TwentyFiveRecordsPauseBeforeTenAndTwenty) {
+  WritePhoneFile(25);
+  fake.TypeKeys("ab#");
+  Show();
+
+  ASSERT_EQ(fake.windowAtKeyRead.size(), 2u);
+  EXPECT_EQ(fake.windowAtKeyRead[0], Header(25) + Records(1, 9) + "\n<ENTER>\n");
+  EXPECT_EQ(fake.windowAtKeyRead[1], Header(25) + Records(10, 19) + "\n<ENTER>\n");
+  EXPECT_EQ(WindowText(fake), Header(25) + Records(20, 25));
+  EXPECT_EQ(fake.ReadKey(), '#');  // nothing waits after the last record
+}
+
+TEST_F(PhoneListTest, PausesOnlyBeforeEveryTenthRecord) {
+  const struct {
+    int records;
+    size_t pauses;
+  } cases[] = {{1, 0}, {9, 0}, {10, 1}, {19, 1}, {20, 2}, {30, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.records);
+    WritePhoneFile(c.records);
+    fake.windowAtKeyRead.clear();
+    fake.TypeKeys(std::string(c.pauses, ' ') + "#");
+    Show();
+    EXPECT_EQ(fake.windowAtKeyRead.size(), c.pauses);
+    EXPECT_EQ(fake.ReadKey(), '#');
+  }
+}
+
+TEST_F(PhoneListTest, FreshDatabaseListsItsFreeSlot) {
+  Show();
+  EXPECT_EQ(FileBytes("PHONE.DAT"), PhoneRecordBytes("000-000-0000"));
+  EXPECT_EQ(WindowText(fake),
+            "\nEntries: 1\n#  Phone Number\n" + std::string(15, '\xCD') + "\n1) 000-000-0000\n");
+  // Count in red, headings in yellow, counter in white, number in cyan.
+  EXPECT_EQ(fake.Screen().CellAt(1, 7).attribute, 0x04);
+  EXPECT_EQ(fake.Screen().CellAt(1, 8).attribute, 0x0E);
+  EXPECT_EQ(fake.Screen().CellAt(1, 9).attribute, 0x0E);
+  EXPECT_EQ(fake.Screen().CellAt(1, 10).attribute, 0x0F);
+  EXPECT_EQ(fake.Screen().CellAt(4, 10).attribute, 0x03);
+}
+
+TEST_F(PhoneListTest, FileOfNoRecordsWritesNothing) {
+  WriteFileBytes("PHONE.DAT", "");
+  fake.Screen().Write("before");
+  Show();
+  EXPECT_EQ(WindowText(fake), "before\n");
+  EXPECT_TRUE(fake.windowAtKeyRead.empty());
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// Adding and deleting numbers: free slots reused, duplicates refused, absent
+// numbers reported, N leaving the file alone.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "editor/phone_screens.h"
+#include "editor_test_fixture.h"
+
+namespace {
+
+using editor_testing::FileBytes;
+using editor_testing::PhoneRecordBytes;
+using editor_testing::WindowText;
+using editor_testing::WriteFileBytes;
+
+const std::string kFree = "000-000-0000";
+const std::string kAlice = "212-555-0100";
+const std::string kBob = "312-555-0199";
+
+std::string Records(std::initializer_list<std::string> numbers) {
+  std::string bytes;
+  for (const std::string& number : numbers) bytes += PhoneRecordBytes(number);
+  return bytes;
+}
+
+std::string Digits(const std::string& number) {
+  std::string digits;
+  for (char c : number)
+    if (c != '-') digits += c;
+  return digits;
+}
+
+class PhoneScreensTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake.Install();
+    fake.Screen().SetWindow(1, 6, 80, 23);
+  }
+  // The window while the editor waited for the key typed `fromEnd` keys
+  // before the last one.
+  const std::string& Seen(size_t fromEnd) const {
+    return fake.windowAtKeyRead[fake.windowAtKeyRead.size() - 1 - fromEnd];
+  }
+  editor_testing::ScratchDirectory directory;
+  editor_testing::WatchedHost fake;
+};
+
+TEST_F(PhoneScreensTest, AddFillsTheFirstFreeSlotThenAppends) {
+  WriteFileBytes("PHONE.DAT", Records({kAlice, kFree, kBob, kFree}));
+  fake.TypeKeys(Digits("415-555-0001") + "y");
+  fake.TypeKeys(Digits("415-555-0002") + "Y");
+  fake.TypeKeys(Digits("415-555-0003") + "y\x1b");
+  editor::AddPhoneNumbers(fake);
+
+  EXPECT_EQ(FileBytes("PHONE.DAT"),
+            Records({kAlice, "415-555-0001", kBob, "415-555-0002", "415-555-0003"}));
+  // The last pass lists the result before the prompt.
+  EXPECT_NE(Seen(0).find("Entries: 5\n"), std::string::npos);
+  EXPECT_NE(Seen(0).find("2) 415-555-0001\n"), std::string::npos);
+  EXPECT_NE(Seen(0).find("\nEnter Phone Number To Add [ESC Quits]:"), std::string::npos);
+}
+
+TEST_F(PhoneScreensTest, AddConfirmationShowsTheNumberAndTakesOnlyYOrN) {
+  WriteFileBytes("PHONE.DAT", Records({kAlice}));
+  // Enter, Alt-2 (79h, "y") and keypad + (4Eh, "N") answer nothing.
+  fake.TypeKeys(Digits(kBob) + "\rx");
+  fake.TypeScan(0x79);
+  fake.TypeScan(0x4E);
+  fake.TypeKeys("n\x1b");
+  editor::AddPhoneNumbers(fake);
+
+  EXPECT_EQ(FileBytes("PHONE.DAT"), Records({kAlice}));
+  const std::string confirmation = "\n" + kBob + "\n\nIs This Correct [Y/n]?\n";
+  EXPECT_EQ(Seen(7), confirmation);  // at the Enter
+  EXPECT_EQ(Seen(1), confirmation);  // at the n
+}
+
+TEST_F(PhoneScreensTest, AddRefusesANumberAlreadyThere) {
+  const std::string before = Records({kFree, kAlice});
+  WriteFileBytes("PHONE.DAT", before);
+  fake.TypeKeys(Digits(kAlice) + "y \x1b");
+  editor::AddPhoneNumbers(fake);
+
+  EXPECT_EQ(FileBytes("PHONE.DAT"), before);
+  EXPECT_EQ(Seen(1), "\n" + kAlice + "\n\nIs This Correct [Y/n]? Y" + kAlice +
+                         " Already Exists In DataBase!\n<ENTER>\n");
+}
+
+TEST_F(PhoneScreensTest, RefusedNumberBlinksInLightCyan) {
+  WriteFileBytes("PHONE.DAT", Records({kAlice}));
+  fake.TypeKeys(Digits(kAlice) + "y");  // the script ends at the "<ENTER>" wait
+  EXPECT_THROW(editor::AddPhoneNumbers(fake), testing_support::FakeHostStarved);
+  EXPECT_EQ(fake.Text(24, 9, 2), "Y2");
+  EXPECT_EQ(fake.Screen().CellAt(24, 9).attribute, 0x0F);
+  EXPECT_EQ(fake.Screen().CellAt(25, 9).attribute, 0x8B);
+  EXPECT_EQ(fake.Screen().CellAt(36, 9).attribute, 0x8B);
+  EXPECT_EQ(fake.Screen().CellAt(37, 9).attribute, 0x0F);
+  EXPECT_EQ(fake.beeps, 1);
+  EXPECT_EQ(fake.delays, (std::vector<uint32_t>{150, 50, 150, 50}));
+}
+
+TEST_F(PhoneScreensTest, EscAfterADigitStartsAgainAndEscFirstLeaves) {
+  const std::string before = Records({kAlice});
+  WriteFileBytes("PHONE.DAT", before);
+  fake.TypeKeys("41\x1b\x1b");
+  editor::AddPhoneNumbers(fake);
+  EXPECT_EQ(FileBytes("PHONE.DAT"), before);
+  // The list and prompt were drawn again after the first Esc.
+  EXPECT_EQ(Seen(0), Seen(3));
+  EXPECT_NE(Seen(0).find("1) " + kAlice), std::string::npos);
+}
+
+TEST_F(PhoneScreensTest, DeleteTurnsTheRecordIntoAFreeSlot) {
+  WriteFileBytes("PHONE.DAT", Records({kAlice, kBob, kBob}));
+  fake.TypeKeys(Digits(kBob) + "\r");
+  fake.TypeScan(0x79);
+  fake.TypeKeys("y\x1b");
+  editor::DeletePhoneNumbers(fake);
+
+  // Only the first match is cleared.
+  EXPECT_EQ(FileBytes("PHONE.DAT"), Records({kAlice, kFree, kBob}));
+  EXPECT_NE(Seen(4).find("[Esc Quits]: " + kBob + "\n\nAre You Sure You Want To Clear " + kBob +
+                         " [Y/n]?:"),
+            std::string::npos);
+  EXPECT_NE(Seen(0).find("2) " + kFree), std::string::npos);
+  EXPECT_NE(Seen(0).find("\nEnter Phone Number To Remove: [Esc Quits]:"), std::string::npos);
+}
+
+TEST_F(PhoneScreensTest, DeleteAnsweredNLeavesTheFileAlone) {
+  const std::string before = Records({kAlice, kBob});
+  WriteFileBytes("PHONE.DAT", before);
+  fake.TypeKeys(Digits(kAlice) + "n\x1b");
+  editor::DeletePhoneNumbers(fake);
+  EXPECT_EQ(FileBytes("PHONE.DAT"), before);
+}
+
+TEST_F(PhoneScreensTest, DeleteReportsAnAbsentNumber) {
+  const std::string before = Records({kAlice});
+  WriteFileBytes("PHONE.DAT", before);
+  fake.TypeKeys(Digits(kBob) + " \x1b");
+  editor::DeletePhoneNumbers(fake);
+
+  EXPECT_EQ(FileBytes("PHONE.DAT"), before);
+  EXPECT_NE(Seen(1).find("[Esc Quits]: " + kBob + "\n\n\n" + kBob + " Was Not Found\n<ENTER>\n"),
+            std::string::npos);
+}
+
+TEST_F(PhoneScreensTest, ViewCreatesAMissingFileAndWaits) {
+  fake.TypeKeys(" ");
+  editor::ViewPhoneNumbers(fake);
+  EXPECT_EQ(FileBytes("PHONE.DAT"), Records({kFree}));
+  EXPECT_EQ(Seen(0), "\nEntries: 1\n#  Phone Number\n" + std::string(15, '\xCD') +
+                         "\n1) 000-000-0000\n\n<ENTER>\n");
+}
+
+}  // namespace
