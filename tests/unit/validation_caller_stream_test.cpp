@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,8 @@ class CallerStream {
  public:
   explicit CallerStream(bool ansi = true) : ansi_(ansi) {}
 
+  // The door switches its caller to ANSI once the terminal has answered.
+  void SetAnsi(bool ansi) { ansi_ = ansi; }
   void Write(const std::string& text) { bytes_ += text; }
   // The line end goes out in grey on black, then the colour comes back.
   void WriteLn(const std::string& text) {
@@ -241,6 +245,23 @@ struct StreamCase {
   std::function<void(CallerStream&)> expected;
 };
 
+void PrintTo(const StreamCase& c, std::ostream* out) { *out << c.name; }
+
+// Control characters and the PC's upper half made readable in a failure.
+std::string Visible(const std::string& bytes) {
+  std::string shown;
+  for (unsigned char c : bytes) {
+    if (c >= 32 && c < 127) {
+      shown += static_cast<char>(c);
+    } else {
+      char code[8];
+      std::snprintf(code, sizeof code, "<%02X>", c);
+      shown += code;
+    }
+  }
+  return shown;
+}
+
 class ValidationCallerStreamTest : public ::testing::TestWithParam<StreamCase> {
  protected:
   void TearDown() override {
@@ -270,9 +291,11 @@ TEST_P(ValidationCallerStreamTest, SendsExactlyTheScreensBytes) {
   // The first difference, so a failure says which step went astray.
   size_t at = 0;
   while (at < sent.size() && at < expected.Bytes().size() && sent[at] == expected.Bytes()[at]) ++at;
-  EXPECT_EQ(sent, expected.Bytes()) << "first difference at byte " << at << ": sent ..."
-                                    << sent.substr(at > 20 ? at - 20 : 0, 60) << "... expected ..."
-                                    << expected.Bytes().substr(at > 20 ? at - 20 : 0, 60) << "...";
+  const size_t from = at > 30 ? at - 30 : 0;
+  EXPECT_TRUE(sent == expected.Bytes())
+      << "first difference at byte " << at << " of " << sent.size() << " sent, " << expected.Bytes().size()
+      << " expected\n  sent:     ..." << Visible(sent.substr(from, 70))
+      << "\n  expected: ..." << Visible(expected.Bytes().substr(from, 70));
 }
 
 void NumberInDatabase(const ScratchBoard& board) {
@@ -355,6 +378,22 @@ const StreamCase kCases[] = {
        s.EmptyLine();
        s.EmptyLine();
        s.PressEnterPrompt();
+     }},
+    {"AnsiFoundByTheSecondProbe", nullptr, false,
+     {{"\x1b[1;1R", 500}, {"\x1b[1;1R", 2500}, {"q", 20000}}, 0,
+     [](CallerStream& s) {
+       const std::string probe = "\x1b[6n\b \b\b \b\b \b\b \b";
+       s.ClearScreen();
+       s.Colour(15, 0);
+       s.WriteLn("Please Wait While We Check For ANSI Terminal");
+       s.Write(probe);
+       s.Write(probe);
+       s.SetAnsi(true);
+       s.ClearScreen();
+       MenuHeader(s);
+       MenuChoices(s);
+       MenuAnswer(s, 1, "Q");
+       s.ClearScreen();
      }},
     {"NoAnsiTerminal", nullptr, false, {{"\r", 30000}}, 255,
      [](CallerStream& s) {
