@@ -273,6 +273,10 @@ class HeadlessTest(ConsoleProbeCase):
         tmux = self.start(args=["--require-terminal"], env={"TERM": "no-such-terminal-type"})
         self.assertEqual(tmux.wait_exit(), 2)
         tmux.wait_for('no usable terminal: unknown terminal type "no-such-terminal-type"')
+        tmux = self.start(args=["--require-terminal"], env={"TERM": "dumb"})
+        self.assertEqual(tmux.wait_exit(), 2)
+        tmux.wait_for(lambda screen: 'no usable terminal: the terminal type "dumb" cannot place '
+                      'the cursor' in screen.replace("\n", ""))
         tmux = self.start(args=["--notice"], env={"TERM": "no-such-terminal-type"})
         self.assertEqual(tmux.wait_exit(), 0)
         tmux.wait_for("\u25A0 Notice \u2554\u2550\u2557")

@@ -74,12 +74,19 @@ TEST_F(LocalKeysTest, HomeSwitchesLayoutsAndClearsEachTime) {
 
 TEST_F(LocalKeysTest, ChatAndShellKeysReturnZero) {
   fake.TypeScan(door::kScanF10);
+  fake.TypeKeys("\x1b");  // ends the chat F10 opens
   EXPECT_EQ(door::ReadLocalKey(), 0);
+  EXPECT_FALSE(door::Runtime().InChat);
+  EXPECT_FALSE(fake.KeyPressed()) << "the chat took the Esc";
   door::Runtime().InChat = true;
   fake.TypeScan(door::kScanF10);
+  fake.TypeKeys("\x1b");
   EXPECT_EQ(door::ReadLocalKey(), 0);
+  EXPECT_TRUE(fake.KeyPressed()) << "F10 while chatting opened another chat";
+  EXPECT_EQ(fake.ReadKey(), 27);
   fake.TypeScan(door::kScanAltD);
   EXPECT_EQ(door::ReadLocalKey(), 0);
+  EXPECT_EQ(fake.shellRuns, 1);
 }
 
 }  // namespace
