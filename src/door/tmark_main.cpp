@@ -1,5 +1,65 @@
+// TMARK: the validation door. The runtime starts the call, the door's own
+// program runs it, and every end passes once through the exit handler.
+
 #include <cstdio>
-int main() {
-  std::fputs("tmark: the door is not built yet\n", stderr);
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "door/runtime/door_start.h"
+#include "door/validation/door_program.h"
+#include "host/host.h"
+#include "host/program_exit.h"
+#include "host/real_host.h"
+
+namespace {
+
+// Anything but an ordinary end is a run-time error: one line for the sysop.
+int RunTimeError(host::Host& h, const std::string& what) {
+  const std::string notice = "\xFE Run-time error: " + what;
+  host::TextScreen& screen = h.Screen();
+  screen.Write("\r\n");
+  screen.Write(notice);
+  screen.Write("\r\n");
+  h.ConsoleNotice(notice);
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  std::unique_ptr<host::Host> realHost = host::CreateRealHost({}, &error);
+  if (!realHost) {
+    std::fprintf(stderr, "tmark: %s\n", error.c_str());
+    return 1;
+  }
+  host::SetActiveHost(realHost.get());
+
+  const std::vector<std::string> parameters(argv + (argc > 0 ? 1 : 0), argv + argc);
+  int code = 0;
+  try {
+    door::DoorStart(parameters);
+    door::DoorMain();
+  } catch (const host::ProgramExit& end) {
+    code = end.code;
+  } catch (const std::exception& e) {
+    code = RunTimeError(*realHost, e.what());
+  } catch (...) {
+    code = RunTimeError(*realHost, "unknown exception");
+  }
+
+  // The exit handler writes to the caller and closes the port; a failure in
+  // it must not skip restoring the terminal.
+  try {
+    door::DoorExitHandler();
+  } catch (const host::ProgramExit& end) {
+    if (code == 0) code = end.code;
+  } catch (...) {
+    if (code == 0) code = 1;
+  }
+
+  host::ShutdownRealHost(*realHost);
+  return code;
 }

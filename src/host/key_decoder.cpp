@@ -18,6 +18,13 @@ constexpr std::string_view kLetterRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"
 constexpr uint8_t kLetterRowStarts[] = {0x10, 0x1E, 0x2C};
 
 void EmitCharacter(uint32_t character, std::vector<uint8_t>* out) {
+  if (character == 0) {
+    // Ctrl-@ (Ctrl-Space on most terminals): a lone 0 would read as the
+    // start of a two-code key, so it is the PC's Ctrl-2, 0 and 03h.
+    out->push_back(0);
+    out->push_back(0x03);
+    return;
+  }
   const int code = CharacterCode(character);
   if (code >= 0) out->push_back(static_cast<uint8_t>(code));
 }

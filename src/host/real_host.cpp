@@ -86,6 +86,7 @@ class RealHost : public Host {
       if (left <= 0) return;
       pollfd signals = {SignalWakeDescriptor(), POLLIN, 0};
       if (poll(&signals, 1, PollTimeout(left)) > 0) AfterSignalWake();
+      EndIfSignalled();
       if (EndingSignalPending()) return;
     }
   }

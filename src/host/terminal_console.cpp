@@ -78,8 +78,14 @@ bool TerminalConsole::Start(std::string* error) {
     if (error) *error = std::string("unknown terminal type \"") + term + "\"";
     return false;
   }
+  const char* cursorAddress = tigetstr("cup");
+  const bool placesCursor = cursorAddress != nullptr && cursorAddress != reinterpret_cast<char*>(-1);
   del_curterm(cur_term);
   cur_term = nullptr;
+  if (!placesCursor) {
+    if (error) *error = std::string("the terminal type \"") + term + "\" cannot place the cursor";
+    return false;
+  }
 
   const int inFd = dup(terminalFd_);
   const int outFd = dup(terminalFd_);

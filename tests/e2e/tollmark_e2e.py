@@ -157,6 +157,7 @@ class Tmux:
 
     def resize(self, width, height):
         self._tmux("resize-window", "-t", "main", "-x", str(width), "-y", str(height))
+        self.width, self.height = width, height
 
     # --- reading the screen ---
     def capture(self, colours=False):

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "door/runtime/door_session.h"
 #include "host/program_exit.h"
 #include "support/fake_host.h"
 
@@ -13,24 +14,10 @@ using testing_support::FakeHost;
 class SerialPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetPort();
+    door::ResetDoorState();
     fake.Install();
   }
-  void TearDown() override { ResetPort(); }
-
-  static void ResetPort() {
-    door::PortState& port = Port();
-    port.line.reset();
-    port.open = false;
-    port.portNumber = 0;
-    port.modemControl = 0;
-    port.lineControl = 0;
-    port.divisor = 0;
-    port.fifoControl = 0;
-    port.xoffReceived = false;
-    port.readIndex = 0;
-    port.writeIndex = 0;
-  }
+  void TearDown() override { door::ResetDoorState(); }
 
   // Lets the fake line deliver what has arrived by now.
   void Deliver() { fake.Advance(0); }

@@ -12,7 +12,7 @@ int16_t MinutesLeft();
 int16_t MultitaskerDetect();
 void MultitaskerRelease();
 
-// A local key is waiting, or (remote) the ring holds a character.
+// A key is waiting on the local keyboard.
 bool LocalKeyWaiting();
 
 inline constexpr char kCarrierLostMessage[] = "Loss of Carrier Detected!  Returning to BBS!";

@@ -9,7 +9,19 @@ namespace door {
 // parameters: the command line without the program name.
 void DoorStart(const std::vector<std::string>& parameters);
 void ReadDoorConfig();
-// Runs once, on every end of the program (the main calls it).
+// Puts the caller's colour, the port and the status rows back. DoorStart
+// installs it; it acts at most once and only once installed. Every main
+// that runs DoorStart calls it exactly once on its way out, by whatever path:
+//
+//   try { DoorStart(params); ...the door's work...; code = 0; }
+//   catch (const host::ProgramExit& e) { code = e.code; }
+//   catch (...) { code = <run-time error code>; }
+//   DoorExitHandler();
+//   host::ShutdownRealHost(*host);
+//   return code;
+//
+// It is never called from inside the runtime: ending the program is
+// host::EndProgram, which throws to the main.
 void DoorExitHandler();
 
 // A start-up error of the runtime: two bells, then character 254 and the

@@ -34,13 +34,16 @@ bool LineUsable() { return port.open && port.line != nullptr && !HungUp(); }
 
 // Blocks for one short slice. A received byte ends the slice early (the
 // receiver wakes the host's waits); while a local key is waiting the wait
-// would return at once, so the slice is slept instead.
-void WaitOneSlice() {
+// would return at once, so the slice is slept instead. False when the
+// program is ending: its waits no longer block, and the character is given up.
+bool WaitOneSlice() {
+  if (host::EndingSignalPending()) return false;
   host::Host& h = host::ActiveHost();
   if (h.KeyPressed())
     h.Delay(kWaitSliceMilliseconds);
   else
     h.WaitForInput(kWaitSliceMilliseconds);
+  return !host::EndingSignalPending();
 }
 
 // Counts changes of the tick counter against a budget shared by the waits
@@ -72,8 +75,7 @@ class TickBudget {
 template <typename Ready>
 bool WaitWithBudget(TickBudget& budget, Ready ready) {
   while (!ready()) {
-    if (!budget.Spend() || HungUp()) return false;
-    WaitOneSlice();
+    if (!budget.Spend() || !WaitOneSlice()) return false;
   }
   return true;
 }
@@ -197,8 +199,8 @@ void PortSendChar(uint8_t character) {
   if (port.xoffReceived.load(std::memory_order_acquire) && line.Carrier()) {
     line.Flush();
     // No budget: the caller's XON, any other key, or the carrier's end.
-    while (port.xoffReceived.load(std::memory_order_acquire) && line.Carrier() && !HungUp())
-      WaitOneSlice();
+    while (port.xoffReceived.load(std::memory_order_acquire) && line.Carrier())
+      if (!WaitOneSlice()) return;
   }
   if (!line.TransmitterEmpty()) {
     line.Flush();

@@ -1,0 +1,113 @@
+#include "door/runtime/door_input.h"
+
+#include "door/runtime/door_output.h"
+#include "door/runtime/door_session.h"
+#include "door/runtime/local_keys.h"
+#include "door/runtime/serial_port.h"
+#include "door/runtime/status_line.h"
+#include "host/clock.h"
+#include "host/host.h"
+#include "host/program_exit.h"
+
+namespace door {
+
+namespace {
+
+// How long one pass of the key wait sleeps when nothing arrives. A key or a
+// received byte ends the sleep at once; the idle and time checks count in
+// whole seconds, so a second between them loses nothing.
+constexpr uint32_t kKeyWaitMilliseconds = 1000;
+
+constexpr int32_t kSecondsPerDay = 86400;
+constexpr int32_t kIdleIntervalSeconds = 60;
+constexpr int kIdleStrikesToEnd = 3;
+
+// The environments a door gives its idle time back to. DESQview, Windows in
+// enhanced mode and OS/2 exist only under DOS; on Linux none is ever present
+// and the key wait's blocking sleep already hands the processor back.
+struct Multitasker {
+  const char* name;
+  bool (*detect)();
+  void (*release)();
+};
+
+bool NeverPresent() { return false; }
+void NothingToRelease() {}
+
+constexpr Multitasker kMultitaskerTable[] = {
+    {"none", NeverPresent, NothingToRelease},
+    {"DESQview", NeverPresent, NothingToRelease},
+    {"Windows enhanced mode", NeverPresent, NothingToRelease},
+    {"OS/2 2.0", NeverPresent, NothingToRelease},
+    {"OS/2 2.1 or later", NeverPresent, NothingToRelease},
+};
+constexpr int16_t kMultitaskerCount =
+    static_cast<int16_t>(sizeof(kMultitaskerTable) / sizeof(kMultitaskerTable[0]));
+
+int32_t SecondsNow() { return host::SecondsOfDay(host::ActiveHost().Now()); }
+
+// One passage of midnight is allowed for.
+int32_t SecondsSince(int32_t then, int32_t now) {
+  return now < then ? now + kSecondsPerDay - then : now - then;
+}
+
+[[noreturn]] void EndWaitWithMessage(const char* message, bool pauseFirst) {
+  DoorGotoXY(1, 23);
+  DoorSetColor(14, 0);
+  DoorWriteLn("");
+  DoorWriteLn(message);
+  if (pauseFirst) DoorPause(1000);
+  host::EndProgram(0);
+}
+
+}  // namespace
+
+int16_t MultitaskerDetect() {
+  for (int16_t index = 1; index < kMultitaskerCount; ++index) {
+    if (kMultitaskerTable[index].detect()) {
+      Runtime().MultitaskerIndex = index;
+      return index;
+    }
+  }
+  return 0;
+}
+
+void MultitaskerRelease() {
+  const int16_t index = Runtime().MultitaskerIndex;
+  if (index >= 0 && index < kMultitaskerCount) kMultitaskerTable[index].release();
+}
+
+bool LocalKeyWaiting() { return host::ActiveHost().KeyPressed(); }
+
+uint8_t DoorReadKey() {
+  host::Host& h = host::ActiveHost();
+  const bool remote = Session().BaudRate != 0;
+  for (;;) {
+    // A new wait: after a handled sysop key it starts over from here.
+    int32_t lastActivity = SecondsNow();
+    DoorStatusLine(false);
+    int idleStrikes = 0;
+    if (remote && !PortCarrier()) EndWaitWithMessage(kCarrierLostMessage, false);
+
+    bool localKey = h.KeyPressed();
+    while (!localKey && !(remote && PortCharWaiting())) {
+      if (SecondsSince(lastActivity, SecondsNow()) > kIdleIntervalSeconds) {
+        DoorStatusLine(false);
+        lastActivity = SecondsNow();
+        if (++idleStrikes == kIdleStrikesToEnd) EndWaitWithMessage(kIdleMessage, true);
+      }
+      if (MinutesLeft() < 1) EndWaitWithMessage(kTimeUpMessage, true);
+      if (Runtime().MultitaskerIndex != 0) MultitaskerRelease();
+
+      PortFlush();
+      h.WaitForInput(kKeyWaitMilliseconds);
+      localKey = h.KeyPressed();
+    }
+
+    if (!localKey) return PortReadChar();
+    const uint8_t key = ReadLocalKey();
+    if (key != 0) return key;
+  }
+}
+
+}  // namespace door

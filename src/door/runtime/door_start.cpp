@@ -1,0 +1,159 @@
+#include "door/runtime/door_start.h"
+
+#include <string>
+
+#include "door/runtime/door_input.h"
+#include "door/runtime/door_output.h"
+#include "door/runtime/door_session.h"
+#include "door/runtime/drop_files.h"
+#include "door/runtime/serial_port.h"
+#include "door/runtime/status_line.h"
+#include "host/host.h"
+#include "host/line_input.h"
+#include "host/program_exit.h"
+#include "shared/config_file.h"
+#include "shared/dos_text.h"
+
+namespace door {
+
+namespace {
+
+constexpr char kBlock[] = "\xFE";
+
+// Start-up talks to the bare console: the door window does not exist yet.
+void ConsoleLine(const std::string& text) {
+  host::TextScreen& screen = host::ActiveHost().Screen();
+  screen.Write(text);
+  screen.Write("\r\n");
+}
+
+void LocalLogon() {
+  host::Host& h = host::ActiveHost();
+  ConsoleLine(std::string(kBlock) + " Local Logon");
+  std::string name;
+  while (name.empty()) {
+    h.Screen().Write(std::string(kBlock) + " Please enter your name: ");
+    name = host::ReadConsoleLine(h);
+  }
+  Session().CallerName = name;
+}
+
+struct BbsReader {
+  const char* code;
+  void (*read)();
+};
+
+// Compared in this order; the first equal code wins.
+constexpr BbsReader kBbsReaders[] = {
+    {"GAP", ReadDoorSys},   {"PCB", ReadPcboard},     {"SF", ReadSfdoors},
+    {"RBBS", ReadDorinfo},  {"WC", ReadCallinfo},     {"TRIBBS", ReadTribbs},
+    {"WWIV", ReadChainTxt},
+};
+
+void ReadDropFile(const std::string& bbsType) {
+  const std::string code = shared::UpperCaseText(bbsType);
+  for (const BbsReader& reader : kBbsReaders) {
+    if (code == reader.code) {
+      reader.read();
+      return;
+    }
+  }
+  StartupError(" Error in configuration--invalid BBS type '" + code + "'!");
+}
+
+// Parameter 2 as an IRQ line; text that is no number counts as 0.
+void TakeNonstandardIrq(const std::string& parameter) {
+  const int32_t irq = shared::ParseWholeNumber(parameter).value_or(0);
+  if (irq < 0 || irq > 15) StartupError(" ERROR: Invalid Nonstandard IRQ!");
+  Session().NonstandardIrq = static_cast<int16_t>(irq);
+}
+
+std::string FirstWord(const std::string& name) {
+  const size_t blank = name.find(' ');
+  return blank == std::string::npos ? name : name.substr(0, blank);
+}
+
+}  // namespace
+
+void DoorStart(const std::vector<std::string>& parameters) {
+  RuntimeState& runtime = Runtime();
+  DoorSession& session = Session();
+  runtime.Parameters = parameters;
+
+  MultitaskerDetect();
+  runtime.ExitHandlerInstalled = true;
+  // A Linux terminal has no monochrome adapter: VideoSegment keeps B800h.
+  ReadDoorConfig();
+  session.FirstName = FirstWord(session.CallerName);
+  if (parameters.size() >= 2) TakeNonstandardIrq(parameters[1]);
+
+  PortOpen(session.ComPort);
+  PortSetLine(session.LockedBaud != 0 ? session.LockedBaud : session.BaudRate, 8, 0, 1);
+
+  const host::TimeOfDay now = host::ActiveHost().Now();
+  session.StartHour = now.hour;
+  session.StartMinute = now.minute;
+  session.StartSecond = now.second;
+
+  host::TextScreen& screen = host::ActiveHost().Screen();
+  screen.SetAttribute(0x07);
+  screen.SetWindow(1, 1, 80, 25);
+  screen.ClearWindow();
+  screen.SetWindow(1, 1, 80, 23);
+  DoorStatusLine(true);
+}
+
+void ReadDoorConfig() {
+  const std::vector<std::string>& parameters = Runtime().Parameters;
+  DoorSession& session = Session();
+  if (parameters.empty()) StartupError(" ERROR: Config file name not specified on command line!");
+
+  const std::string& configPath = parameters[0];
+  shared::ConfigHead head;
+  switch (shared::ReadConfigHead(configPath, &head)) {
+    case shared::ConfigReadStatus::kOk:
+      break;
+    case shared::ConfigReadStatus::kCannotOpen:
+      StartupError(" ERROR: Unable to open file '" + configPath + "'!");
+    case shared::ConfigReadStatus::kReadError:
+      StartupError(" Error in configuration file '" + configPath + "'!");
+  }
+  session.DropPath = head.dropPath;
+  session.LockedBaud = head.lockedBaud;
+
+  if (parameters.size() >= 2 && shared::UpperCaseText(parameters[1]) == "/L") {
+    LocalLogon();
+    return;
+  }
+
+  if (session.DropPath.empty() || session.DropPath.back() != '\\') session.DropPath += '\\';
+  ReadDropFile(head.bbsType);
+
+  if (session.LockedBaud != 0)
+    ConsoleLine(std::string(kBlock) + " Serial port locked at: " +
+                std::to_string(session.LockedBaud));
+}
+
+void DoorExitHandler() {
+  RuntimeState& runtime = Runtime();
+  if (!runtime.ExitHandlerInstalled || runtime.ExitHandlerRan) return;
+  runtime.ExitHandlerRan = true;
+
+  // The handler already runs for an end of the program; a second end asked
+  // for on the way (a signal during a send) must not cut the clean-up short.
+  try {
+    DoorSetColor(7, 0);
+  } catch (const host::ProgramExit&) {
+  }
+  try {
+    PortClose();
+  } catch (const host::ProgramExit&) {
+  }
+
+  host::TextScreen& screen = host::ActiveHost().Screen();
+  screen.SetAttribute(0x07);
+  screen.SetWindow(1, 24, 80, 25);
+  screen.ClearWindow();
+}
+
+}  // namespace door

@@ -1,0 +1,57 @@
+#include "door/runtime/dos_shell.h"
+
+#include <string>
+
+#include "door/runtime/door_output.h"
+#include "door/runtime/screen_copy.h"
+#include "door/runtime/serial_port.h"
+#include "host/files.h"
+#include "host/host.h"
+#include "host/program_exit.h"
+
+namespace door {
+
+namespace {
+// The door can no longer make its own directory current after the shell.
+constexpr int kDirectoryLostExitCode = 3;
+}  // namespace
+
+void DoorShell() {
+  host::Host& h = host::ActiveHost();
+  host::TextScreen& screen = h.Screen();
+  const int16_t column = static_cast<int16_t>(screen.CursorColumn());
+  const int16_t row = static_cast<int16_t>(screen.CursorRow());
+  const int16_t foreground = DoorForeground();
+  const int16_t background = DoorBackground();
+  SaveScreenRect(1, 1, 80, 25, ShellScreenBuffer);
+
+  DoorSetColor(14, 0);
+  DoorWriteLn("");
+  DoorWriteLn("Your sysop has dropped to DOS.....");
+
+  std::string directory;
+  const bool haveDirectory = host::CurrentDirectory(&directory) == host::kDosOk;
+
+  screen.SetAttribute(7);
+  screen.ClearWindow();
+  screen.Write("Type EXIT to return to the door.....\r\n");
+
+  // The caller's notice goes out before the interpreter takes the terminal;
+  // a missing interpreter is not reported: the door simply goes on.
+  PortFlush();
+  h.RunCommandInterpreter();
+
+  if (!haveDirectory || host::ChangeDirectory(directory) != host::kDosOk)
+    host::EndProgram(kDirectoryLostExitCode);
+
+  RestoreScreenRect(1, 1, 80, 25, ShellScreenBuffer);
+  screen.MoveCursor(column, row);
+  DoorSetColor(foreground, background);
+  DoorClearScreen();
+  RepaintCaller(ShellScreenBuffer);
+  DoorSetColor(foreground, background);
+  DoorWrite(" \b");
+  DoorGotoXY(column, row);
+}
+
+}  // namespace door

@@ -1,0 +1,133 @@
+#include "door/runtime/file_display.h"
+
+#include <vector>
+
+#include "door/runtime/door_output.h"
+#include "door/runtime/door_session.h"
+#include "door/runtime/serial_port.h"
+#include "host/files.h"
+#include "host/host.h"
+#include "host/program_exit.h"
+#include "shared/dos_text.h"
+
+namespace door {
+
+namespace {
+
+// The cursor-position request, then BS blank BS four times, which wipes the
+// request off a terminal that shows it instead of answering.
+constexpr char kAnsiProbe[] = "\x1B[6n\b \b\b \b\b \b\b \b";
+
+// Waits that count timer-tick changes sleep this long between looks at the
+// tick counter (a tick lasts about 55 ms).
+constexpr uint32_t kTickWatchMilliseconds = 15;
+
+constexpr int16_t kTicksPerSecond = 18;
+constexpr int16_t kHangUpTicks = 180;
+
+// Sleeps a little between two looks at the tick counter. A received byte
+// ends the sleep early; a waiting local key would end it at once every time,
+// so then the sleep is a plain one.
+void SleepBetweenTickLooks() {
+  host::Host& h = host::ActiveHost();
+  PortFlush();
+  if (h.KeyPressed())
+    h.Delay(kTickWatchMilliseconds);
+  else
+    h.WaitForInput(kTickWatchMilliseconds);
+}
+
+// Counts tick changes while the carrier holds, until `count` is used up.
+void WaitWhileCarrier(uint16_t& notedTick, int16_t& count) {
+  host::Host& h = host::ActiveHost();
+  while (PortCarrier() && count > 0) {
+    const uint16_t tick = h.Ticks();
+    if (tick != notedTick) {
+      notedTick = tick;
+      --count;
+      continue;
+    }
+    DoorPause(kTickWatchMilliseconds);
+  }
+}
+
+}  // namespace
+
+void DoorShowFile(const std::string& fileName) {
+  host::DosFile file;
+  if (file.Open(fileName, host::OpenMode::kRead) != host::kDosOk) return;
+  std::vector<uint8_t> bytes;
+  if (const int error = file.ReadAll(&bytes); error != host::kDosOk) host::FatalFileError(error);
+  file.Close();
+
+  shared::DosTextReader reader(std::move(bytes));
+  do {
+    DoorWriteLn(reader.ReadLine());
+  } while (!reader.AtEnd());
+}
+
+bool DoorDetectAnsi() {
+  const DoorSession& session = Session();
+  if (session.BaudRate == 0) return true;
+
+  while (PortCarrier() && PortCharWaiting()) PortReadChar();
+  DoorWrite(kAnsiProbe);
+  const int16_t first = WaitChar(session.BaudRate < 2400 ? 6 : 3);
+  if (first != 27) return false;
+  while (PortCarrier()) {
+    if (WaitChar(1) == -1) break;
+  }
+  return true;
+}
+
+int16_t WaitChar(int16_t seconds) {
+  host::Host& h = host::ActiveHost();
+  uint16_t notedTick = h.Ticks();
+  int16_t count = static_cast<int16_t>(seconds * kTicksPerSecond);
+  for (;;) {
+    if (!PortCarrier()) host::EndProgram(0);
+    if (PortCharWaiting()) return PortReadChar();
+    const uint16_t tick = h.Ticks();
+    if (tick != notedTick) {
+      notedTick = tick;
+      count = static_cast<int16_t>(count - 1);
+      if (count <= 0) return -1;
+    }
+    SleepBetweenTickLooks();
+  }
+}
+
+void ModemCommand(const std::string& command) {
+  for (size_t i = 0; i < command.size(); ++i) {
+    const char c = command[i];
+    if (c == '~') {
+      DoorPause(500);
+    } else if (c == '^') {
+      if (i + 1 < command.size()) {
+        ++i;
+        PortSendChar(static_cast<uint8_t>(static_cast<uint8_t>(command[i]) - 64));
+      }
+    } else {
+      PortSendChar(static_cast<uint8_t>(c));
+    }
+    DoorPause(50);
+  }
+}
+
+void DoorHangUp() {
+  if (Session().BaudRate == 0) return;
+  uint16_t notedTick = host::ActiveHost().Ticks();
+  int16_t count = kHangUpTicks;
+  PortSetDtr(false);
+  WaitWhileCarrier(notedTick, count);
+  PortSetDtr(true);
+  if (!PortCarrier()) return;
+
+  // The modem ignored DTR: tell it to hang up. The tick noted before the
+  // first wait stays, so the first look counts the time the command took.
+  ModemCommand(kHangUpCommand);
+  count = kHangUpTicks;
+  WaitWhileCarrier(notedTick, count);
+}
+
+}  // namespace door

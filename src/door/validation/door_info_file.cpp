@@ -1,0 +1,97 @@
+#include "door/validation/door_info_file.h"
+
+#include <vector>
+
+#include "door/runtime/door_session.h"
+#include "door/validation/door_files.h"
+#include "host/files.h"
+#include "host/host.h"
+#include "host/program_exit.h"
+#include "shared/dos_text.h"
+
+namespace door {
+
+namespace {
+
+DoorInfoFile doorInfo;
+
+constexpr const char* kCandidateNames[] = {"SFDOORS.DAT", "SFMAIN.DAT", "SFFILE.DAT",
+                                           "SFMESS.DAT", "SFSYSOP.DAT"};
+
+// The door information file errors go to the local screen only, white on black.
+[[noreturn]] void DoorInfoError(const std::string& firstLine) {
+  host::ActiveHost().Screen().SetAttribute(0x0F);
+  HaltWithLocalLines({firstLine, "\xFE Halting!!!"}, true);
+}
+
+}  // namespace
+
+DoorInfoFile& DoorInfo() { return doorInfo; }
+
+void ResetDoorInfo() { doorInfo = DoorInfoFile{}; }
+
+const std::string& PhoneNumberLine() { return doorInfo.Lines[kPhoneNumberLine]; }
+
+void FindDoorInfoFile() {
+  doorInfo.FileName.clear();
+  doorInfo.DiskName.clear();
+  for (const char* name : kCandidateNames) {
+    std::optional<std::string> entry = host::FindDirectoryEntry("", name);
+    if (entry) {
+      doorInfo.FileName = name;
+      doorInfo.DiskName = *entry;
+      return;
+    }
+  }
+  DoorInfoError("\xFE Data file not found!");
+}
+
+void ReadDoorInfoFile() {
+  if (!CanOpenForReading(doorInfo.DiskName))
+    DoorInfoError("\xFE An error occurred reading " + doorInfo.FileName + "!");
+  // It opened: what fails from here on is a read error of the file itself.
+  shared::DosTextReader reader;
+  const int status = reader.Load(doorInfo.DiskName);
+  if (status != host::kDosOk) host::FatalFileError(status);
+  for (int line = 1; line <= kDoorInfoLineCount && !reader.AtEnd(); ++line)
+    doorInfo.Lines[line] = reader.ReadLine();
+  std::string& date = doorInfo.Lines[kDateLine];
+  if (date == "00-00-80" || date == "01-01-80") date = "N/A";
+}
+
+std::array<std::string, kDoorInfoLineCount + 1> RewrittenLines(const std::string& newSecurityLevel,
+                                                               uint16_t addedSeconds) {
+  std::array<std::string, kDoorInfoLineCount + 1> lines = doorInfo.Lines;
+  lines[kCallerNameLine] = WithoutLineBreaks(Session().CallerName);
+  lines[kBaudRateLine] = std::to_string(Session().BaudRate);
+  lines[kSecurityLevelLine] = WithoutLineBreaks(newSecurityLevel);
+  lines[kTimeSecondsLine] = std::to_string(addedSeconds);
+  return lines;
+}
+
+void RewriteDoorInfoFile(const std::string& newSecurityLevel, uint16_t addedSeconds,
+                         const std::function<void(int16_t lineNumber)>& lineWritten) {
+  const auto lines = RewrittenLines(newSecurityLevel, addedSeconds);
+  std::vector<std::string> chunks;
+  chunks.reserve(kDoorInfoLineCount);
+  for (int line = 1; line <= kDoorInfoLineCount; ++line) chunks.push_back(lines[line] + "\r\n");
+
+  // A file the door could not rewrite in place must not be replaced either.
+  {
+    host::DosFile probe;
+    const int status = probe.Open(doorInfo.DiskName, host::OpenMode::kReadWrite);
+    if (status != host::kDosOk) host::FatalFileError(status);
+    probe.Close();
+  }
+
+  auto afterLine = [](size_t index, void* context) {
+    const auto& step = *static_cast<const std::function<void(int16_t)>*>(context);
+    if (step) step(static_cast<int16_t>(index + 1));
+  };
+  const int status = host::ReplaceFileAtomically(
+      doorInfo.DiskName, chunks, afterLine,
+      const_cast<void*>(static_cast<const void*>(&lineWritten)));
+  if (status != host::kDosOk) host::FatalFileError(status);
+}
+
+}  // namespace door

@@ -1,0 +1,68 @@
+#include "door/validation/screen_pieces.h"
+
+#include "door/runtime/door_input.h"
+#include "door/runtime/door_output.h"
+
+namespace door {
+
+namespace {
+
+constexpr int kBoxInside = 77;
+constexpr char kTopLeft = '\xC9';
+constexpr char kTopRight = '\xBB';
+constexpr char kBottomLeft = '\xC8';
+constexpr char kBottomRight = '\xBC';
+constexpr char kDoubleHorizontal = '\xCD';
+constexpr char kDoubleVertical = '\xBA';
+
+}  // namespace
+
+std::string TopBorder() {
+  return kTopLeft + std::string(kBoxInside, kDoubleHorizontal) + kTopRight;
+}
+
+std::string BottomBorder() {
+  return kBottomLeft + std::string(kBoxInside, kDoubleHorizontal) + kBottomRight;
+}
+
+std::string TitleLine() {
+  std::string line = std::string(1, kDoubleVertical) + " Tollmark.";
+  line.resize(67, ' ');  // "Validation" starts in column 68
+  line += "Validation ";
+  line += kDoubleVertical;
+  return line;
+}
+
+std::string CentredBoxLine(const std::string& text) {
+  const int free = kBoxInside - static_cast<int>(text.size());
+  const int right = free > 0 ? free / 2 : 0;
+  const int left = free > 0 ? free - right : 0;
+  return kDoubleVertical + std::string(left, ' ') + text + std::string(right, ' ') +
+         kDoubleVertical;
+}
+
+void TitleBox() {
+  DoorWriteLn(TopBorder());
+  DoorWriteLn(TitleLine());
+  DoorWriteLn(BottomBorder());
+}
+
+void ClosingBar() {
+  DoorSetColor(11, 0);
+  DoorWriteLn("");
+  DoorWriteLn(TopBorder());
+  DoorWriteLn(BottomBorder());
+}
+
+uint8_t ReadUpperCaseKey() {
+  const uint8_t key = DoorReadKey();
+  return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
+}
+
+void PressEnterPrompt() {
+  DoorSetColor(15, 0);
+  DoorWrite(" Press <ENTER> To Continue ");
+  DoorReadKey();
+}
+
+}  // namespace door

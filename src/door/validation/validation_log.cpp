@@ -1,0 +1,60 @@
+#include "door/validation/validation_log.h"
+
+#include <cstdio>
+
+#include "door/runtime/door_session.h"
+#include "door/validation/door_files.h"
+#include "host/files.h"
+#include "host/host.h"
+#include "host/program_exit.h"
+
+namespace door {
+
+namespace {
+
+std::string LogLineHead(const std::string& date, const std::string& callerName) {
+  return "\xFE " + date + " " + WithoutLineBreaks(callerName) + " ";
+}
+
+// Opens (creating it when missing), appends under an exclusive lock so that
+// lines of several nodes never interleave, and closes.
+void AppendLogLine(const std::string& line) {
+  host::DosFile log;
+  int status = log.Open(kValidationLogName, host::OpenMode::kAppend);
+  if (status != host::kDosOk) host::FatalFileError(status);
+  status = log.LockExclusive();
+  if (status == host::kDosOk) status = log.Write(line.data(), line.size());
+  if (status == host::kDosOk) status = log.Unlock();
+  if (status != host::kDosOk) host::FatalFileError(status);
+  status = log.Close();
+  if (status != host::kDosOk) host::FatalFileError(status);
+}
+
+}  // namespace
+
+std::string DateStampOf(const host::CalendarDate& date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u-%02u-%02u", static_cast<unsigned>(date.month % 100),
+                static_cast<unsigned>(date.day % 100), static_cast<unsigned>(date.year % 100));
+  return text;
+}
+
+std::string DateStamp() { return DateStampOf(host::ActiveHost().Today()); }
+
+std::string ValidatedLogLine(const std::string& date, const std::string& callerName,
+                             const std::string& newSecurityLevel) {
+  return LogLineHead(date, callerName) + "Validated=Yes " + "NewSec=" +
+         WithoutLineBreaks(newSecurityLevel) + " \r\n";
+}
+
+std::string NotValidatedLogLine(const std::string& date, const std::string& callerName) {
+  return LogLineHead(date, callerName) + "Validated=No \r\n";
+}
+
+void LogValidated(const std::string& newSecurityLevel) {
+  AppendLogLine(ValidatedLogLine(DateStamp(), Session().CallerName, newSecurityLevel));
+}
+
+void LogNotValidated() { AppendLogLine(NotValidatedLogLine(DateStamp(), Session().CallerName)); }
+
+}  // namespace door

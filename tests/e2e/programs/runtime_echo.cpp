@@ -1,0 +1,42 @@
+// Runs the door runtime on the real host and echoes every key's code as a
+// line, until 'q'. The end-to-end tests drive it in a terminal.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "door/runtime/door_input.h"
+#include "door/runtime/door_output.h"
+#include "door/runtime/door_session.h"
+#include "door/runtime/door_start.h"
+#include "host/host.h"
+#include "host/program_exit.h"
+#include "host/real_host.h"
+
+int main(int argc, char** argv) {
+  std::string error;
+  std::unique_ptr<host::Host> realHost = host::CreateRealHost(host::RealHostOptions{}, &error);
+  if (realHost == nullptr) {
+    std::fprintf(stderr, "runtime_echo: %s\n", error.c_str());
+    return 1;
+  }
+  host::SetActiveHost(realHost.get());
+
+  int code = 0;
+  try {
+    door::DoorStart(std::vector<std::string>(argv + 1, argv + argc));
+    door::Session().ProgramName = "Runtime Echo";
+    for (;;) {
+      const uint8_t key = door::DoorReadKey();
+      door::DoorWriteLn("key " + std::to_string(key));
+      if (key == 'q') break;
+    }
+  } catch (const host::ProgramExit& exit) {
+    code = exit.code;
+  }
+  door::DoorExitHandler();
+  host::ShutdownRealHost(*realHost);
+  host::SetActiveHost(nullptr);
+  return code;
+}

@@ -1,0 +1,275 @@
+"""Installing Tollmark as a sysop does: `cmake --install` of the built tree
+into a prefix, the Debian package that cpack makes of it (installed and
+removed again in a private dpkg root, never on this machine), and the
+manual pages.
+
+Works on the tree that is already built (TOLLMARK_BUILD); nothing is
+rebuilt, and every test writes only into its own temporary directories.
+"""
+
+import gzip
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from tollmark_e2e import BUILD, HERE
+
+SOURCE = os.path.abspath(os.path.join(HERE, "..", ".."))
+MAN_PAGES = ("tmark.1", "tmarkcfg.1")
+PROGRAMS = ("tmark", "tmarkcfg")
+
+# Character 254 of the PC character set, as the door writes it to standard
+# error when it has no screen.
+NO_CONFIG_LINE = "\u25a0 ERROR: Config file name not specified on command line!"
+
+# The programs' placeholders before the door and the editor were built.
+PLACEHOLDER = b"is not built yet"
+
+
+def cache_value(name):
+    """A value from the build tree's CMakeCache.txt."""
+    with open(os.path.join(BUILD, "CMakeCache.txt"), encoding="utf-8") as cache:
+        for line in cache:
+            match = re.match(r"%s:[A-Z]+=(.*)$" % re.escape(name), line.rstrip("\n"))
+            if match:
+                return match.group(1)
+    raise AssertionError("%s not in the build's CMakeCache.txt" % name)
+
+
+def cmake_tool(name):
+    """The cmake or cpack that configured the build tree."""
+    return os.path.join(os.path.dirname(cache_value("CMAKE_COMMAND")), name)
+
+
+def run(command, **kwargs):
+    result = subprocess.run(command, capture_output=True, timeout=300, **kwargs)
+    if result.returncode != 0:
+        raise AssertionError("%s failed (%d):\n%s%s" % (
+            " ".join(command), result.returncode,
+            result.stdout.decode(errors="replace"), result.stderr.decode(errors="replace")))
+    return result.stdout.decode()
+
+
+def run_headless(program, cwd):
+    """Runs `program` without arguments as a BBS without a sysop's terminal
+    starts it: a new session with no controlling terminal, standard input
+    from /dev/null, standard output and error to pipes."""
+    return subprocess.run([program], cwd=cwd, stdin=subprocess.DEVNULL,
+                          capture_output=True, start_new_session=True, timeout=60)
+
+
+class InstalledProgramChecks:
+    """What must hold for the two programs wherever they were installed."""
+
+    def assert_programs_present(self, bindir):
+        for name in PROGRAMS:
+            path = os.path.join(bindir, name)
+            self.assertTrue(os.path.isfile(path) and os.access(path, os.X_OK),
+                            "%s is not an installed program" % path)
+
+    def assert_door_reports_missing_config_name(self, bindir):
+        """False when the door is still its placeholder and nothing was checked."""
+        with tempfile.TemporaryDirectory(prefix="tollmark-install-run-") as board:
+            result = run_headless(os.path.join(bindir, "tmark"), board)
+            self.assertEqual(os.listdir(board), [], "the start-up error wrote a file")
+        if PLACEHOLDER in result.stderr:
+            return False
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(NO_CONFIG_LINE, result.stderr.decode("utf-8").splitlines())
+        self.assertEqual(result.stdout, b"", "the start-up error reached standard output")
+        return True
+
+    def assert_editor_needs_terminal(self, bindir):
+        with tempfile.TemporaryDirectory(prefix="tollmark-install-run-") as board:
+            result = run_headless(os.path.join(bindir, "tmarkcfg"), board)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertNotEqual(result.stderr.strip(), b"", "no message on standard error")
+        self.assertEqual(result.stdout, b"")
+
+
+class InstallIntoPrefixTest(InstalledProgramChecks, unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.prefix = tempfile.mkdtemp(prefix="tollmark-install-prefix-")
+        try:
+            run([cmake_tool("cmake"), "--install", BUILD, "--prefix", cls.prefix])
+        except BaseException:
+            shutil.rmtree(cls.prefix, True)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.prefix, True)
+
+    def test_programs_and_manual_pages_are_installed(self):
+        bindir = os.path.join(self.prefix, "bin")
+        self.assert_programs_present(bindir)
+        self.assertEqual(sorted(os.listdir(bindir)), sorted(PROGRAMS),
+                         "only the two programs belong in bin/")
+        for page in MAN_PAGES:
+            installed = os.path.join(self.prefix, "share", "man", "man1", page + ".gz")
+            self.assertTrue(os.path.isfile(installed), "%s missing" % installed)
+            with gzip.open(installed, "rb") as compressed, \
+                    open(os.path.join(SOURCE, "doc", "man", page), "rb") as source:
+                self.assertEqual(compressed.read(), source.read(), page)
+
+    def test_installed_door_without_config_name_is_a_start_up_error(self):
+        if not self.assert_door_reports_missing_config_name(os.path.join(self.prefix, "bin")):
+            self.skipTest("the door's runtime is not built yet")
+
+    def test_installed_editor_without_terminal_ends_with_1(self):
+        self.assert_editor_needs_terminal(os.path.join(self.prefix, "bin"))
+
+
+def package_of(path):
+    """The installed Debian package that owns `path`, trying both halves of a
+    merged /usr; None when no package does."""
+    candidates = [path, os.path.realpath(path)]
+    for candidate in list(candidates):
+        if candidate.startswith("/usr/lib/"):
+            candidates.append(candidate[len("/usr"):])
+        elif candidate.startswith("/lib/"):
+            candidates.append("/usr" + candidate)
+    for candidate in candidates:
+        result = subprocess.run(["dpkg-query", "-S", candidate], capture_output=True, text=True)
+        if result.returncode == 0:
+            return result.stdout.split(":")[0].split(",")[0].strip()
+    return None
+
+
+def linked_libraries(program):
+    """Paths of the shared libraries `program` loads, as ldd resolves them."""
+    paths = []
+    for line in run(["ldd", program]).splitlines():
+        match = re.search(r"=>\s*(/\S+)", line)
+        if match:
+            paths.append(match.group(1))
+    return paths
+
+
+def depends_packages(depends):
+    """The package names of a Depends field, alternatives included."""
+    return {re.match(r"\s*([^\s(]+)", part).group(1)
+            for part in re.split(r"[,|]", depends) if part.strip()}
+
+
+class DebianPackageTest(InstalledProgramChecks, unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="tollmark-install-deb-")
+        try:
+            run([cmake_tool("cpack"), "--config", os.path.join(BUILD, "CPackConfig.cmake"),
+                 "-G", "DEB", "-B", cls.work], cwd=cls.work)
+            packages = [name for name in os.listdir(cls.work) if name.endswith(".deb")]
+            if len(packages) != 1:
+                raise AssertionError("cpack made %r" % packages)
+            cls.deb = os.path.join(cls.work, packages[0])
+        except BaseException:
+            shutil.rmtree(cls.work, True)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, True)
+
+    def field(self, name):
+        return run(["dpkg-deb", "-f", self.deb, name]).strip()
+
+    def test_package_holds_the_programs_and_their_manual_pages(self):
+        listing = run(["dpkg-deb", "-c", self.deb])
+        paths = {line.split()[-1] for line in listing.splitlines() if line.strip()}
+        programs = {p for p in paths if p.startswith("./usr/bin/") and not p.endswith("/")}
+        self.assertEqual(programs, {"./usr/bin/tmark", "./usr/bin/tmarkcfg"})
+        for page in MAN_PAGES:
+            self.assertTrue({"./usr/share/man/man1/" + page,
+                             "./usr/share/man/man1/" + page + ".gz"} & paths,
+                            "%s not in the package:\n%s" % (page, listing))
+
+    def test_control_file_names_the_package_and_declares_its_dependencies(self):
+        self.assertEqual(self.field("Package"), "tollmark")
+        self.assertEqual(self.field("Version"), cache_value("CMAKE_PROJECT_VERSION"))
+        self.assertEqual(self.field("Section"), "comm")
+        self.assertRegex(self.field("Maintainer"), r"\S+ <[^>]+@[^>]+>")
+        self.assertNotEqual(self.field("Description"), "")
+        depends = self.field("Depends")
+        self.assertNotEqual(depends, "", "the package declares no Depends")
+        declared = depends_packages(depends)
+        self.assertIn("libc6", declared)
+
+        # Every library the packed programs load comes from a declared package.
+        extracted = os.path.join(self.work, "extracted")
+        run(["dpkg-deb", "-x", self.deb, extracted])
+        for name in PROGRAMS:
+            for library in linked_libraries(os.path.join(extracted, "usr", "bin", name)):
+                owner = package_of(library)
+                if owner is None:
+                    continue  # not from a package: nothing a Depends could name
+                self.assertIn(owner, declared,
+                              "%s loads %s of %s, which Depends (%s) does not name"
+                              % (name, library, owner, depends))
+
+    def test_package_installs_and_removes_cleanly(self):
+        # A private dpkg root: the package never touches this machine's
+        # /usr or its dpkg database, and other test runs can do the same at
+        # the same time. Its Depends are met by the real system, not by
+        # the empty database, hence --force-depends.
+        root = tempfile.mkdtemp(prefix="tollmark-install-root-")
+        try:
+            admin = os.path.join(root, "var", "lib", "dpkg")
+            for sub in ("info", "updates", "triggers"):
+                os.makedirs(os.path.join(admin, sub))
+            for name in ("status", "available"):
+                open(os.path.join(admin, name), "w").close()
+            dpkg = ["dpkg", "--root=" + root, "--log=/dev/null", "--force-not-root",
+                    "--force-depends"]
+            run(dpkg + ["-i", self.deb])
+            try:
+                status = run(["dpkg-query", "--admindir=" + admin, "-W",
+                              "-f=${Status}", "tollmark"])
+                self.assertEqual(status, "install ok installed")
+                bindir = os.path.join(root, "usr", "bin")
+                self.assert_programs_present(bindir)
+                for page in MAN_PAGES:
+                    self.assertTrue(os.path.isfile(
+                        os.path.join(root, "usr", "share", "man", "man1", page + ".gz")))
+                self.assert_editor_needs_terminal(bindir)
+                self.assert_door_reports_missing_config_name(bindir)
+            finally:
+                run(dpkg + ["-r", "tollmark"])
+            for name in PROGRAMS:
+                self.assertFalse(os.path.exists(os.path.join(root, "usr", "bin", name)))
+            for page in MAN_PAGES:
+                self.assertFalse(os.path.exists(
+                    os.path.join(root, "usr", "share", "man", "man1", page + ".gz")))
+        finally:
+            shutil.rmtree(root, True)
+
+
+class ManualPageTest(unittest.TestCase):
+    def page(self, name):
+        return os.path.join(SOURCE, "doc", "man", name)
+
+    def test_pages_render_without_warnings(self):
+        for name in MAN_PAGES:
+            with self.subTest(page=name):
+                result = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z", self.page(name)],
+                                        capture_output=True, text=True, timeout=60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, "")
+
+    def test_pages_give_apropos_their_names(self):
+        lexgrog = shutil.which("lexgrog")
+        if lexgrog is None:
+            self.skipTest("man-db's lexgrog is not installed")
+        for name in MAN_PAGES:
+            with self.subTest(page=name):
+                program = name[:-len(".1")]
+                output = run([lexgrog, self.page(name)])
+                self.assertRegex(output, r": \"%s - \S" % re.escape(program))
+
+
+if __name__ == "__main__":
+    unittest.main()

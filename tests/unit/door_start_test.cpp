@@ -1,0 +1,271 @@
+#include "door/runtime/door_start.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/runtime/door_output.h"
+#include "door/runtime/door_session.h"
+#include "door/runtime/serial_port.h"
+#include "unit/door_files_fixture.h"
+#include "unit/door_runtime_fixture.h"
+
+namespace {
+
+using door_test::DoorRuntimeTest;
+
+std::string DosLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// Spitfire's door information file for JOHN DOE at 2400 on COM1.
+std::string SfdoorsFile() {
+  std::vector<std::string> lines = {"1", "JOHN DOE", "x", "x", "2400", "1", "45", "x", "x", "TRUE", "10"};
+  while (lines.size() < 23) lines.push_back("x");
+  lines.push_back("0");
+  return DosLines(lines);
+}
+
+class DoorStartTest : public DoorRuntimeTest {
+ protected:
+  // TMARK.CFG with the given lines 1, 2 and 5.
+  std::string Config(const std::string& bbsType, const std::string& dropPath,
+                     const std::string& lockedBaud = "0") {
+    return dir.Write("TMARK.CFG", DosLines({bbsType, dropPath, "THE BOARD", "JOHN SYSOP", lockedBaud,
+                                            "20", "30"}));
+  }
+  std::string ConfigWithDropFile(const std::string& bbsType = "SF",
+                                 const std::string& lockedBaud = "0") {
+    dir.Write("SFDOORS.DAT", SfdoorsFile());
+    return Config(bbsType, dir.path(), lockedBaud);
+  }
+
+  std::string ScreenText() const {
+    std::string text;
+    for (int row = 1; row <= 25; ++row) text += fake.Row(row) + "\n";
+    return text;
+  }
+  static int Occurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+  }
+
+  // The start-up error as the sysop sees it; empty when start-up returned.
+  std::string StartupErrorOf(const std::vector<std::string>& parameters) {
+    const int beepsBefore = fake.beeps;
+    const size_t noticesBefore = fake.notices.size();
+    const auto code = ExitCodeOf([&] { door::DoorStart(parameters); });
+    if (!code.has_value()) return "";
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(fake.beeps - beepsBefore, 2);
+    EXPECT_EQ(fake.notices.size(), noticesBefore + 1);
+    return fake.notices.empty() ? "?" : fake.notices.back();
+  }
+
+  void ExpectStatusRowsBlankWithTheCursorBelow() {
+    EXPECT_EQ(fake.Row(24), std::string(80, ' '));
+    EXPECT_EQ(fake.Row(25), std::string(80, ' '));
+    EXPECT_EQ(fake.Screen().CellAt(1, 24).attribute, 0x07);
+    EXPECT_EQ(fake.Screen().WindowTop(), 24);
+    EXPECT_EQ(fake.Screen().WindowBottom(), 25);
+    EXPECT_EQ(fake.Screen().CursorScreenRow(), 24);
+    EXPECT_EQ(fake.Screen().CursorScreenColumn(), 1);
+  }
+
+  door_test::TempDirectory dir;
+};
+
+TEST_F(DoorStartTest, StartupErrorsGoToTheConsoleWithExitCodeZero) {
+  struct Case {
+    std::vector<std::string> lines;  // configuration lines 1-5; empty: no file
+    bool withParameter;
+    std::string expected;            // after character 254; CFG stands for the path
+  };
+  const std::vector<Case> cases = {
+      {{}, false, " ERROR: Config file name not specified on command line!"},
+      {{}, true, " ERROR: Unable to open file 'CFG'!"},
+      {{"SF", "C:\\BBS", "B", "S", "fast"}, true, " Error in configuration file 'CFG'!"},
+      {{"SF", "C:\\BBS", "B", "S", "9600 x"}, true, ""},  // the rest of line 5 is skipped
+      {{" SF", "C:\\BBS", "B", "S", "0"}, true, " Error in configuration--invalid BBS type ' SF'!"},
+      {{"SF ", "C:\\BBS", "B", "S", "0"}, true, " Error in configuration--invalid BBS type 'SF '!"},
+      {{"spitfire", "C:\\BBS", "B", "S", "0"}, true,
+       " Error in configuration--invalid BBS type 'SPITFIRE'!"},
+      {{"", "C:\\BBS", "B", "S", "0"}, true, " Error in configuration--invalid BBS type ''!"},
+  };
+  for (const Case& c : cases) {
+    door::ResetDoorState();
+    const std::string path = c.lines.empty() ? dir.File("NONE.CFG") : dir.Write("T.CFG", DosLines(c.lines));
+    std::vector<std::string> parameters;
+    if (c.withParameter) parameters.push_back(path);
+    std::string expected = c.expected;
+    if (const size_t at = expected.find("CFG"); at != std::string::npos) expected.replace(at, 3, path);
+
+    const std::string error = StartupErrorOf(parameters);
+    if (expected.empty()) {
+      // Not the configuration's error: the drop-file reader's own.
+      EXPECT_EQ(error.find("configuration"), std::string::npos) << error;
+    } else {
+      EXPECT_EQ(error, "\xFE" + expected);
+      EXPECT_NE(ScreenText().find("\xFE" + expected), std::string::npos);
+    }
+  }
+}
+
+TEST_F(DoorStartTest, TheExitHandlerAfterAStartupErrorBlanksTheStatusRowsAndSendsNothing) {
+  ASSERT_FALSE(StartupErrorOf({}).empty());
+  door::DoorExitHandler();
+  ExpectStatusRowsBlankWithTheCursorBelow();
+  EXPECT_EQ(fake.line.sent, "");
+  EXPECT_EQ(fake.openedPort, 0);
+}
+
+TEST_F(DoorStartTest, TheExitHandlerDoesNothingBeforeItIsInstalled) {
+  fake.Screen().SetWindow(1, 1, 80, 25);
+  fake.Screen().MoveCursor(1, 25);
+  fake.Screen().Write("kept");
+  door::DoorExitHandler();
+  EXPECT_EQ(fake.Text(1, 25, 4), "kept");
+}
+
+TEST_F(DoorStartTest, ARemoteStartFillsTheSessionAndOpensThePortAtTheLockedRate) {
+  fake.SetTime(9, 15, 42);
+  const std::string config = ConfigWithDropFile("sf", "38400");
+  door::DoorStart({config});
+
+  const door::DoorSession& session = door::Session();
+  EXPECT_EQ(session.CallerName, "JOHN DOE");
+  EXPECT_EQ(session.FirstName, "JOHN");
+  EXPECT_EQ(session.BaudRate, 2400);
+  EXPECT_EQ(session.LockedBaud, 38400);
+  EXPECT_EQ(session.DropPath, dir.path() + "\\");
+  EXPECT_EQ(session.NonstandardIrq, 0);
+  EXPECT_EQ(fake.openedPort, 1);
+  EXPECT_EQ(fake.line.divisor, 3);  // 115200 / 38400
+  EXPECT_EQ(fake.line.lineControl, 0x03);
+  EXPECT_EQ(session.StartHour, 9);
+  EXPECT_EQ(session.StartMinute, 15);
+  EXPECT_EQ(session.StartSecond, 42);
+
+  // The door window on rows 1-23, cleared; the status line below it.
+  EXPECT_EQ(fake.Screen().WindowTop(), 1);
+  EXPECT_EQ(fake.Screen().WindowBottom(), 23);
+  EXPECT_EQ(fake.Screen().Attribute(), 0x07);
+  for (int row = 1; row <= 23; ++row) EXPECT_EQ(fake.Row(row), std::string(80, ' ')) << row;
+  EXPECT_EQ(fake.Text(52, 25, 6), "(2400)");
+  EXPECT_EQ(fake.Text(2, 24, 9), "JOHN DOE ");
+}
+
+TEST_F(DoorStartTest, TheExitHandlerPutsColourPortAndStatusRowsBackOnce) {
+  door::DoorStart({ConfigWithDropFile()});
+  fake.line.sent.clear();
+  door::DoorExitHandler();
+
+  EXPECT_EQ(fake.line.sent, door::AnsiColorCode(7));
+  EXPECT_FALSE(door::Port().open);
+  EXPECT_TRUE(fake.line.dtr);  // DTR stays raised for the BBS
+  ExpectStatusRowsBlankWithTheCursorBelow();
+
+  door::DoorExitHandler();
+  EXPECT_EQ(fake.line.sent, door::AnsiColorCode(7));
+}
+
+TEST_F(DoorStartTest, TheLockedRateIsShownAfterTheDropFileIsRead) {
+  door::Runtime().Parameters = {ConfigWithDropFile("SF", "38400")};
+  door::ReadDoorConfig();
+  EXPECT_EQ(fake.Row(1).substr(0, 30), "\xFE Serial port locked at: 38400");
+}
+
+TEST_F(DoorStartTest, TheDropPathGetsOneFinalBackslash) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:\\BBS", "C:\\BBS\\"},
+      {"C:\\BBS\\", "C:\\BBS\\"},
+      {"", "\\"},
+  };
+  for (const auto& [line2, dropPath] : cases) {
+    door::ResetDoorState();
+    // No drop file there: the reader ends start-up after the path is set.
+    EXPECT_FALSE(StartupErrorOf({Config("SF", line2)}).empty());
+    EXPECT_EQ(door::Session().DropPath, dropPath) << line2;
+  }
+}
+
+TEST_F(DoorStartTest, TheIrqParameterIsAWholeNumberFromZeroToFifteen) {
+  struct Case {
+    std::string parameter;
+    int16_t irq;  // -1: the IRQ error
+  };
+  const Case cases[] = {{"abc", 0}, {"5", 5}, {"$F", 15}, {"15", 15}, {"0", 0},
+                        {"16", -1}, {"-1", -1}, {"70000", -1}};
+  for (const Case& c : cases) {
+    door::ResetDoorState();
+    fake.openedPort = 0;
+    const std::string error = StartupErrorOf({ConfigWithDropFile(), c.parameter});
+    if (c.irq < 0) {
+      EXPECT_EQ(error, "\xFE ERROR: Invalid Nonstandard IRQ!") << c.parameter;
+      EXPECT_EQ(fake.openedPort, 0) << c.parameter;  // checked before the port opens
+    } else {
+      EXPECT_EQ(error, "") << c.parameter;
+      EXPECT_EQ(door::Session().NonstandardIrq, c.irq) << c.parameter;
+      door::DoorExitHandler();
+    }
+  }
+}
+
+TEST_F(DoorStartTest, TheIrqErrorComesAfterTheLockedRateLine) {
+  StartupErrorOf({ConfigWithDropFile("SF", "19200"), "99"});
+  const std::string screen = ScreenText();
+  const size_t locked = screen.find("\xFE Serial port locked at: 19200");
+  const size_t irq = screen.find("\xFE ERROR: Invalid Nonstandard IRQ!");
+  ASSERT_NE(locked, std::string::npos);
+  ASSERT_NE(irq, std::string::npos);
+  EXPECT_LT(locked, irq);
+}
+
+TEST_F(DoorStartTest, LocalLogonAsksUntilANameIsTyped) {
+  fake.TypeKeys("\r");
+  fake.TypeKeys("jane Doe\r");
+  door::Runtime().Parameters = {Config("nonsense", "C:\\BBS", "38400"), "/l"};
+  door::ReadDoorConfig();
+
+  const door::DoorSession& session = door::Session();
+  EXPECT_EQ(session.CallerName, "jane Doe");
+  EXPECT_EQ(session.BaudRate, 0);
+  EXPECT_EQ(session.DropPath, "C:\\BBS");  // left as read
+  EXPECT_EQ(session.TimeLimit, 60);
+  EXPECT_EQ(fake.Row(1).substr(0, 13), "\xFE Local Logon");
+  const std::string screen = ScreenText();
+  EXPECT_EQ(Occurrences(screen, "\xFE Please enter your name: "), 2);
+  EXPECT_EQ(screen.find("locked"), std::string::npos);
+}
+
+TEST_F(DoorStartTest, LocalLogonStartsALocalSession) {
+  fake.TypeKeys("CHER\r");
+  door::DoorStart({Config("SF", "C:\\BBS"), "/L"});
+  EXPECT_EQ(door::Session().FirstName, "CHER");
+  EXPECT_EQ(door::Session().NonstandardIrq, 0);
+  EXPECT_EQ(fake.openedPort, 0);
+  EXPECT_EQ(fake.Text(52, 25, 7), "(LOCAL)");
+  EXPECT_EQ(fake.Row(1), std::string(80, ' '));
+}
+
+TEST_F(DoorStartTest, LocalLogonStillNeedsAReadableConfiguration) {
+  const std::string path = dir.Write("BAD.CFG", DosLines({"SF", "C:\\BBS", "B", "S", "x1"}));
+  EXPECT_EQ(StartupErrorOf({path, "/L"}), "\xFE Error in configuration file '" + path + "'!");
+}
+
+TEST_F(DoorStartTest, FirstNameIsTheNameUpToItsFirstBlank) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"JOHN DOE", "JOHN"}, {"CHER", "CHER"}, {" LEADING", ""}, {"A B C", "A"}};
+  for (const auto& [name, first] : cases) {
+    door::ResetDoorState();
+    fake.TypeKeys(name + "\r");
+    door::DoorStart({Config("SF", "C:\\BBS"), "/L"});
+    EXPECT_EQ(door::Session().FirstName, first) << name;
+  }
+}
+
+}  // namespace

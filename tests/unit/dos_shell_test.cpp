@@ -1,0 +1,99 @@
+#include "door/runtime/dos_shell.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "door/runtime/chat.h"
+#include "door/runtime/door_session.h"
+#include "door/runtime/serial_port.h"
+#include "door/runtime/local_keys.h"
+#include "host/program_exit.h"
+#include "support/fake_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::FakeHost;
+
+class DosShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    original = fs::current_path();
+    scratch = fs::temp_directory_path() / ("tollmark-shell-" + std::to_string(::getpid()));
+    fs::create_directories(scratch);
+    fs::current_path(scratch);
+    fake.Install();
+    door::ResetDoorState();
+    door::Session().BaudRate = 9600;
+    door::Session().ComPort = 2;
+    door::PortOpen(2);
+    host::TextScreen& screen = fake.Screen();
+    screen.SetWindow(1, 1, 80, 23);
+    screen.SetAttribute(0x0B);
+    screen.Write("DOOR SCREEN");
+  }
+  void TearDown() override {
+    door::ResetDoorState();
+    fs::current_path(original);
+    fs::remove_all(scratch);
+  }
+
+  FakeHost fake;
+  fs::path original, scratch;
+};
+
+TEST_F(DosShellTest, RunsTheInterpreterAndRepaintsTheCallersScreen) {
+  std::string localDuringShell;
+  fake.onShell = [&] {
+    localDuringShell = fake.Row(1);
+    fs::current_path("/");  // the sysop wanders off
+    return true;
+  };
+  door::DoorShell();
+  EXPECT_EQ(fake.shellRuns, 1);
+  EXPECT_EQ(localDuringShell.substr(0, 36), "Type EXIT to return to the door.....");
+  EXPECT_EQ(fs::current_path(), scratch);
+  const std::string& sent = fake.line.sent;
+  EXPECT_NE(sent.find("Your sysop has dropped to DOS....."), std::string::npos);
+  EXPECT_EQ(sent.find("Type EXIT"), std::string::npos) << "the shell notice is local only";
+  const size_t repaint = sent.rfind("\x1b[2J");
+  ASSERT_NE(repaint, std::string::npos);
+  EXPECT_EQ(sent.substr(repaint + 4, 23), "\x1b[0;1;36;40mDOOR SCREEN");
+  EXPECT_EQ(fake.Row(1).substr(0, 11), "DOOR SCREEN");
+  EXPECT_EQ(fake.Screen().CursorColumn(), 12);
+  EXPECT_EQ(fake.Screen().Attribute(), 0x0B);
+}
+
+TEST_F(DosShellTest, AMissingInterpreterIsNotReported) {
+  fake.onShell = [] { return false; };
+  door::DoorShell();
+  EXPECT_EQ(fake.Row(1).substr(0, 11), "DOOR SCREEN");
+}
+
+TEST_F(DosShellTest, EndsWithCodeThreeWhenItsDirectoryIsGone) {
+  fake.onShell = [&] {
+    fs::current_path("/");
+    fs::remove_all(scratch);
+    return true;
+  };
+  try {
+    door::DoorShell();
+    FAIL() << "the door went on without its directory";
+  } catch (const host::ProgramExit& end) {
+    EXPECT_EQ(end.code, 3);
+  }
+}
+
+TEST_F(DosShellTest, AltDWorksInChatAndF10DoesNothingThere) {
+  fake.TypeScan(door::kScanF10);  // ignored: already chatting
+  fake.TypeScan(door::kScanAltD);
+  fake.TypeKeys("x\x1b");
+  door::DoorChat();
+  EXPECT_EQ(fake.shellRuns, 1);
+  EXPECT_FALSE(door::Runtime().InChat);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "door/validation/validation_log.h"
+
+#include <gtest/gtest.h>
+
+#include "door/runtime/door_session.h"
+#include "validation_board.h"
+
+namespace {
+
+using namespace validation_testing;
+
+class ValidationLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SignOn(fake); }
+  void TearDown() override { door::ResetDoorState(); }
+  ScratchBoard board;
+  testing_support::FakeHost fake;
+};
+
+TEST(DateStampTest, MonthDayAndTwoDigitYear) {
+  const struct {
+    host::CalendarDate date;
+    const char* stamp;
+  } cases[] = {
+      {{1996, 3, 7}, "03-07-96"},   {{1999, 12, 31}, "12-31-99"}, {{2000, 1, 1}, "01-01-00"},
+      {{2024, 11, 30}, "11-30-24"}, {{2009, 10, 9}, "10-09-09"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(door::DateStampOf(c.date), c.stamp);
+}
+
+TEST_F(ValidationLogTest, WorkedExampleCreatesTheLogWithOneLine) {
+  ASSERT_FALSE(board.Has("TMARK.LOG"));
+  door::LogValidated("20");
+  EXPECT_EQ(board.Read("TMARK.LOG"), "\xFE 03-07-96 JOHN DOE Validated=Yes NewSec=20 \r\n");
+}
+
+TEST_F(ValidationLogTest, LinesAreAddedAfterTheExistingOnes) {
+  board.Write("TMARK.LOG", "\xFE 01-02-96 OLD CALLER Validated=No \r\npartial");
+  door::Session().CallerName = "CHER";
+  door::LogNotValidated();
+  door::LogValidated("");
+  EXPECT_EQ(board.Read("TMARK.LOG"),
+            "\xFE 01-02-96 OLD CALLER Validated=No \r\npartial"
+            "\xFE 03-07-96 CHER Validated=No \r\n"
+            "\xFE 03-07-96 CHER Validated=Yes NewSec= \r\n");
+}
+
+TEST_F(ValidationLogTest, ExistingLogUnderAnotherSpellingIsAppendedTo) {
+  board.Write("tmark.log", "old\r\n");
+  door::LogNotValidated();
+  EXPECT_EQ(board.Entries(), std::vector<std::string>{"tmark.log"});
+  EXPECT_EQ(board.Read("tmark.log"), "old\r\n\xFE 03-07-96 JOHN DOE Validated=No \r\n");
+}
+
+TEST_F(ValidationLogTest, DateIsReadAtEachLineAcrossMidnight) {
+  fake.SetDate(1999, 12, 31);
+  fake.SetTime(23, 59, 59);
+  door::LogNotValidated();
+  fake.Advance(2000);
+  fake.SetDate(2000, 1, 1);
+  door::LogNotValidated();
+  EXPECT_EQ(board.Read("TMARK.LOG"),
+            "\xFE 12-31-99 JOHN DOE Validated=No \r\n"
+            "\xFE 01-01-00 JOHN DOE Validated=No \r\n");
+}
+
+TEST_F(ValidationLogTest, NameAndLevelCannotSplitTheLine) {
+  door::Session().CallerName = "EVIL\r\n\xFE 01-01-96 FAKE Validated=Yes \x1A";
+  door::LogValidated("9\r\n9");
+  EXPECT_EQ(board.Read("TMARK.LOG"),
+            "\xFE 03-07-96 EVIL\xFE 01-01-96 FAKE Validated=Yes  Validated=Yes NewSec=99 \r\n");
+}
+
+TEST_F(ValidationLogTest, LogThatCannotBeWrittenIsAFatalFileError) {
+  std::filesystem::create_directory(board.Dir() / "TMARK.LOG");
+  const int code = ExitCodeOf([] { door::LogNotValidated(); });
+  EXPECT_GT(code, 0);
+  ASSERT_FALSE(fake.notices.empty());
+  EXPECT_EQ(fake.notices.back(), "Fatal file error " + std::to_string(code));
+}
+
+}  // namespace
