@@ -9,6 +9,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import tempfile
 import threading
 import time
 
@@ -112,7 +113,8 @@ class RemoteCaller:
         self.answer_probe = answer_probe
         self.condition = threading.Condition()
         self.closed = False
-        self.stderr_file = open(os.path.join(cwd, ".door-stderr-%d" % id(self)), "w+b")
+        # Outside the board: its directory may be a full disk.
+        self.stderr_file = tempfile.TemporaryFile()
         environment = dict(os.environ)
         environment.update(env or {})
         # The descriptor keeps its number in the door, as a BBS hands it over.
@@ -210,10 +212,7 @@ class RemoteCaller:
             self.caller.close()
         except OSError:
             pass
-        name = self.stderr_file.name
         self.stderr_file.close()
-        if os.path.exists(name):
-            os.remove(name)
 
 
 def crash_report(stderr):
