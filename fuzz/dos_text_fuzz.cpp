@@ -1,8 +1,8 @@
-// DosTextReader over arbitrary bytes. The first byte picks how the text is
-// read: line by line to the end, checked against the line rules written
-// out on their own, or a sequence of line, number and skip reads chosen by
-// the fuzzer, checked for what every read must give. Loading the same
-// bytes from a file reads the same as reading them from memory.
+// DosTextReader over arbitrary bytes. One byte of the input picks how the
+// text is read: line by line to the end, checked against the line rules
+// written out on their own, or a sequence of line, number and skip reads
+// chosen by the fuzzer, checked for what every read must give. Loading the
+// same bytes from a file reads the same as reading them from memory.
 
 #include <fuzzer/FuzzedDataProvider.h>
 

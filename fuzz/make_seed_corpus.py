@@ -141,6 +141,12 @@ def targets():
         "short_sfsysop": b"5\\;" + b"X\\;" + lines("1", "NAME") + after + bytes([0, 4]),
         "none": b"\\;\\;" + after + bytes([0, 5]),
     }
+    # Components from the back: separator, kind, name and its recasing.
+    yield "dos_path_fuzz", {
+        "node1_door_sys": bytes([0, 1, 2, 3, 1, 2, 1, 0, 1, 1, 1]),
+        "dots_and_cfg": bytes([7, 1, 1, 6, 2, 1, 5, 3, 0, 1]),
+        "odd_component": b"C:\\BBS\\;" + bytes([0, 0, 1, 1, 0]),
+    }
     yield "serial_ring_fuzz", {
         "typing": b"\x00" + b"hello\x13\x11world\r" + b"\x05\x01",
         "flood": bytes(range(256)) * 5 + b"\xff\x05",

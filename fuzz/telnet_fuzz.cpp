@@ -1,4 +1,5 @@
-// The telnet filter of `telnet:N` lines. The first byte picks the check:
+// The telnet filter of `telnet:N` lines. One byte of the input picks the
+// check:
 // - arbitrary bytes from a client: answers are whole three-byte
 //   negotiations, and the door never gets more characters than arrived;
 // - the door's own escaped output read back: the characters come through
