@@ -66,7 +66,7 @@ def run_into_socket(command, env=None):
     return elapsed, got[0]
 
 
-def figure_output(build, work, runs=30):
+def figure_output(build, work, runs=50):
     text = os.path.join(work, "text1m.txt")
     subprocess.run([os.path.join(build, "bench_make_stream"), "text", str(1 << 20), text], check=True)
     env = dict(os.environ, TMARK_COM1="fd:1")

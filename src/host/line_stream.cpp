@@ -8,8 +8,10 @@
 namespace host {
 
 namespace {
-// Output is held back until a flush or until this much has collected.
-constexpr size_t kOutputChunk = 4096;
+// Output is held back until a flush or until this much has collected. Each
+// write to a socket costs a pass through the network stack, so the chunk is
+// large; it is also what can still go out after an XOFF is seen.
+constexpr size_t kOutputChunk = 16384;
 
 bool IsSocket(int fd) {
   struct stat info;

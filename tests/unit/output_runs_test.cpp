@@ -199,7 +199,7 @@ TEST(OutputRunsTest, StreamLineSendBytesMatchesSend) {
     if (std::string(c.prefix) == "telnet:") ReadAll(fds[1], 9);  // the greeting
     // More than one output chunk, so the bulk path also flushes by itself.
     std::string expected;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 6000; ++i) {
       line->SendBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
       expected += c.expected;
     }
