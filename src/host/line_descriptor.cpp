@@ -120,6 +120,12 @@ bool WriteToLine(int fd, WriteStyle style, const uint8_t* bytes, size_t count) {
   return true;
 }
 
+bool PeerGone(int fd) {
+  pollfd probe = {fd, POLLRDHUP, 0};
+  if (poll(&probe, 1, 0) < 0) return false;
+  return (probe.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 std::string DescribeError(const std::string& device, int errorNumber) {
   return device + ": " + std::strerror(errorNumber);
 }

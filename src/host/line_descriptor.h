@@ -52,6 +52,11 @@ enum class WriteStyle {
 // are given up, and the line still counts as there.
 bool WriteToLine(int fd, WriteStyle style, const uint8_t* bytes, size_t count);
 
+// True when the far end of the descriptor has gone (closed, shut down its
+// sending side, hung up), asked without waiting: a carrier test must not
+// depend on how soon the receiver thread has run.
+bool PeerGone(int fd);
+
 // The errno text for a failed open: "<device>: <reason>".
 std::string DescribeError(const std::string& device, int errorNumber);
 

@@ -101,7 +101,7 @@ void DeviceLine::Flush() {
 
 bool DeviceLine::Carrier() {
   if (hungUp_.load() || receiver_.Ended()) return false;
-  if (!modemLines_) return true;
+  if (!modemLines_) return !PeerGone(fd_);
   int status = 0;
   if (ioctl(fd_, TIOCMGET, &status) != 0) return false;  // the device went away
   return (status & TIOCM_CAR) != 0;

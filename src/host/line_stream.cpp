@@ -112,7 +112,9 @@ void StreamLine::Write(const std::string& bytes) {
     hungUp_.store(true);
 }
 
-bool StreamLine::Carrier() { return !hungUp_.load() && !receiver_.Ended(); }
+bool StreamLine::Carrier() {
+  return !hungUp_.load() && !receiver_.Ended() && !PeerGone(options_.readFd);
+}
 
 void StreamLine::SetDtr(bool on) {
   if (on) return;

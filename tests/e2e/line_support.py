@@ -57,9 +57,10 @@ class Headless:
     `line`; its standard error is read as lines of events."""
 
     def __init__(self, testcase, program, line, args=(), pass_fds=(), stdin=None, stdout=None,
-                 cwd=None):
+                 cwd=None, extra_env=None):
         env = dict(os.environ)
         env["TMARK_COM1"] = line
+        env.update(extra_env or {})
         self.process = subprocess.Popen(
             [build_path(program)] + list(args), env=env, pass_fds=pass_fds, stdin=stdin,
             stdout=stdout, stderr=subprocess.PIPE, start_new_session=True, cwd=cwd)

@@ -249,15 +249,30 @@ TEST(LineBackendsTest, DtrOffShutsTheConnectionDown) {
   EXPECT_FALSE(line->Carrier());
 }
 
-TEST(LineBackendsTest, WriteToAVanishedPeerIsCarrierLoss) {
+TEST(LineBackendsTest, APeerThatHasClosedIsNoCarrierAtOnce) {
   SocketPair pair;
   LineSettingScope scope(1, "fd:" + std::to_string(pair.door()));
   Received received;
   auto line = Open(1, received, nullptr);
   ASSERT_NE(line, nullptr);
   pair.fds[0] = -1;
-  // Not receiving: only the failed write can tell that the peer is gone.
+  line->StartReceiving(received.OnByte());
   pair.ClosePeer();
+  // No waiting for the receiver thread: the first test after the close sees it.
+  EXPECT_FALSE(line->Carrier());
+  line->StopReceiving();
+}
+
+TEST(LineBackendsTest, AFailedWriteIsCarrierLoss) {
+  SocketPair pair;
+  LineSettingScope scope(1, "fd:" + std::to_string(pair.door()));
+  Received received;
+  auto line = Open(1, received, nullptr);
+  ASSERT_NE(line, nullptr);
+  pair.fds[0] = -1;
+  // The peer still sends but takes nothing more: only the write can tell.
+  ASSERT_EQ(shutdown(pair.peer(), SHUT_RD), 0);
+  EXPECT_TRUE(line->Carrier());
   line->Send('a');
   line->Flush();
   EXPECT_FALSE(line->Carrier());

@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""Writes the fuzz targets' seed corpus into tests/fixtures/fuzz/<target>/.
+
+The targets split their input with libFuzzer's FuzzedDataProvider: strings
+come from the front (ConsumeRandomLengthString ends at a backslash followed
+by any other character, and reads a doubled backslash as one), choices and
+numbers from the back, one byte each for small ranges. Each seed puts a
+realistic file where the target reads its file, and the choices behind it.
+Run it again after changing a target's layout.
+"""
+
+import pathlib
+import shutil
+import struct
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+FIXTURES = ROOT / "tests" / "fixtures"
+OUT = FIXTURES / "fuzz"
+
+CRLF = b"\r\n"
+IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
+
+
+def lines(*texts, end=CRLF):
+    return b"".join(t.encode("latin-1") + end for t in texts)
+
+
+def as_string(data):
+    """`data` as ConsumeRandomLengthString reads it, terminated."""
+    return data.replace(b"\\", b"\\\\") + b"\\;"
+
+
+def fixture(relative):
+    return (FIXTURES / relative).read_bytes()
+
+
+def demo(name):
+    return (ROOT / "demo" / name).read_bytes()
+
+
+EDITOR_CFG = lines("SF", "/HOME/BBS/NODE1\\", "THE LIGHTHOUSE BBS", "JOHN DOE", "0", "20", "30")
+HAND_CFG = b"GAP\n/home/bbs/door\nMy Board\r\nSysop\r\n  38400  \r\n100\n $1E \x1a junk after the end"
+SHORT_CFG = b"PCB\r\nC:\\PCB\\NODE2\r\n"
+BAD_RATE_CFG = lines("WC", "/bbs", "Board", "Sysop", "fast", "20", "-5")
+
+DOOR_INFO = demo("SFDOORS.DAT")
+DOOR_INFO_LF = b"\n".join(DOOR_INFO.split(b"\r\n"))
+
+
+def record(text):
+    raw = text.encode("latin-1")[:12]
+    return bytes([len(raw)]) + raw.ljust(12, b"\0")
+
+
+PHONE = demo("PHONE.DAT")
+PHONE_FREE_MIDDLE = record("555-123-4567") + record("000-000-0000") + record("555-987-6543")
+PHONE_ODD = record("555-111-2222") + b"\x20" + b"555-333-4444" + b"\x05" + b"12345" + b"\0" * 7 + b"\x0c555-9"
+
+ANSI_ART = (
+    b"\x1b[2J\x1b[0;1;36;40m\xc9" + b"\xcd" * 20 + b"\xbb\r\n"
+    b"\x1b[0;37;44m Hello \x1b[1;33mcaller\x1b[0m\r\n"
+    b"\x1b[s\x1b[10;30H\x1b[5;31mBLINK\x1b[u\x1b[K"
+    b"\x1b[3A\x1b[12C\x1b[2B\x1b[4D\x1b[H\x1b[;5H\x1b[24;80Hcorner"
+    b"\ttab\x08\x08 back\x0c\x1b[0;32;40mafter clear\x07\r\n"
+)
+
+
+def targets():
+    yield "whole_number_fuzz", {
+        "rate": b"38400", "negative": b"-32768", "hex": b"$7FFFFFFF", "plus": b"+0005",
+        "too_big": b"2147483648", "blank": b"1200 ", "minimum": b"-2147483648",
+    }
+    yield "dos_text_fuzz", {
+        "config_to_end": EDITOR_CFG + b"\x02",
+        "mixed_ends_to_end": fixture("shared/mixed_line_ends.cfg") + b"\x00",
+        "door_sys_chosen_reads": as_string(fixture("dropfiles/gap_local/DOOR.SYS"))
+        + bytes([0, 1, 1, 0, 2, 1, 0, 1, 1, 1]) + b"\x03",
+        "end_mark_to_end": HAND_CFG + b"\x02",
+        "long_line_chosen_reads": as_string(b"x" * 300 + b"\r\n 00000000000000000000000000000000005\r\n")
+        + bytes([0, 1, 1, 0]) + b"\x01",
+    }
+    tail = b"\x02" + struct.pack("<i", 90)  # blanks, then the number for ConfigMinutes
+    yield "config_file_fuzz", {
+        "editor": as_string(EDITOR_CFG) + tail,
+        "hand_edited": as_string(HAND_CFG) + tail,
+        "short": as_string(SHORT_CFG) + tail,
+        "bad_rate": as_string(BAD_RATE_CFG) + tail,
+        "lf_only": as_string(fixture("shared/lf_only.cfg")) + tail,
+    }
+    # Behind the file: each step's choices, read backwards from the end;
+    # the last byte keeps the given file (0 would be the editor's new one),
+    # the one before it its length (0 would make it long).
+    steps = bytes([0, 1, 0, 1, 2, 3, 3, 4, 2, 5, 6, 1, 2, 3])
+    keep = b"\x01\x01"
+    yield "phone_database_fuzz", {
+        "demo": as_string(PHONE) + b"555-246-8100\\;" + steps + keep,
+        "free_slot_in_middle": as_string(PHONE_FREE_MIDDLE) + steps + keep,
+        "odd_records": as_string(PHONE_ODD) + steps + keep,
+        "new_file": b"\\;" + steps + b"\x00\x00",
+        "long_file": as_string(PHONE) + steps + b"\x00\x01",
+    }
+    yield "local_ansi_fuzz", {
+        "intro_art": demo("Intro.Dat")[:3000] + b"\x00",
+        "moves_and_clears": ANSI_ART + b"\x00",
+        # In a window: right, bottom, top, left are read from the back.
+        "moves_in_window": ANSI_ART + bytes([60, 20, 4, 10, 1]),
+        "long_sequence": b"\x1b[" + b"1;" * 200 + b"m\x1b[\x1b\x1bx\x1b[99999999C" + b"\x00",
+    }
+    yield "key_decoder_fuzz", {
+        "letters_and_alt": bytes([1, ord("a"), 0, 1, ord("d"), 0, 3, 0x10, 4, 1, 0, 1, ord("x")]),
+        "keys": bytes([3, 0x09, 3, 0x03, 3, 0x02, 3, 0x06, 0, 3, 0x0c, 7]),
+        "wide": bytes([2, 0xc9, 0x25, 0, 0, 2, 0x91, 0x25, 0, 0, 1, 0]),
+    }
+    opening = bytes([IAC, DO, 1, IAC, WILL, 24, IAC, WILL, 31, IAC, SB, 31, 0, 80, 0, 25, IAC, SE,
+                     IAC, DO, 3, IAC, WILL, 3, IAC, 241])
+    yield "telnet_fuzz", {
+        "client_opening": opening + b"JOHN DOE\r\n\r\0y\r" + bytes([IAC, IAC]) + b"\x00",
+        "door_output": b"\x1b[2J\xfe Hello\r\n\xff\xff\r\0\r\r\n" + b"\x01",
+        "conversation": bytes([1, 0, 1, 2, 0, 1, 3, 1, 2]),
+    }
+    drop = FIXTURES / "dropfiles"
+    readers = {"DOOR.SYS": 0, "DORINFO1.DEF": 1, "CALLINFO.BBS": 2, "SFDOORS.DAT": 3,
+               "CHAIN.TXT": 4, "TRIBBS.SYS": 5}
+    seeds = {}
+    for directory in sorted(drop.iterdir()):
+        files = {f.name.upper(): f for f in directory.iterdir()}
+        if "PCBOARD.SYS" in files:
+            pcb, users = files["PCBOARD.SYS"].read_bytes(), files["USERS"].read_bytes()
+            seeds[directory.name] = pcb + users + bytes([1, len(pcb), 0, 6])
+            continue
+        for name, path in files.items():
+            lower = 1 if path.name != name else 0
+            seeds[directory.name] = path.read_bytes() + bytes([lower, readers[name]])
+    yield "drop_files_fuzz", seeds
+    # The level and the caller's name from the front; baud rate, seconds,
+    # spelling and name from the back.
+    after = struct.pack("<i", 38400)[::-1] + struct.pack("<H", 600)[::-1]
+    yield "door_info_file_fuzz", {
+        "demo_39_lines": b"20\\;" + b"NEW CALLER\\;" + DOOR_INFO + after + bytes([0, 0]),
+        "lf_lowercase_sfmain": b"100\\;" + b"John Doe\\;" + DOOR_INFO_LF + after + bytes([1, 1]),
+        "short_sfsysop": b"5\\;" + b"X\\;" + lines("1", "NAME") + after + bytes([0, 4]),
+        "none": b"\\;\\;" + after + bytes([0, 5]),
+    }
+    # Components from the back: separator, kind, name and its recasing.
+    yield "dos_path_fuzz", {
+        "node1_door_sys": bytes([0, 1, 2, 3, 1, 2, 1, 0, 1, 1, 1]),
+        "dots_and_cfg": bytes([7, 1, 1, 6, 2, 1, 5, 3, 0, 1]),
+        "odd_component": b"C:\\BBS\\;" + bytes([0, 0, 1, 1, 0]),
+    }
+    yield "serial_ring_fuzz", {
+        "typing": b"\x00" + b"hello\x13\x11world\r" + b"\x05\x01",
+        "flood": bytes(range(256)) * 5 + b"\xff\x05",
+    }
+
+
+def main():
+    if OUT.exists():
+        shutil.rmtree(OUT)
+    for target, seeds in targets():
+        directory = OUT / target
+        directory.mkdir(parents=True)
+        for name, data in seeds.items():
+            (directory / name).write_bytes(data)
+    (OUT / ".gitattributes").write_text("# Seeds are bytes for the fuzzers, whatever they hold.\n* binary\n")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,187 @@
+// PHONE.DAT of arbitrary bytes and length, then a sequence of lookups and
+// writes chosen by the fuzzer. A copy of the file kept here says what every
+// operation must find and what every write must leave: the one record
+// written changes and nothing else does, and the count stays within
+// 0..32767.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "host/program_exit.h"
+#include "shared/phone_database.h"
+#include "support/fake_host.h"
+
+namespace {
+
+constexpr size_t kRecord = shared::kPhoneRecordSize;
+constexpr int64_t kMaxRecords = 32767;
+// Enough bytes for more records than the 16-bit count can hold.
+constexpr size_t kLongFile = (kMaxRecords + 2) * kRecord + 5;
+
+class Model {
+ public:
+  explicit Model(std::string bytes) : bytes_(std::move(bytes)) {}
+  const std::string& Bytes() const { return bytes_; }
+
+  int16_t Count() const {
+    return static_cast<int16_t>(std::min<int64_t>(bytes_.size() / kRecord, kMaxRecords));
+  }
+  // A length byte above 12 stands for the whole 12 characters.
+  std::string_view Text(int16_t index) const {
+    if (index < 0 || index >= Count()) return {};
+    const size_t at = static_cast<size_t>(index) * kRecord;
+    const size_t length = std::min<size_t>(static_cast<uint8_t>(bytes_[at]), shared::kPhoneTextSize);
+    return std::string_view(bytes_).substr(at + 1, length);
+  }
+  std::optional<int16_t> Find(std::string_view number) const {
+    const int16_t count = Count();
+    for (int16_t i = 0; i < count; ++i)
+      if (Text(i) == number) return i;
+    return std::nullopt;
+  }
+  void Write(int16_t index, const std::string& text) {
+    std::string record(kRecord, '\0');
+    const std::string stored = text.substr(0, shared::kPhoneTextSize);
+    record[0] = static_cast<char>(stored.size());
+    std::copy(stored.begin(), stored.end(), record.begin() + 1);
+    const size_t at = static_cast<size_t>(index) * kRecord;
+    if (bytes_.size() < at + kRecord) bytes_.resize(at + kRecord);
+    bytes_.replace(at, kRecord, record);
+  }
+  bool Append(const std::string& number) {
+    if (Count() >= kMaxRecords) return false;
+    Write(Count(), number);
+    return true;
+  }
+
+ private:
+  std::string bytes_;
+};
+
+std::string FileBytes(const std::string& bytes, FuzzedDataProvider& provider) {
+  // Now and then a long file (they are slow): the given bytes repeated (or
+  // zeros) up to a chosen length around the 16-bit limit.
+  if (provider.ConsumeIntegralInRange(0, 15) != 0) return bytes;
+  const size_t length = provider.ConsumeIntegralInRange<size_t>(kMaxRecords * kRecord - 40, kLongFile);
+  if (bytes.empty()) return std::string(length, '\0');
+  std::string file = bytes;
+  while (file.size() < length) file += file;
+  file.resize(length);
+  return file;
+}
+
+// Numbers as callers type them, free slots, and odd ones.
+std::string ChooseNumber(FuzzedDataProvider& provider, const Model& model) {
+  switch (provider.ConsumeIntegralInRange(0, 3)) {
+    case 0: return shared::kFreeSlot;
+    case 1: return std::string(model.Text(provider.ConsumeIntegralInRange<int16_t>(-1, model.Count())));
+    default: return provider.ConsumeRandomLengthString(16);
+  }
+}
+
+void Run(FuzzedDataProvider& provider) {
+  const fuzz_support::ScratchDirectory& scratch = fuzz_support::ScratchDirectory::Get();
+  const std::string given = provider.ConsumeRandomLengthString(4 * kRecord * 8);
+  const std::string path = (scratch.Path() / shared::kPhoneDatabaseName).string();
+  shared::PhoneDatabase database;
+  Model model("");
+
+  if (provider.ConsumeIntegralInRange(0, 7) == 0) {
+    // No file: the editor makes one holding a free slot.
+    scratch.Empty();
+    FUZZ_CHECK(database.Open(shared::PhoneDatabaseMode::kDoor, path) == host::kDosFileNotFound);
+    FUZZ_CHECK(database.Open(shared::PhoneDatabaseMode::kEditor, path) == host::kDosOk);
+    model.Write(0, shared::kFreeSlot);
+    FUZZ_CHECK(scratch.Read(shared::kPhoneDatabaseName) == model.Bytes());
+  } else {
+    model = Model(FileBytes(given, provider));
+    scratch.Write(shared::kPhoneDatabaseName, model.Bytes());
+    FUZZ_CHECK(database.Open(shared::PhoneDatabaseMode::kDoor, path) == host::kDosOk);
+  }
+
+  for (int step = 0; step < 16 && provider.remaining_bytes() > 0; ++step) {
+    bool wrote = false;
+    switch (provider.ConsumeIntegralInRange(0, 6)) {
+      case 0: {
+        const int16_t count = database.RecordCount();
+        FUZZ_CHECK(count >= 0 && count <= kMaxRecords);
+        FUZZ_CHECK(count == model.Count());
+        break;
+      }
+      case 1: {
+        const std::string number = ChooseNumber(provider, model);
+        FUZZ_CHECK(database.FindPhoneNumber(number) == model.Find(number));
+        break;
+      }
+      case 2: {
+        const int16_t index = provider.ConsumeIntegral<int16_t>();
+        const int16_t near = static_cast<int16_t>(
+            provider.ConsumeIntegralInRange<int>(-2, std::min<int>(model.Count() + 1, kMaxRecords)));
+        for (int16_t i : {index, near}) FUZZ_CHECK(database.RecordText(i) == model.Text(i));
+        break;
+      }
+      case 3: {
+        const std::string number = ChooseNumber(provider, model);
+        database.StorePhoneNumber(number);
+        if (std::optional<int16_t> slot = model.Find(shared::kFreeSlot))
+          model.Write(*slot, number);
+        else
+          model.Append(number);
+        wrote = true;
+        break;
+      }
+      case 4: {
+        const int16_t index = provider.ConsumeBool()
+                                  ? provider.ConsumeIntegral<int16_t>()
+                                  : provider.ConsumeIntegralInRange<int16_t>(-1, model.Count());
+        database.ClearPhoneRecord(index);
+        if (index >= 0 && index < model.Count()) model.Write(index, shared::kFreeSlot);
+        wrote = true;
+        break;
+      }
+      case 5: {
+        const std::string number = ChooseNumber(provider, model);
+        database.AppendPhoneNumber(number);
+        model.Append(number);
+        wrote = true;
+        break;
+      }
+      default: {
+        const std::string number = ChooseNumber(provider, model);
+        const std::string stored = number.substr(0, shared::kPhoneTextSize);
+        const bool expected = !model.Find(stored) && model.Append(stored);
+        FUZZ_CHECK(database.AppendIfAbsent(number) == expected);
+        wrote = true;
+        break;
+      }
+    }
+    if (wrote) FUZZ_CHECK(scratch.Read(shared::kPhoneDatabaseName) == model.Bytes());
+  }
+  FUZZ_CHECK(database.Close() == host::kDosOk);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // File errors would end the program through the host; none may happen.
+  static testing_support::FakeHost* host = [] {
+    auto* fake = new testing_support::FakeHost;
+    fake->Install();
+    return fake;
+  }();
+  (void)host;
+  FuzzedDataProvider provider(data, size);
+  try {
+    Run(provider);
+  } catch (const host::ProgramExit& exit) {
+    std::fprintf(stderr, "file error %d\n", exit.code);
+    std::abort();
+  }
+  return 0;
+}
