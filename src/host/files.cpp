@@ -264,6 +264,14 @@ int DosFile::Size(int64_t* size) {
   return kDosOk;
 }
 
+int DosFile::Truncate(int64_t size) {
+  if (fd_ < 0) return kDosInvalidHandle;
+  while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) return DosErrorFromErrno(errno, true);
+  }
+  return kDosOk;
+}
+
 int DosFile::LockExclusive() {
   if (fd_ < 0) return kDosInvalidHandle;
   while (::flock(fd_, LOCK_EX) != 0) {

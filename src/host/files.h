@@ -70,6 +70,8 @@ class DosFile {
   int Write(const void* buffer, size_t size);
   int Seek(int64_t offset);
   int Size(int64_t* size);
+  // Cuts the file to `size` bytes: takes back what a failed append wrote.
+  int Truncate(int64_t size);
   // Advisory whole-file lock (flock) shared by the door nodes and the editor.
   int LockExclusive();
   int Unlock();

@@ -123,7 +123,16 @@ bool PhoneDatabase::AppendLocked(std::string_view number) {
   // At 13 x count: a trailing partial record is overwritten.
   const int16_t count = RecordCount();
   if (count >= kMaxRecords) return false;
-  WriteRecord(count, number);
+  int64_t size = 0;
+  Check(file_.Size(&size));
+  const Record record = MakeRecord(number);
+  Check(file_.Seek(static_cast<int64_t>(count) * kPhoneRecordSize));
+  if (const int error = file_.Write(record.data(), record.size())) {
+    // A record the disk could not take whole is taken back, so no torn
+    // record is left at the end.
+    file_.Truncate(size);
+    host::FatalFileError(error);
+  }
   return true;
 }
 

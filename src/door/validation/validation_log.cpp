@@ -17,13 +17,20 @@ std::string LogLineHead(const std::string& date, const std::string& callerName) 
 }
 
 // Opens (creating it when missing), appends under an exclusive lock so that
-// lines of several nodes never interleave, and closes.
+// lines of several nodes never interleave, and closes. A line that could
+// not be written whole (a full disk) is taken back: the log holds whole
+// lines only.
 void AppendLogLine(const std::string& line) {
   host::DosFile log;
   int status = log.Open(kValidationLogName, host::OpenMode::kAppend);
   if (status != host::kDosOk) host::FatalFileError(status);
   status = log.LockExclusive();
-  if (status == host::kDosOk) status = log.Write(line.data(), line.size());
+  int64_t end = 0;
+  if (status == host::kDosOk) status = log.Size(&end);
+  if (status == host::kDosOk) {
+    status = log.Write(line.data(), line.size());
+    if (status != host::kDosOk) log.Truncate(end);
+  }
   if (status == host::kDosOk) status = log.Unlock();
   if (status != host::kDosOk) host::FatalFileError(status);
   status = log.Close();
