@@ -2,7 +2,7 @@
 # Installs what building and testing Tollmark needs, from Debian's packages.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libncurses-dev
-          libbenchmark-dev python3 tmux socat telnet groff-base dpkg-dev)
+          libbenchmark-dev libvterm-dev python3 tmux socat telnet groff-base dpkg-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

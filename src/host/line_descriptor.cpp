@@ -79,24 +79,40 @@ void LineReceiver::Run(int fd) {
   wake_();
 }
 
+namespace {
+
+enum class Room { kReady, kNotYet, kGone, kGiveUp };
+
+// One slice of waiting for room to write.
+Room AwaitRoom(int fd, int* stalled) {
+  pollfd out = {fd, POLLOUT, 0};
+  const int ready = poll(&out, 1, kPollSliceMilliseconds);
+  // The program is ending (or the caller hung up): stuck output is given up.
+  if (ready <= 0 && EndingSignalPending()) return Room::kGiveUp;
+  if (ready < 0) return errno == EINTR ? Room::kNotYet : Room::kGone;
+  if (ready == 0) {
+    *stalled += kPollSliceMilliseconds;
+    return *stalled >= kStallLimitMilliseconds ? Room::kGiveUp : Room::kNotYet;
+  }
+  if ((out.revents & POLLOUT) == 0) return Room::kGone;  // hang-up or error only
+  return Room::kReady;
+}
+
+}  // namespace
+
 bool WriteToLine(int fd, WriteStyle style, const uint8_t* bytes, size_t count) {
   size_t done = 0;
   int stalled = 0;
+  // A descriptor that cannot block is written at once and waited on only
+  // when it is full; a blocking one only after it reported room.
+  bool waitForRoom = style == WriteStyle::kBlocking;
   while (done < count) {
-    pollfd out = {fd, POLLOUT, 0};
-    const int ready = poll(&out, 1, kPollSliceMilliseconds);
-    // The program is ending (or the caller hung up): stuck output is given up.
-    if (ready <= 0 && EndingSignalPending()) return true;
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return false;
+    if (waitForRoom) {
+      const Room room = AwaitRoom(fd, &stalled);
+      if (room == Room::kGiveUp) return true;
+      if (room == Room::kGone) return false;
+      if (room == Room::kNotYet) continue;
     }
-    if (ready == 0) {
-      stalled += kPollSliceMilliseconds;
-      if (stalled >= kStallLimitMilliseconds) return true;
-      continue;
-    }
-    if ((out.revents & POLLOUT) == 0) return false;  // hang-up or error only
     ssize_t wrote;
     const size_t left = count - done;
     switch (style) {
@@ -111,11 +127,13 @@ bool WriteToLine(int fd, WriteStyle style, const uint8_t* bytes, size_t count) {
         break;
     }
     if (wrote < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) waitForRoom = true;
       if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
       return false;
     }
     done += static_cast<size_t>(wrote);
     stalled = 0;
+    waitForRoom = style == WriteStyle::kBlocking;
   }
   return true;
 }

@@ -97,11 +97,20 @@ void StreamLine::Send(uint8_t byte) {
   if (pending_.size() >= kOutputChunk) Flush();
 }
 
+void StreamLine::SendBytes(const uint8_t* bytes, size_t count) {
+  if (telnet_) {
+    for (size_t i = 0; i < count; ++i) Send(bytes[i]);
+    return;
+  }
+  pending_.append(reinterpret_cast<const char*>(bytes), count);
+  if (pending_.size() >= kOutputChunk) Flush();
+}
+
 void StreamLine::Flush() {
   if (pending_.empty()) return;
-  std::string out;
-  out.swap(pending_);
-  Write(out);
+  // The buffer is kept for the next bytes rather than grown anew each time.
+  Write(pending_);
+  pending_.clear();
 }
 
 void StreamLine::Write(const std::string& bytes) {

@@ -48,6 +48,7 @@ class StreamLine : public SerialLine {
   void StartReceiving(std::function<void(uint8_t)> onByte) override;
   void StopReceiving() override;
   void Send(uint8_t byte) override;
+  void SendBytes(const uint8_t* bytes, size_t count) override;
   void Flush() override;
   bool Carrier() override;
   bool ClearToSend() override { return true; }

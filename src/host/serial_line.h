@@ -22,6 +22,10 @@ class SerialLine {
 
   // Queues one byte for the caller; bytes go out at the latest on Flush().
   virtual void Send(uint8_t byte) = 0;
+  // The same for each byte; a backend that buffers takes them in one step.
+  virtual void SendBytes(const uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) Send(bytes[i]);
+  }
   virtual void Flush() = 0;
 
   // Modem status: carrier detect and clear-to-send; transmitter empty.

@@ -1,8 +1,15 @@
 #include "host/text_screen.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
 namespace host {
 
-TextScreen::TextScreen() { MarkAllDirty(); }
+TextScreen::TextScreen() {
+  for (int y = 0; y < kRows; ++y) rowAt_[y] = static_cast<uint8_t>(y);
+  MarkAllDirty();
+}
 
 void TextScreen::SetWindow(int x1, int y1, int x2, int y2) {
   if (x1 < 1 || y1 < 1 || x2 > kColumns || y2 > kRows || x1 > x2 || y1 > y2) return;
@@ -24,14 +31,13 @@ void TextScreen::SetBackground(int background) {
 }
 
 void TextScreen::ClearWindow() {
-  for (int y = top_; y <= bottom_; ++y)
-    for (int x = left_; x <= right_; ++x) PutCell(x, y, Cell{' ', attribute_});
+  for (int y = top_; y <= bottom_; ++y) StoreCells(y, left_, right_, nullptr, Cell{' ', attribute_});
   cursorX_ = left_;
   cursorY_ = top_;
 }
 
 void TextScreen::ClearToEndOfLine() {
-  for (int x = cursorX_; x <= right_; ++x) PutCell(x, cursorY_, Cell{' ', attribute_});
+  if (cursorX_ <= right_) StoreCells(cursorY_, cursorX_, right_, nullptr, Cell{' ', attribute_});
 }
 
 void TextScreen::MoveCursor(int column, int row) {
@@ -67,8 +73,47 @@ void TextScreen::Write(uint8_t character) {
   }
 }
 
+namespace {
+
+// CR, LF, BS and 7: the characters Write does not draw.
+constexpr std::array<bool, 256> kMovesOnly = [] {
+  std::array<bool, 256> table{};
+  for (uint8_t c : {13, 10, 8, 7}) table[c] = true;
+  return table;
+}();
+
+bool MovesOnly(uint8_t c) { return kMovesOnly[c]; }
+
+}  // namespace
+
 void TextScreen::Write(std::string_view text) {
-  for (char c : text) Write(static_cast<uint8_t>(c));
+  const uint8_t* next = reinterpret_cast<const uint8_t*>(text.data());
+  const uint8_t* const end = next + text.size();
+  while (next < end) {
+    if (MovesOnly(*next)) {
+      Write(*next++);
+      continue;
+    }
+    // The drawn characters that fit in the window's row from the cursor on,
+    // in one pass. Held in locals: stores through the byte pointers could
+    // otherwise change them, and the compiler would load them for every cell.
+    Cell* const row = RowCells(cursorY_) + (cursorX_ - 1);
+    bool* const dirty = dirty_[cursorY_ - 1].data() + (cursorX_ - 1);
+    const uint8_t attribute = attribute_;
+    const std::ptrdiff_t room = std::min<std::ptrdiff_t>(right_ - cursorX_ + 1, end - next);
+    std::ptrdiff_t drawn = 0;
+    for (; drawn < room && !MovesOnly(next[drawn]); ++drawn) row[drawn] = Cell{next[drawn], attribute};
+    // Drawn cells count as changed: comparing each first costs more than the
+    // console's redraw of the few that were already so.
+    std::memset(dirty, 1, static_cast<size_t>(drawn));
+    anyDirty_ = true;
+    next += drawn;
+    cursorX_ += static_cast<int>(drawn);
+    if (cursorX_ > right_) {
+      cursorX_ = left_;
+      LineFeed();
+    }
+  }
 }
 
 void TextScreen::LineFeed() {
@@ -80,19 +125,47 @@ void TextScreen::LineFeed() {
 }
 
 void TextScreen::ScrollWindowUp() {
-  for (int y = top_; y < bottom_; ++y)
-    for (int x = left_; x <= right_; ++x) PutCell(x, y, CellAt(x, y + 1));
-  for (int x = left_; x <= right_; ++x) PutCell(x, bottom_, Cell{' ', attribute_});
+  // Every line feed at the bottom comes here. In a window as wide as the
+  // screen the rows change places and the one that comes in is blanked; the
+  // window is marked whole (the console's own comparison keeps the redraw
+  // small).
+  const Cell blank{' ', attribute_};
+  if (left_ == 1 && right_ == kColumns) {
+    const uint8_t leaving = rowAt_[top_ - 1];
+    std::memmove(&rowAt_[top_ - 1], &rowAt_[top_], static_cast<size_t>(bottom_ - top_));
+    rowAt_[bottom_ - 1] = leaving;
+    cells_[leaving].fill(blank);
+    std::fill(rowDirty_.begin() + (top_ - 1), rowDirty_.begin() + bottom_, true);
+    anyDirty_ = true;
+    return;
+  }
+  for (int y = top_; y < bottom_; ++y) StoreCells(y, left_, right_, RowCells(y + 1), Cell{});
+  StoreCells(bottom_, left_, right_, nullptr, blank);
+}
+
+void TextScreen::StoreCells(int y, int x1, int x2, const Cell* source, Cell fill) {
+  Cell* const first = RowCells(y) + (x1 - 1);
+  Cell* const last = RowCells(y) + x2;
+  if (source) {
+    const Cell* const from = source + (x1 - 1);
+    if (std::equal(first, last, from)) return;
+    std::copy(from, from + (last - first), first);
+  } else {
+    if (std::all_of(first, last, [fill](Cell cell) { return cell == fill; })) return;
+    std::fill(first, last, fill);
+  }
+  std::fill(dirty_[y - 1].begin() + (x1 - 1), dirty_[y - 1].begin() + x2, true);
+  anyDirty_ = true;
 }
 
 Cell TextScreen::CellAt(int column, int row) const {
   if (column < 1 || column > kColumns || row < 1 || row > kRows) return Cell{};
-  return cells_[row - 1][column - 1];
+  return RowCells(row)[column - 1];
 }
 
 void TextScreen::PutCell(int column, int row, Cell cell) {
   if (column < 1 || column > kColumns || row < 1 || row > kRows) return;
-  Cell& target = cells_[row - 1][column - 1];
+  Cell& target = RowCells(row)[column - 1];
   if (target == cell) return;
   target = cell;
   Touch(column, row);
@@ -110,11 +183,12 @@ void TextScreen::Touch(int column, int row) {
 
 bool TextScreen::Dirty(int column, int row) const {
   if (column < 1 || column > kColumns || row < 1 || row > kRows) return false;
-  return dirty_[row - 1][column - 1];
+  return rowDirty_[row - 1] || dirty_[row - 1][column - 1];
 }
 
 void TextScreen::MarkAllClean() {
   for (auto& row : dirty_) row.fill(false);
+  rowDirty_.fill(false);
   anyDirty_ = false;
 }
 

@@ -53,6 +53,8 @@ class TextScreen {
   // in the current attribute, wrapping after the window's last column and
   // scrolling the window when the cursor passes its last row.
   void Write(uint8_t character);
+  // The same for each character; runs of drawn characters are stored a row
+  // at a time.
   void Write(std::string_view text);
 
   // Whole-screen cell access, counted from 1; out-of-range reads give a
@@ -79,9 +81,22 @@ class TextScreen {
   void LineFeed();
   void ScrollWindowUp();
   void Touch(int column, int row);
+  // The cells of whole-screen row y (1-25).
+  Cell* RowCells(int y) { return cells_[rowAt_[y - 1]].data(); }
+  const Cell* RowCells(int y) const { return cells_[rowAt_[y - 1]].data(); }
+  // Cells x1-x2 of whole-screen row y (a valid range) from the same columns
+  // of `source`, or `fill` when there is none; a range that changes is
+  // marked whole, one that stays is not marked.
+  void StoreCells(int y, int x1, int x2, const Cell* source, Cell fill);
 
+  // Rows of cells are kept in any order: rowAt_ says which holds each row
+  // of the screen, so scrolling a window as wide as the screen moves no
+  // cells, only the order.
   std::array<std::array<Cell, kColumns>, kRows> cells_{};
+  std::array<uint8_t, kRows> rowAt_{};
+  // By row of the screen: changed cells, and rows changed as a whole.
   std::array<std::array<bool, kColumns>, kRows> dirty_{};
+  std::array<bool, kRows> rowDirty_{};
   bool anyDirty_ = true;
   int left_ = 1, top_ = 1, right_ = kColumns, bottom_ = kRows;
   int cursorX_ = 1, cursorY_ = 1;

@@ -78,6 +78,45 @@ TEST(TextScreen, ClearingUsesTheCurrentAttribute) {
   EXPECT_EQ(s.CellAt(1, 23).attribute, 0x07);
 }
 
+// The console redraws only what is marked: a scroll or clear that changes a
+// row must mark it, and rows it leaves as they were need no redraw.
+TEST(TextScreen, ScrollingAndClearingMarkTheRowsTheyChange) {
+  TextScreen s;
+  s.SetWindow(11, 1, 70, 23);
+  s.MoveCursor(1, 2);
+  s.Write("a");
+  s.SetWindow(1, 1, 80, 25);
+  s.MoveCursor(1, 2);
+  s.Write("left");  // outside the narrow window: never moved
+  s.SetWindow(11, 1, 70, 23);
+  s.MarkAllClean();
+  s.MoveCursor(1, 23);
+  s.Write('\n');
+  EXPECT_TRUE(s.AnyDirty());
+  EXPECT_EQ(s.CellAt(11, 1).character, 'a');
+  EXPECT_TRUE(s.Dirty(11, 1));
+  EXPECT_TRUE(s.Dirty(11, 2));   // "a" moved away
+  EXPECT_FALSE(s.Dirty(11, 10));  // blank onto blank
+  EXPECT_FALSE(s.Dirty(1, 2));
+  EXPECT_EQ(RowText(s, 2).substr(0, 4), "left");
+
+  s.MarkAllClean();
+  s.ClearWindow();
+  EXPECT_TRUE(s.Dirty(70, 1));
+  EXPECT_FALSE(s.Dirty(71, 1));
+  EXPECT_FALSE(s.Dirty(11, 10));
+  s.MarkAllClean();
+  s.ClearWindow();  // already blank in the same attribute
+  EXPECT_FALSE(s.AnyDirty());
+  s.SetAttribute(0x1E);
+  s.MoveCursor(60, 5);
+  s.ClearToEndOfLine();
+  EXPECT_TRUE(s.Dirty(70, 5));
+  EXPECT_FALSE(s.Dirty(71, 5));
+  EXPECT_EQ(s.CellAt(70, 5), (Cell{' ', 0x1E}));
+  EXPECT_EQ(s.CellAt(69, 5).attribute, 0x07);
+}
+
 TEST(TextScreen, ForegroundAboveFifteenSetsBlink) {
   TextScreen s;
   s.SetAttribute(0x10);

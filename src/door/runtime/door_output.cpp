@@ -31,9 +31,7 @@ std::string AnsiColorCode(int16_t attributeValue) {
 }
 
 void LocalWrite(std::string_view text) {
-  host::TextScreen& screen = LocalScreen();
-  LocalAnsiState& state = LocalAnsi();
-  for (char c : text) LocalPutChar(screen, state, static_cast<uint8_t>(c));
+  LocalPutText(LocalScreen(), LocalAnsi(), text);
 }
 
 void LocalSetColor(int16_t foreground, int16_t background) {
@@ -41,7 +39,7 @@ void LocalSetColor(int16_t foreground, int16_t background) {
 }
 
 void LineWrite(std::string_view text) {
-  for (char c : text) PortSendChar(static_cast<uint8_t>(c));
+  PortSendText(text);
 }
 
 void DoorWrite(std::string_view text) {

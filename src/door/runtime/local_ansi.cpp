@@ -1,5 +1,6 @@
 #include "door/runtime/local_ansi.h"
 
+#include <array>
 #include <string_view>
 
 #include "host/host.h"
@@ -188,6 +189,34 @@ void LocalPutChar(host::TextScreen& screen, LocalAnsiState& state, uint8_t chara
     case AnsiState::kEscape: Escape(screen, state, character); return;
     case AnsiState::kBracket: Bracket(screen, state, character); return;
     case AnsiState::kParameters: Parameters(screen, state, character); return;
+  }
+}
+
+namespace {
+// The characters that Plain hands to the screen unchanged.
+constexpr std::array<bool, 256> kDrawnAsIs = [] {
+  std::array<bool, 256> table{};
+  table.fill(true);
+  for (uint8_t c : {kEsc, uint8_t{0}, uint8_t{8}, uint8_t{127}, uint8_t{9}, uint8_t{12}}) table[c] = false;
+  return table;
+}();
+
+bool DrawnAsIs(uint8_t c) { return kDrawnAsIs[c]; }
+}  // namespace
+
+void LocalPutText(host::TextScreen& screen, LocalAnsiState& state, std::string_view text) {
+  size_t at = 0;
+  while (at < text.size()) {
+    if (state.PendingEscape.empty()) {
+      size_t end = at;
+      while (end < text.size() && DrawnAsIs(static_cast<uint8_t>(text[end]))) ++end;
+      if (end > at) {
+        screen.Write(text.substr(at, end - at));
+        at = end;
+        continue;
+      }
+    }
+    LocalPutChar(screen, state, static_cast<uint8_t>(text[at++]));
   }
 }
 

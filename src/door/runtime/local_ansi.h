@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace host {
 class TextScreen;
@@ -20,6 +21,9 @@ struct LocalAnsiState {
 void LocalPutChar(uint8_t character);
 // The same, on a given screen and state (for the tests and the fuzzer).
 void LocalPutChar(host::TextScreen& screen, LocalAnsiState& state, uint8_t character);
+// LocalPutChar for each character of the text; outside a sequence, a run of
+// characters that the screen draws as they are goes to it in one piece.
+void LocalPutText(host::TextScreen& screen, LocalAnsiState& state, std::string_view text);
 
 LocalAnsiState& LocalAnsi();
 

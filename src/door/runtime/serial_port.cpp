@@ -1,5 +1,6 @@
 #include "door/runtime/serial_port.h"
 
+#include <algorithm>
 #include <string>
 
 #include "door/runtime/door_start.h"
@@ -46,14 +47,18 @@ bool WaitOneSlice() {
 }
 
 // Counts changes of the tick counter against a budget shared by the waits
-// of one character.
+// of one character. The counter is first read when a wait begins: most
+// characters never wait, and reading the clock for each would cost more
+// than sending it.
 class TickBudget {
  public:
-  TickBudget() : noted_(host::ActiveHost().Ticks()) {}
   // Takes one from the budget for each change seen; false when used up.
   bool Spend() {
     const uint16_t now = host::ActiveHost().Ticks();
-    if (now != noted_) {
+    if (!started_) {
+      started_ = true;
+      noted_ = now;
+    } else if (now != noted_) {
       noted_ = now;
       --left_;
     }
@@ -61,7 +66,8 @@ class TickBudget {
   }
 
  private:
-  uint16_t noted_;
+  bool started_ = false;
+  uint16_t noted_ = 0;
   int left_ = kSendBudgetTicks;
 };
 
@@ -202,6 +208,23 @@ void PortSendChar(uint8_t character) {
   }
   if (HungUp()) return;
   line.Send(character);
+}
+
+void PortSendText(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size()) {
+    if (!LineUsable()) return;
+    host::SerialLine& line = *port.line;
+    ApplyModemControl(port.modemControl | kRaiseAll);
+    if (!line.ClearToSend() || port.xoffReceived.load(std::memory_order_acquire) ||
+        !line.TransmitterEmpty()) {
+      PortSendChar(static_cast<uint8_t>(text[at++]));
+      continue;
+    }
+    const size_t piece = std::min(text.size() - at, kSendPiece);
+    line.SendBytes(reinterpret_cast<const uint8_t*>(text.data() + at), piece);
+    at += piece;
+  }
 }
 
 void PortInterrupt(uint8_t received) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "host/serial_line.h"
 
@@ -45,6 +46,12 @@ uint8_t PortReadChar();
 bool PortCarrier();
 void PortSetDtr(bool on);
 void PortSendChar(uint8_t character);
+// PortSendChar for each character of the text. While the line needs no wait
+// (CTS up, no XOFF, transmitter empty) the text goes to it in pieces of at
+// most kSendPiece characters, the flow control looked at before each piece;
+// a character that must wait goes through PortSendChar with its budget.
+inline constexpr size_t kSendPiece = 256;
+void PortSendText(std::string_view text);
 // The receive side: one received byte (XON/XOFF filter, ring).
 void PortInterrupt(uint8_t received);
 // Sends what is buffered for the line (before every wait, sleep and read).

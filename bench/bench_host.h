@@ -1,0 +1,45 @@
+#pragma once
+// A host for in-process measurements: the screen in memory, a keyboard on
+// which a key is always waiting, sleeps that return at once, no line.
+
+#include <cstdint>
+
+#include "host/host.h"
+
+namespace bench {
+
+class BenchHost : public host::Host {
+ public:
+  explicit BenchHost(uint8_t key = 13) : key_(key) { host::SetActiveHost(this); }
+  ~BenchHost() override { host::SetActiveHost(nullptr); }
+
+  host::TimeOfDay Now() override { return {}; }
+  host::CalendarDate Today() override { return {}; }
+  uint16_t Ticks() override { return 0; }
+  void Delay(uint32_t) override {}
+  host::TextScreen& Screen() override { return screen_; }
+  void Present() override { screen_.MarkAllClean(); }
+  bool Headless() override { return true; }
+  void Beep() override {}
+  bool KeyPressed() override { return true; }
+  uint8_t ReadKey() override {
+    ++keysRead;
+    return key_;
+  }
+  void WaitForInput(uint32_t) override {}
+  void Wake() override {}
+  std::unique_ptr<host::SerialLine> OpenLine(int, std::string* reason) override {
+    if (reason) *reason = "no line";
+    return nullptr;
+  }
+  bool RunCommandInterpreter() override { return false; }
+  void ConsoleNotice(const std::string&) override {}
+
+  int64_t keysRead = 0;
+
+ private:
+  uint8_t key_;
+  host::TextScreen screen_;
+};
+
+}  // namespace bench

@@ -1,0 +1,21 @@
+// Writes a measurement input: `bench_make_stream ansi|text SIZE FILE`.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "door_stream.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s ansi|text SIZE FILE\n", argv[0]);
+    return 2;
+  }
+  const size_t size = std::strtoul(argv[2], nullptr, 10);
+  const std::string bytes =
+      std::strcmp(argv[1], "ansi") == 0 ? bench::MakeDoorStream(size) : bench::MakeDoorText(size);
+  std::FILE* file = std::fopen(argv[3], "wb");
+  if (!file) return 1;
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  return std::fclose(file) == 0 ? 0 : 1;
+}

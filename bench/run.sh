@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release (-O2) in build-bench and runs every
+# figure of bench/README.md, each beside its peer in the same run.
+#   bench/run.sh            all figures
+#   bench/run.sh ansi phone editor output startup waiting memory paging
+# Figures are printed; nothing is asserted.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build-bench"
+work="$(mktemp -d "${TMPDIR:-/tmp}/tollmark-bench-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" \
+  -DTOLLMARK_BENCH=ON -DTOLLMARK_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
+
+figures=("$@")
+((${#figures[@]})) || figures=(ansi phone editor output startup waiting memory paging)
+echo "machine: $(nproc) cores; $(uname -sr)"
+for figure in "${figures[@]}"; do
+  case "$figure" in
+    ansi) "$build/bench_local_ansi" ;;
+    phone) "$build/bench_phone_lookup" ;;
+    editor) "$build/bench_editor_list" ;;
+    output)
+      # A session of its own: no controlling terminal, the door headless.
+      setsid -w "$build/bench_door_write_warm" </dev/null
+      python3 "$root/bench/measure.py" "$build" "$work" output ;;
+    startup|waiting|memory|paging) python3 "$root/bench/measure.py" "$build" "$work" "$figure" ;;
+    *) echo "unknown figure: $figure" >&2; exit 2 ;;
+  esac
+done

@@ -1,0 +1,213 @@
+// Caller output in runs: text handed over whole (the screen's Write of a
+// text, LocalPutText, PortSendText, a line's SendBytes) must come out as
+// the same text handed over one character at a time.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "door/runtime/door_session.h"
+#include "door/runtime/local_ansi.h"
+#include "door/runtime/serial_port.h"
+#include "host/line_backends.h"
+#include "host/text_screen.h"
+#include "support/fake_host.h"
+
+namespace {
+
+using host::TextScreen;
+using testing_support::FakeHost;
+
+void ExpectSameScreen(const TextScreen& expected, const TextScreen& actual) {
+  for (int row = 1; row <= TextScreen::kRows; ++row)
+    for (int column = 1; column <= TextScreen::kColumns; ++column)
+      ASSERT_EQ(expected.CellAt(column, row), actual.CellAt(column, row))
+          << "at " << column << "," << row;
+  EXPECT_EQ(expected.CursorScreenColumn(), actual.CursorScreenColumn());
+  EXPECT_EQ(expected.CursorScreenRow(), actual.CursorScreenRow());
+  EXPECT_EQ(expected.Attribute(), actual.Attribute());
+}
+
+// Lines long enough to wrap, blanks, every character the screen treats
+// apart (CR, LF, BS, 7), CP437 graphics, and enough lines to scroll.
+std::string ScreenText() {
+  std::string text;
+  for (int line = 0; line < 40; ++line) {
+    text += std::string(static_cast<size_t>(line * 7 % 95), static_cast<char>('A' + line % 26));
+    text += "\xB0\xDB\xDC  \x07x\x08y";
+    text += line % 3 ? "\r\n" : "\n";
+    if (line % 5 == 0) text += "over\rOV";
+  }
+  return text;
+}
+
+struct Window {
+  int x1, y1, x2, y2;
+};
+
+TEST(OutputRunsTest, ScreenTextAtOnceMatchesEachCharacter) {
+  const std::string text = ScreenText();
+  for (const Window w : {Window{1, 1, 80, 23}, Window{11, 3, 70, 20}, Window{5, 1, 5, 25},
+                         Window{1, 1, 80, 25}}) {
+    SCOPED_TRACE(testing::Message() << w.x1 << "," << w.y1 << "-" << w.x2 << "," << w.y2);
+    TextScreen one, whole;
+    int bellsOne = 0, bellsWhole = 0;
+    one.onBell = [&] { ++bellsOne; };
+    whole.onBell = [&] { ++bellsWhole; };
+    for (TextScreen* s : {&one, &whole}) {
+      s->Write("status row kept");  // outside the smaller windows
+      s->SetWindow(w.x1, w.y1, w.x2, w.y2);
+      s->SetAttribute(0x1E);
+    }
+    const TextScreen before = whole;
+    whole.MarkAllClean();
+    for (char c : text) one.Write(static_cast<uint8_t>(c));
+    whole.Write(text);
+    ExpectSameScreen(one, whole);
+    EXPECT_EQ(bellsOne, bellsWhole);
+    // The console redraws only marked cells: every change must be marked.
+    for (int row = 1; row <= TextScreen::kRows; ++row)
+      for (int column = 1; column <= TextScreen::kColumns; ++column)
+        if (!(before.CellAt(column, row) == whole.CellAt(column, row))) {
+          ASSERT_TRUE(whole.Dirty(column, row)) << column << "," << row;
+        }
+  }
+}
+
+// Rounds of door output with sequences of every kind, some broken off or
+// unknown; each round ends with what stays on the screen.
+std::vector<std::string> DoorRounds() {
+  std::vector<std::string> rounds;
+  for (int round = 0; round < 6; ++round) {
+    std::string stream;
+    for (int line = 0; line < 30; ++line) stream += "line " + std::to_string(line) + "\r\n";
+    stream += "plain text that runs on and on past the edge of the window, wrapping\r\n";
+    stream += "\x1b[2J\x1b[0;1;33;44mMenu\x1b[0;5;37;40m (B)\tValidate\r\n";
+    stream += "\x1b[5;10H\xDB\xDB\x1b[3C\xB1\x1b[1A\x1b[2Bz\x1b[4D\x1b[K";
+    stream += "\x1b[s\x1b[1;60HTime left: 42\x1b[u\x1b[31mred\x1b[m";
+    stream += std::string(100 + round, 'w') + "\x08\x7f\x0c" + std::string("\0", 1);
+    stream += "\x1bX\x1b\x1b[32mgreen\x1b[9;9H\x1b[;5Hq\x1b[7x\x1b[12;";
+    stream += round % 2 ? "3Hat\tend" : "\x1b[1;1Hx\x08\x08y\x7fz";
+    rounds.push_back(stream);
+  }
+  return rounds;
+}
+
+TEST(OutputRunsTest, LocalPutTextMatchesLocalPutCharWhereverTheTextIsCut) {
+  const std::vector<std::string> rounds = DoorRounds();
+  for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{64}, size_t{100000}}) {
+    SCOPED_TRACE(piece);
+    TextScreen expected, screen;
+    expected.SetWindow(1, 1, 80, 23);
+    screen.SetWindow(1, 1, 80, 23);
+    door::LocalAnsiState expectedState, state;
+    for (const std::string& round : rounds) {
+      for (char c : round) door::LocalPutChar(expected, expectedState, static_cast<uint8_t>(c));
+      for (size_t at = 0; at < round.size(); at += piece)
+        door::LocalPutText(screen, state, std::string_view(round).substr(at, piece));
+      ExpectSameScreen(expected, screen);
+      EXPECT_EQ(state.PendingEscape, expectedState.PendingEscape);
+      EXPECT_EQ(state.SavedColumn, expectedState.SavedColumn);
+      EXPECT_EQ(state.SavedRow, expectedState.SavedRow);
+    }
+  }
+}
+
+class PortSendTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    door::ResetDoorState();
+    fake.Install();
+    door::PortOpen(1);
+  }
+  void TearDown() override { door::ResetDoorState(); }
+  static int64_t TicksAt(int64_t milliseconds) { return milliseconds * 1193182 / 65536 / 1000; }
+  FakeHost fake;
+};
+
+TEST_F(PortSendTextTest, SendsEveryCharacterInOrder) {
+  std::string text;
+  for (int i = 0; i < 3 * static_cast<int>(door::kSendPiece) + 5; ++i)
+    text += static_cast<char>(i % 256);
+  door::PortSendText(text);
+  EXPECT_EQ(fake.line.sent, text);
+  door::PortSendText("");
+  EXPECT_EQ(fake.line.sent, text);
+}
+
+TEST_F(PortSendTextTest, XoffHoldsTheTextUntilXon) {
+  fake.line.Arrive("\x13");
+  fake.line.Arrive("\x11", 5000);
+  fake.Advance(0);
+  door::PortSendText("held text");
+  EXPECT_EQ(fake.line.sent, "held text");
+  ASSERT_FALSE(fake.line.sendTimes.empty());
+  EXPECT_GE(fake.line.sendTimes.front(), 5000);
+  EXPECT_GE(fake.line.flushes, 1);  // what came before went out before the wait
+}
+
+TEST_F(PortSendTextTest, CtsHeldLowDropsEachCharacterAfterItsBudget) {
+  fake.line.clearToSend = false;
+  const int64_t startTicks = TicksAt(fake.NowMilliseconds());
+  door::PortSendText("ab");
+  EXPECT_EQ(TicksAt(fake.NowMilliseconds()) - startTicks, 2 * 2160);
+  EXPECT_EQ(fake.line.sent, "");
+  fake.line.clearToSend = true;
+  door::PortSendText("cd");
+  EXPECT_EQ(fake.line.sent, "cd");
+}
+
+TEST_F(PortSendTextTest, NothingGoesToAClosedPort) {
+  door::PortClose();
+  fake.line.sent.clear();
+  door::PortSendText("lost");
+  EXPECT_EQ(fake.line.sent, "");
+}
+
+std::string ReadAll(int fd, size_t count) {
+  std::string got;
+  char buffer[4096];
+  while (got.size() < count) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+// A stream line over a socket takes bytes in bulk as it takes them one by
+// one: plain on an inherited descriptor, 255 doubled on a telnet socket.
+TEST(OutputRunsTest, StreamLineSendBytesMatchesSend) {
+  struct Case {
+    const char* prefix;
+    std::string expected;
+  };
+  const std::string bytes("ab\xFF" "c", 4);
+  for (const Case& c : {Case{"fd:", bytes}, Case{"telnet:", std::string("ab\xFF\xFF" "c", 5)}}) {
+    SCOPED_TRACE(c.prefix);
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    setenv("TMARK_COM4", (c.prefix + std::to_string(fds[0])).c_str(), 1);
+    std::string reason;
+    auto line = host::OpenLineBackend(4, [] {}, &reason);
+    unsetenv("TMARK_COM4");
+    ASSERT_NE(line, nullptr) << reason;
+    if (std::string(c.prefix) == "telnet:") ReadAll(fds[1], 9);  // the greeting
+    // More than one output chunk, so the bulk path also flushes by itself.
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+      line->SendBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+      expected += c.expected;
+    }
+    line->Flush();
+    EXPECT_EQ(ReadAll(fds[1], expected.size()), expected);
+    line.reset();
+    close(fds[1]);
+  }
+}
+
+}  // namespace
