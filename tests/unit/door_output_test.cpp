@@ -13,7 +13,6 @@
 namespace {
 
 using door::Session;
-using testing_support::FakeHost;
 
 const std::string kEsc = "\x1b";
 
