@@ -11,8 +11,8 @@ import unittest
 from tollmark_e2e import Tmux, build_path, fixture_path, make_temp_dir
 
 BLOCK = "\u25a0"  # character 254 of the PC character set
-# The door's real start-up, then a wait for keys (F9 ends it).
-DOOR = "runtime_echo"
+# The real door (F9 ends it at its first wait for a key).
+DOOR = "tmark"
 DEMO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "demo")
 
 

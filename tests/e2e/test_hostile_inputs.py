@@ -12,6 +12,9 @@ the editor runs on a real terminal in tmux."""
 import os
 import random
 import shutil
+import socket
+import sys
+import threading
 import signal
 import tempfile
 import time
@@ -530,6 +533,78 @@ class EditorHostileInputTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         print("\nhostile inputs, editor: %d cases run" % cls.cases_run)
+
+
+# What a hostile caller sends to reach the sysop's terminal: title changes
+# (OSC, 7-bit and 8-bit), a device status request, the alternate screen on
+# and off, the cursor hidden, bracketed paste, mouse reporting, a device
+# control string, printer passthrough and a full reset.
+TERMINAL_ATTACK = (b"\x1b]0;PWNED-TITLE\x07" b"\x1b]2;PWNED-TITLE\x1b\\" b"\x1b[6n"
+                   b"\x1b[?1049l" b"\x1b[?1049h" b"\x1b[?47h" b"\x1b[?25l" b"\x1b[?2004h"
+                   b"\x1b[200~pasted\x1b[201~" b"\x1b[?1000h\x1b[?1006h" b"\x9b?25l"
+                   b"\x9d0;PWNED-C1\x9c" b"\x90+p544e\x9c" b"\x1bP1$r\x1b\\" b"\x1b[5i" b"\x1bc")
+TERMINAL_STATE = ("#{pane_title}|#{alternate_on}|#{cursor_flag}|#{mouse_any_flag}|"
+                  "#{mouse_sgr_flag}|#{keypad_flag}|#{insert_flag}|#{origin_flag}|#{wrap_flag}")
+
+
+class CallerEscapesTest(unittest.TestCase):
+    """The caller's bytes reach the sysop's terminal only as cells: the
+    door's console in tmux, the caller on a socket handed over as fd 3."""
+
+    def setUp(self):
+        self.board = Board(self)
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(listener.close)
+        path = os.path.join(self.board.root, "caller.socket")
+        listener.bind(path)
+        listener.listen(1)
+        launcher = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fd3_launcher.py")
+        self.tmux = Tmux([sys.executable, launcher, path, build_path("tmark"), "TMARK.CFG"],
+                         cwd=self.board.dir, env={"TMARK_COM1": "fd:3"})
+        self.addCleanup(self.tmux.kill)
+        listener.settimeout(30)
+        self.caller, _ = listener.accept()
+        self.addCleanup(self.caller.close)
+        self.drain = threading.Thread(target=self._drain, daemon=True)
+        self.drain.start()
+
+    def _drain(self):
+        try:
+            while self.caller.recv(65536):
+                pass
+        except OSError:
+            pass
+
+    def state(self):
+        return self.tmux._tmux("display-message", "-p", "-t", "main", TERMINAL_STATE).strip()
+
+    def assert_only_cells(self, before, marker):
+        self.caller.sendall(marker)
+        screen = self.tmux.wait_for(marker.decode())
+        self.assertEqual(self.state(), before)
+        self.assertNotIn("PWNED", self.state())
+        self.assertFalse(any(ord(c) < 32 and c != "\n" for c in screen), repr(screen))
+        return screen
+
+    def test_escape_sequences_at_the_menu_and_in_chat(self):
+        tmux = self.tmux
+        tmux.wait_for("What Is Your Preference")
+        before = self.state()
+
+        # At the menu every key but B and Q is ignored and nothing is shown.
+        self.caller.sendall(TERMINAL_ATTACK)
+        tmux.send_keys("F10")
+        tmux.wait_for("[ Chat Mode ]")
+        self.assertEqual(self.state(), before)
+
+        # In chat the caller's characters are shown: as glyphs in cells.
+        self.caller.sendall(TERMINAL_ATTACK)
+        screen = self.assert_only_cells(before, b"ENDMARK")
+        self.assertIn("pasted", screen)
+        tmux.send_keys("Escape")
+        tmux.wait_for("Begin Validation?")
+        self.caller.sendall(b"q")
+        self.assertEqual(tmux.wait_exit(), 0)
 
 
 if __name__ == "__main__":

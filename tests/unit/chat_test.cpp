@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "door/runtime/door_session.h"
 #include "door/runtime/serial_port.h"
 #include "host/program_exit.h"
 #include "support/fake_host.h"
+#include "unit/door_runtime_fixture.h"
 
 namespace {
 
@@ -163,6 +165,27 @@ TEST_F(ChatTest, LineModeEndsSilentlyOnCarrierLoss) {
     EXPECT_EQ(end.code, 0);
   }
   EXPECT_EQ(fake.line.sent.find("Chat mode ended"), std::string::npos);
+}
+
+// Line-mode chat refreshes the status line once more than 60 seconds have
+// passed by the clock's seconds, even when chat began inside a second.
+class LineModeChatClockTest : public door_test::DoorRuntimeTest {};
+
+TEST_F(LineModeChatClockTest, TheStatusLineIsRefreshedAtTheSixtyFirstSecond) {
+  GoRemote(2400);
+  door::Session().AnsiMode = false;
+  const int64_t noon = fake.NowMilliseconds();
+  fake.Advance(500);
+  fake.TypeKeys("\x1b", noon + 70000);
+  std::vector<int64_t> redraws;
+  fake.Screen().PutCell(66, 24, host::Cell{'#', 0x70});
+  fake.beforeEachWait = [&] {
+    if (fake.Screen().CellAt(66, 24).character != 'T') return;
+    redraws.push_back(fake.NowMilliseconds() - noon);
+    fake.Screen().PutCell(66, 24, host::Cell{'#', 0x70});
+  };
+  door::DoorChat();
+  EXPECT_EQ(redraws, (std::vector<int64_t>{61000}));
 }
 
 }  // namespace

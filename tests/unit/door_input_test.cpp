@@ -56,6 +56,39 @@ TEST_F(DoorReadKeyTest, IdleForThreeIntervalsEndsWithTheMessageAfterAPause) {
   EXPECT_LE(fake.waits, 200);
 }
 
+TEST_F(DoorReadKeyTest, TheChecksSeeEachNewSecondWhenTheWaitBeginsInsideASecond) {
+  // The clock's second changes at whole seconds, whenever the wait began:
+  // the idle intervals and the time limit end exactly there.
+  struct Case {
+    const char* what;
+    int64_t beginAt;  // virtual milliseconds after 12:00:00
+    int16_t timeLimit;
+    std::vector<int64_t> redraws;
+    int64_t endsAt;  // before the one-second pause
+    const char* message;
+  };
+  const Case cases[] = {
+      {"idle, begun at .500", 500, 60, {500, 61000, 122000}, 183000, "Keyboard input time has expired!"},
+      {"idle, begun at .990", 990, 60, {990, 61000, 122000}, 183000, "Keyboard input time has expired!"},
+      {"time up, begun at .700", 700, 1, {700}, 60000, "Sorry, your time has expired!"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    redraws.clear();
+    fake.delays.clear();
+    door::Session().TimeLimit = c.timeLimit;
+    const int64_t noon = fake.NowMilliseconds();  // the fake's clock reads 12:00:00
+    fake.Advance(c.beginAt);
+    WatchStatusRedraws();
+    const auto code = ExitCodeOf([] { door::DoorReadKey(); });
+    ASSERT_EQ(code, 0) << c.what;
+    for (int64_t& at : redraws) at -= noon;
+    EXPECT_EQ(redraws, c.redraws) << c.what;
+    EXPECT_EQ(fake.NowMilliseconds() - noon, c.endsAt + 1000) << c.what;
+    EXPECT_EQ(MessageRow().substr(0, std::string(c.message).size()), c.message) << c.what;
+  }
+}
+
 TEST_F(DoorReadKeyTest, AKeyTypedDuringTheWaitIsReturnedWithoutAnEnd) {
   fake.TypeKeys("a", 150000);
   EXPECT_EQ(door::DoorReadKey(), 'a');

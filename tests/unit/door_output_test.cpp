@@ -8,35 +8,25 @@
 
 #include "door/runtime/door_session.h"
 #include "door/runtime/serial_port.h"
-#include "support/fake_host.h"
+#include "door_runtime_fixture.h"
 
 namespace {
 
 using door::Session;
-using testing_support::FakeHost;
 
 const std::string kEsc = "\x1b";
 
-class DoorOutputTest : public ::testing::Test {
+class DoorOutputTest : public door_test::DoorRuntimeTest {
  protected:
-  void SetUp() override {
-    door::ResetDoorState();
-    fake.Install();
-    fake.Screen().SetWindow(1, 1, 80, 23);
-  }
-  void TearDown() override { door::ResetDoorState(); }
 
   // A caller on line at 19200 on COM1 of the fake line.
   void GoRemote() {
-    Session().ComPort = 1;
-    Session().BaudRate = 19200;
-    door::PortOpen(1);
+    DoorRuntimeTest::GoRemote(19200);
     ASSERT_TRUE(door::Port().open);
   }
 
   host::TextScreen& Screen() { return fake.Screen(); }
 
-  FakeHost fake;
 };
 
 struct StreamCase {

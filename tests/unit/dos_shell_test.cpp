@@ -85,6 +85,11 @@ TEST_F(DosShellTest, EndsWithCodeThreeWhenItsDirectoryIsGone) {
   } catch (const host::ProgramExit& end) {
     EXPECT_EQ(end.code, 3);
   }
+  // Like every fatal file error: a notice with the number for the sysop,
+  // nothing more for the caller.
+  ASSERT_EQ(fake.notices.size(), 1u);
+  EXPECT_NE(fake.notices[0].find('3'), std::string::npos) << fake.notices[0];
+  EXPECT_EQ(fake.line.sent.find(fake.notices[0]), std::string::npos);
 }
 
 TEST_F(DosShellTest, AltDWorksInChatAndF10DoesNothingThere) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "door/runtime/door_output.h"
 #include "door/runtime/door_session.h"
 #include "door/runtime/serial_port.h"
 #include "host/clock.h"
@@ -185,6 +186,23 @@ TEST_F(HangUpTest, AModemThatDropsTheCarrierOnDtrGetsNoCommand) {
   EXPECT_TRUE(fake.line.dtrChanges[1].second);
   EXPECT_EQ(fake.line.sent, "");
   EXPECT_LT(fake.NowMilliseconds(), 100);
+}
+
+TEST_F(HangUpTest, WhatWasWrittenBeforeIsOnTheLineBeforeDtrDrops) {
+  // A UART has sent every character before the door drops DTR; a line that
+  // holds output back must hand it over first, or the goodbye is lost.
+  int flushesWhenDtrDropped = -1;
+  const int flushesBefore = fake.line.flushes;
+  fake.line.onDtr = [&](testing_support::FakeLine& line, bool dtrOn) {
+    if (!dtrOn) {
+      flushesWhenDtrDropped = line.flushes;
+      line.carrier = false;
+    }
+  };
+  door::DoorWrite("Goodbye");
+  door::DoorHangUp();
+  EXPECT_EQ(fake.line.sent, "Goodbye");
+  EXPECT_GT(flushesWhenDtrDropped, flushesBefore);
 }
 
 TEST_F(HangUpTest, AModemThatIgnoresDtrIsToldToHangUp) {

@@ -24,8 +24,6 @@ constexpr uint8_t kEnter = 13;
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kBlank = 32;
 constexpr char kEraseLeft[] = "\b \b";
-// How long one idle pass of a chat loop sleeps when neither side typed.
-constexpr uint32_t kIdleWaitMilliseconds = 1000;
 
 // One half of the full-screen chat: the sysop's rows 1-10, the caller's 12-21.
 struct ChatHalf {
@@ -42,7 +40,7 @@ std::string OneChar(uint8_t ch) { return std::string(1, static_cast<char>(ch)); 
 
 void WaitForEitherSide() {
   PortFlush();
-  host::ActiveHost().WaitForInput(kIdleWaitMilliseconds);
+  host::ActiveHost().WaitForInput(MillisecondsToNextSecond());
 }
 
 bool CallerCharWaiting() { return Session().BaudRate != 0 && PortCharWaiting(); }

@@ -13,11 +13,6 @@ namespace door {
 
 namespace {
 
-// How long one pass of the key wait sleeps when nothing arrives. A key or a
-// received byte ends the sleep at once; the idle and time checks count in
-// whole seconds, so a second between them loses nothing.
-constexpr uint32_t kKeyWaitMilliseconds = 1000;
-
 constexpr int32_t kSecondsPerDay = 86400;
 constexpr int32_t kIdleIntervalSeconds = 60;
 constexpr int kIdleStrikesToEnd = 3;
@@ -79,6 +74,12 @@ void MultitaskerRelease() {
 
 bool LocalKeyWaiting() { return host::ActiveHost().KeyPressed(); }
 
+uint32_t MillisecondsToNextSecond() {
+  // Hundredths round down, so the wake never comes before the new second.
+  const host::TimeOfDay now = host::ActiveHost().Now();
+  return 1000u - 10u * (now.hundredths % 100u);
+}
+
 uint8_t DoorReadKey() {
   host::Host& h = host::ActiveHost();
   const bool remote = Session().BaudRate != 0;
@@ -100,7 +101,7 @@ uint8_t DoorReadKey() {
       if (Runtime().MultitaskerIndex != 0) MultitaskerRelease();
 
       PortFlush();
-      h.WaitForInput(kKeyWaitMilliseconds);
+      h.WaitForInput(MillisecondsToNextSecond());
       localKey = h.KeyPressed();
     }
 

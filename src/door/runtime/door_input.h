@@ -14,6 +14,9 @@ void MultitaskerRelease();
 
 // A key is waiting on the local keyboard.
 bool LocalKeyWaiting();
+// How long an idle pass may sleep: until the clock's second changes, so the
+// checks that count whole seconds look again at the very second they change.
+uint32_t MillisecondsToNextSecond();
 
 inline constexpr char kCarrierLostMessage[] = "Loss of Carrier Detected!  Returning to BBS!";
 inline constexpr char kIdleMessage[] = "Keyboard input time has expired!";

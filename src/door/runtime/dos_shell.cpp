@@ -12,7 +12,8 @@
 namespace door {
 
 namespace {
-// The door can no longer make its own directory current after the shell.
+// The door can no longer make its own directory current after the shell:
+// the path no longer exists, a fatal file error.
 constexpr int kDirectoryLostExitCode = 3;
 }  // namespace
 
@@ -42,7 +43,7 @@ void DoorShell() {
   h.RunCommandInterpreter();
 
   if (!haveDirectory || host::ChangeDirectory(directory) != host::kDosOk)
-    host::EndProgram(kDirectoryLostExitCode);
+    host::FatalFileError(kDirectoryLostExitCode);
 
   RestoreScreenRect(1, 1, 80, 25, ShellScreenBuffer);
   screen.MoveCursor(column, row);

@@ -118,6 +118,8 @@ void DoorHangUp() {
   if (Session().BaudRate == 0) return;
   uint16_t notedTick = host::ActiveHost().Ticks();
   int16_t count = kHangUpTicks;
+  // Everything written so far goes out before the call is dropped.
+  PortFlush();
   PortSetDtr(false);
   WaitWhileCarrier(notedTick, count);
   PortSetDtr(true);
