@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "editor/phone_list.h"
@@ -18,9 +17,8 @@ using editor_testing::WindowText;
 using editor_testing::WriteFileBytes;
 
 std::string NumberOf(int counter) {
-  char text[13];
-  std::snprintf(text, sizeof text, "555-000-%04d", counter);
-  return text;
+  const std::string digits = std::to_string(counter % 10000);
+  return "555-000-" + std::string(4 - digits.size(), '0') + digits;
 }
 
 void WritePhoneFile(int records) {

@@ -6,7 +6,8 @@ namespace door {
 
 void StartupError(const std::string& textAfter254) {
   host::Host& h = host::ActiveHost();
-  const std::string line = std::string("\xFE") + textAfter254;
+  std::string line(1, '\xFE');
+  line += textAfter254;
   host::TextScreen& screen = h.Screen();
   screen.Write("\a\a");
   screen.Write(line);
