@@ -25,8 +25,7 @@ uint8_t ReadPlainKey(host::Host& host) {
 }
 
 uint8_t ReadUpperKey(host::Host& host) {
-  const char key = static_cast<char>(ReadPlainKey(host));
-  return static_cast<uint8_t>(shared::UpperCaseText(std::string_view(&key, 1))[0]);
+  return shared::UpperCaseLetter(ReadPlainKey(host));
 }
 
 uint8_t WaitForUpperKey(host::Host& host) {

@@ -2,6 +2,7 @@
 
 #include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
+#include "shared/dos_text.h"
 
 namespace door {
 
@@ -55,8 +56,7 @@ void ClosingBar() {
 }
 
 uint8_t ReadUpperCaseKey() {
-  const uint8_t key = DoorReadKey();
-  return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
+  return shared::UpperCaseLetter(DoorReadKey());
 }
 
 void PressEnterPrompt() {
