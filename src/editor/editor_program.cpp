@@ -7,7 +7,7 @@
 #include "editor/editor_state.h"
 #include "editor/main_menu.h"
 #include "editor/phone_database_access.h"
-#include "host/files.h"
+#include "shared/file_probe.h"
 
 namespace editor {
 
@@ -38,13 +38,6 @@ void CreateMissingPhoneDatabase() {
   shared::PhoneDatabase database;
   OpenEditorDatabase(database);
   CloseEditorDatabase(database);
-}
-
-bool ConfigFileOpens() {
-  host::DosFile file;
-  if (file.Open(kConfigName, host::OpenMode::kRead) != host::kDosOk) return false;
-  file.Close();
-  return true;
 }
 
 void ShowConfigNotFound(host::Host& host) {
@@ -81,7 +74,7 @@ int RunEditor(host::Host& host) {
   screen.ClearWindow();
 
   CreateMissingPhoneDatabase();
-  if (!ConfigFileOpens()) {
+  if (!shared::OpensForReading(kConfigName)) {
     ShowConfigNotFound(host);
     state.configMissing = true;
   }

@@ -10,6 +10,7 @@
 #include "door/validation/validation.h"
 #include "door/validation/validation_log.h"
 #include "host/program_exit.h"
+#include "shared/file_probe.h"
 #include "shared/phone_database.h"
 
 namespace door {
@@ -103,7 +104,7 @@ void DoorMain() {
 
 void ShowIntro() {
   DoorClearScreen();
-  if (!CanOpenForReading(kIntroFile)) return;
+  if (!shared::OpensForReading(kIntroFile)) return;
   DoorShowFile(kIntroFile);
   DoorGotoXY(1, 23);
   PressEnterPrompt();

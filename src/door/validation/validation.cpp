@@ -15,6 +15,7 @@
 #include "host/program_exit.h"
 #include "shared/config_file.h"
 #include "shared/dos_text.h"
+#include "shared/file_probe.h"
 #include "shared/phone_database.h"
 
 namespace door {
@@ -115,7 +116,7 @@ void RunValidation() {
 }
 
 void ShowRules() {
-  if (!CanOpenForReading(kRulesFile)) return;
+  if (!shared::OpensForReading(kRulesFile)) return;
   DoorClearScreen();
   DoorShowFile(kRulesFile);
   CountdownPause();
@@ -172,7 +173,7 @@ ValidationSettings ReadValidationSettings() {
 
 void ShowValidFile() {
   DoorClearScreen();
-  if (!CanOpenForReading(kValidFile)) return;
+  if (!shared::OpensForReading(kValidFile)) return;
   DoorShowFile(kValidFile);
   DoorGotoXY(1, 23);
   PressEnterPrompt();
