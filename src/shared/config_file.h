@@ -12,6 +12,9 @@
 
 namespace shared {
 
+// The name the editor writes the file under, in the current directory.
+inline constexpr char kConfigFileName[] = "TMARK.CFG";
+
 struct ConfigHead {
   std::string bbsType;   // line 1
   std::string dropPath;  // line 2, as read
