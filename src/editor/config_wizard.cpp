@@ -14,7 +14,7 @@ namespace editor {
 
 namespace {
 
-using ConfigLines = std::array<std::string, 7>;
+using shared::ConfigLines;
 
 void StartScreen(host::Host& host) {
   host.Screen().ClearWindow();

@@ -1,7 +1,5 @@
 #include "door/validation/validation.h"
 
-#include <array>
-
 #include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
 #include "door/runtime/door_session.h"
@@ -164,7 +162,7 @@ void CountdownPause() {
 
 ValidationSettings ReadValidationSettings() {
   const std::vector<std::string>& parameters = Runtime().Parameters;
-  std::array<std::string, 7> lines;
+  shared::ConfigLines lines;
   const int status = shared::ReadConfigLines(parameters.empty() ? std::string() : parameters[0],
                                              &lines);
   if (status != host::kDosOk) host::FatalFileError(status);
