@@ -216,14 +216,9 @@ void LineModeChat(int32_t chatStart) {
 }  // namespace
 
 void DoorChat() {
-  host::Host& h = host::ActiveHost();
   Runtime().InChat = true;
   const int32_t chatStart = SecondsNow();
-  const int16_t column = static_cast<int16_t>(h.Screen().CursorColumn());
-  const int16_t row = static_cast<int16_t>(h.Screen().CursorRow());
-  const int16_t foreground = DoorForeground();
-  const int16_t background = DoorBackground();
-  SaveScreenRect(1, 1, 80, 25, ChatScreenBuffer);
+  const CallerScreen saved = SaveCallerScreen(ChatScreenBuffer);
 
   bool fullScreen = Session().AnsiMode;
   if (!fullScreen && DoorDetectAnsi()) {
@@ -242,12 +237,7 @@ void DoorChat() {
     DoorWriteLn("Chat mode ended..........");
     DoorPause(1000);
   }
-  DoorSetColor(foreground, background);
-  DoorClearScreen();
-  RepaintCaller(ChatScreenBuffer);
-  DoorSetColor(foreground, background);
-  DoorWrite(" \b");
-  DoorGotoXY(column, row);
+  RepaintCallerScreen(saved, ChatScreenBuffer);
 }
 
 }  // namespace door
