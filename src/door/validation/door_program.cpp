@@ -10,7 +10,6 @@
 #include "door/validation/validation.h"
 #include "door/validation/validation_log.h"
 #include "host/program_exit.h"
-#include "shared/file_probe.h"
 #include "shared/phone_database.h"
 
 namespace door {
@@ -102,13 +101,7 @@ void DoorMain() {
   host::EndProgram(0);
 }
 
-void ShowIntro() {
-  DoorClearScreen();
-  if (!shared::OpensForReading(kIntroFile)) return;
-  DoorShowFile(kIntroFile);
-  DoorGotoXY(1, 23);
-  PressEnterPrompt();
-}
+void ShowIntro() { ShowFilePage(kIntroFile); }
 
 void CheckEligibility() {
   eligibility = Eligibility{};

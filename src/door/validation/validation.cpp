@@ -169,12 +169,6 @@ ValidationSettings ReadValidationSettings() {
   return ValidationSettings{lines[5], lines[6]};
 }
 
-void ShowValidFile() {
-  DoorClearScreen();
-  if (!shared::OpensForReading(kValidFile)) return;
-  DoorShowFile(kValidFile);
-  DoorGotoXY(1, 23);
-  PressEnterPrompt();
-}
+void ShowValidFile() { ShowFilePage(kValidFile); }
 
 }  // namespace door
