@@ -106,11 +106,7 @@ bool ReviewLines(host::Host& host, const ConfigLines& lines) {
   EndLine(host);
   host.Screen().SetForeground(4);
   Write(host, "Is This Correct [Y/n]?: ");
-  for (;;) {
-    const uint8_t key = ReadUpperKey(host);
-    if (key == 'Y') return true;
-    if (key == 'N') return false;
-  }
+  return ReadYesNo(host, false) == 'Y';
 }
 
 void ShowWrittenMessage(host::Host& host) {

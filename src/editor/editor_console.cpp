@@ -33,6 +33,13 @@ uint8_t WaitForUpperKey(host::Host& host) {
   return ReadUpperKey(host);
 }
 
+uint8_t ReadYesNo(host::Host& host, bool givingUpTimeSlice) {
+  for (;;) {
+    const uint8_t key = givingUpTimeSlice ? WaitForUpperKey(host) : ReadUpperKey(host);
+    if (key == 'Y' || key == 'N') return key;
+  }
+}
+
 void WaitForKey(host::Host& host) {
   SetColors(host, 15, 0);
   EndLine(host);

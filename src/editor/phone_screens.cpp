@@ -13,14 +13,6 @@ namespace {
 
 using Outcome = PhoneNumberEntry::Outcome;
 
-// Reads keys until Y or N; nothing else is taken as the answer.
-uint8_t ReadYesNo(host::Host& host, bool givingUpTimeSlice) {
-  for (;;) {
-    const uint8_t key = givingUpTimeSlice ? WaitForUpperKey(host) : ReadUpperKey(host);
-    if (key == 'Y' || key == 'N') return key;
-  }
-}
-
 // One pass of the add action; false when the sysop left with Esc.
 bool AddOneNumber(host::Host& host) {
   shared::PhoneDatabase database;
