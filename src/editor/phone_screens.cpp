@@ -13,6 +13,17 @@ namespace {
 
 using Outcome = PhoneNumberEntry::Outcome;
 
+// The alert about a typed number: the number blinking in light cyan, the
+// text in white, then the wait for a key.
+void NumberAlert(host::Host& host, const std::string& number, const char* text) {
+  SetColors(host, 139, 0);
+  AlertBeep(host);
+  Write(host, number);
+  SetColors(host, 15, 0);
+  Write(host, text);
+  WaitForKey(host);
+}
+
 // One pass of the add action; false when the sysop left with Esc.
 bool AddOneNumber(host::Host& host) {
   shared::PhoneDatabase database;
@@ -38,12 +49,7 @@ bool AddOneNumber(host::Host& host) {
   host.Screen().Write(answer);
   if (answer == 'Y') {
     if (database.FindPhoneNumber(entry.number)) {
-      SetColors(host, 139, 0);
-      AlertBeep(host);
-      Write(host, entry.number);
-      SetColors(host, 15, 0);
-      Write(host, " Already Exists In DataBase!");
-      WaitForKey(host);
+      NumberAlert(host, entry.number, " Already Exists In DataBase!");
     } else {
       database.StorePhoneNumber(entry.number);
     }
@@ -81,12 +87,7 @@ bool DeleteOneNumber(host::Host& host) {
 
   CloseEditorDatabase(database);
   EndLine(host);
-  SetColors(host, 139, 0);
-  AlertBeep(host);
-  Write(host, entry.number);
-  SetColors(host, 15, 0);
-  Write(host, " Was Not Found");
-  WaitForKey(host);
+  NumberAlert(host, entry.number, " Was Not Found");
   return true;
 }
 
