@@ -3,12 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <stdexcept>
 
 #include <gtest/gtest.h>
+
+#include "door_files_fixture.h"
 
 namespace {
 
@@ -17,19 +16,12 @@ using host::OpenMode;
 
 class FileProbeTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tollmark-probe-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string dir_;
+  door_test::TempDirectory temp_;
+  const std::string& dir_ = temp_.path();
 };
 
 TEST_F(FileProbeTest, TellsWhetherAFileOpensAndLeavesTheDirectoryAsItWas) {
-  const std::string present = dir_ + "/Rules.Dat";
-  std::ofstream(present, std::ios::binary) << "rules\r\n";
+  const std::string present = temp_.Write("Rules.Dat", "rules\r\n");
 
   EXPECT_EQ(shared::ProbeOpen(present, OpenMode::kRead), host::kDosOk);
   EXPECT_EQ(shared::ProbeOpen(dir_ + "\\RULES.DAT", OpenMode::kReadWrite), host::kDosOk);
@@ -46,8 +38,7 @@ TEST_F(FileProbeTest, TellsWhetherAFileOpensAndLeavesTheDirectoryAsItWas) {
 
 TEST_F(FileProbeTest, AReadOnlyFileOpensForReadingOnly) {
   if (::geteuid() == 0) GTEST_SKIP() << "root opens read-only files for writing";
-  const std::string readOnly = dir_ + "/door.sys";
-  std::ofstream(readOnly, std::ios::binary) << "COM1:\r\n";
+  const std::string readOnly = temp_.Write("door.sys", "COM1:\r\n");
   ::chmod(readOnly.c_str(), 0444);
 
   EXPECT_TRUE(shared::OpensForReading(readOnly));
