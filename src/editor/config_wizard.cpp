@@ -14,9 +14,7 @@ namespace editor {
 
 namespace {
 
-inline constexpr char kConfigName[] = "TMARK.CFG";
-
-using ConfigLines = std::array<std::string, 7>;
+using shared::ConfigLines;
 
 void StartScreen(host::Host& host) {
   host.Screen().ClearWindow();
@@ -108,18 +106,14 @@ bool ReviewLines(host::Host& host, const ConfigLines& lines) {
   EndLine(host);
   host.Screen().SetForeground(4);
   Write(host, "Is This Correct [Y/n]?: ");
-  for (;;) {
-    const uint8_t key = ReadUpperKey(host);
-    if (key == 'Y') return true;
-    if (key == 'N') return false;
-  }
+  return ReadYesNo(host, false) == 'Y';
 }
 
 void ShowWrittenMessage(host::Host& host) {
   StartScreen(host);
   SetColors(host, 14, 0);
   AlertBeep(host);
-  Write(host, std::string(kConfigName) +
+  Write(host, std::string(shared::kConfigFileName) +
                   " Was Written In the Current Directory, See Program Docs On How To");
   EndLine(host);
   Write(host, "Implement TMARK");
@@ -143,7 +137,7 @@ void RunConfigWizard(host::Host& host, EditorState& state) {
     lines[6] = AskPlainLine(host, "How Many Additional Minutes Do Validated Callers Get?: ");
     if (!ReviewLines(host, lines)) continue;
 
-    const int error = shared::WriteConfigFile(kConfigName, lines);
+    const int error = shared::WriteConfigFile(shared::kConfigFileName, lines);
     if (error != host::kDosOk) host::FatalFileError(error);
     state.configMissing = false;
     ShowWrittenMessage(host);

@@ -25,13 +25,19 @@ uint8_t ReadPlainKey(host::Host& host) {
 }
 
 uint8_t ReadUpperKey(host::Host& host) {
-  const char key = static_cast<char>(ReadPlainKey(host));
-  return static_cast<uint8_t>(shared::UpperCaseText(std::string_view(&key, 1))[0]);
+  return shared::UpperCaseLetter(ReadPlainKey(host));
 }
 
 uint8_t WaitForUpperKey(host::Host& host) {
   if (!host.KeyPressed()) GiveUpTimeSlice();
   return ReadUpperKey(host);
+}
+
+uint8_t ReadYesNo(host::Host& host, bool givingUpTimeSlice) {
+  for (;;) {
+    const uint8_t key = givingUpTimeSlice ? WaitForUpperKey(host) : ReadUpperKey(host);
+    if (key == 'Y' || key == 'N') return key;
+  }
 }
 
 void WaitForKey(host::Host& host) {

@@ -26,6 +26,11 @@ uint8_t ReadUpperKey(host::Host& host);
 // ReadUpperKey, giving the time slice away while no key is waiting.
 uint8_t WaitForUpperKey(host::Host& host);
 
+// Reads keys until Y or N (either case) and gives it in capitals; nothing
+// else is taken as the answer. `givingUpTimeSlice` reads through
+// WaitForUpperKey.
+uint8_t ReadYesNo(host::Host& host, bool givingUpTimeSlice);
+
 // In colour 15 on 0: ends the line, writes "<ENTER>" and waits for any key,
 // which is dropped.
 void WaitForKey(host::Host& host);

@@ -7,13 +7,12 @@
 #include "editor/editor_state.h"
 #include "editor/main_menu.h"
 #include "editor/phone_database_access.h"
-#include "host/files.h"
+#include "shared/config_file.h"
+#include "shared/file_probe.h"
 
 namespace editor {
 
 namespace {
-
-inline constexpr char kConfigName[] = "TMARK.CFG";
 
 // Rows 1-5: a double-lined box at column 9, the title in its second row.
 void DrawBanner(host::Host& host) {
@@ -40,18 +39,11 @@ void CreateMissingPhoneDatabase() {
   CloseEditorDatabase(database);
 }
 
-bool ConfigFileOpens() {
-  host::DosFile file;
-  if (file.Open(kConfigName, host::OpenMode::kRead) != host::kDosOk) return false;
-  file.Close();
-  return true;
-}
-
 void ShowConfigNotFound(host::Host& host) {
   host.Screen().ClearWindow();
   SetColors(host, 11, 0);
   EndLine(host);
-  Write(host, std::string(kConfigName) + " Was Not Found, We Will Create It!");
+  Write(host, std::string(shared::kConfigFileName) + " Was Not Found, We Will Create It!");
   EndLine(host);
   EndLine(host);
   WaitForKey(host);
@@ -81,7 +73,7 @@ int RunEditor(host::Host& host) {
   screen.ClearWindow();
 
   CreateMissingPhoneDatabase();
-  if (!ConfigFileOpens()) {
+  if (!shared::OpensForReading(shared::kConfigFileName)) {
     ShowConfigNotFound(host);
     state.configMissing = true;
   }

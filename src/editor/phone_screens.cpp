@@ -13,12 +13,15 @@ namespace {
 
 using Outcome = PhoneNumberEntry::Outcome;
 
-// Reads keys until Y or N; nothing else is taken as the answer.
-uint8_t ReadYesNo(host::Host& host, bool givingUpTimeSlice) {
-  for (;;) {
-    const uint8_t key = givingUpTimeSlice ? WaitForUpperKey(host) : ReadUpperKey(host);
-    if (key == 'Y' || key == 'N') return key;
-  }
+// The alert about a typed number: the number blinking in light cyan, the
+// text in white, then the wait for a key.
+void NumberAlert(host::Host& host, const std::string& number, const char* text) {
+  SetColors(host, 139, 0);
+  AlertBeep(host);
+  Write(host, number);
+  SetColors(host, 15, 0);
+  Write(host, text);
+  WaitForKey(host);
 }
 
 // One pass of the add action; false when the sysop left with Esc.
@@ -46,12 +49,7 @@ bool AddOneNumber(host::Host& host) {
   host.Screen().Write(answer);
   if (answer == 'Y') {
     if (database.FindPhoneNumber(entry.number)) {
-      SetColors(host, 139, 0);
-      AlertBeep(host);
-      Write(host, entry.number);
-      SetColors(host, 15, 0);
-      Write(host, " Already Exists In DataBase!");
-      WaitForKey(host);
+      NumberAlert(host, entry.number, " Already Exists In DataBase!");
     } else {
       database.StorePhoneNumber(entry.number);
     }
@@ -89,12 +87,7 @@ bool DeleteOneNumber(host::Host& host) {
 
   CloseEditorDatabase(database);
   EndLine(host);
-  SetColors(host, 139, 0);
-  AlertBeep(host);
-  Write(host, entry.number);
-  SetColors(host, 15, 0);
-  Write(host, " Was Not Found");
-  WaitForKey(host);
+  NumberAlert(host, entry.number, " Was Not Found");
   return true;
 }
 

@@ -20,7 +20,7 @@ ConfigReadStatus ReadConfigHead(const std::string& dosPath, ConfigHead* head) {
   return ConfigReadStatus::kOk;
 }
 
-int ReadConfigLines(const std::string& dosPath, std::array<std::string, 7>* lines) {
+int ReadConfigLines(const std::string& dosPath, ConfigLines* lines) {
   DosTextReader reader;
   if (int error = reader.Load(dosPath)) return error;
   for (std::string& line : *lines) line = reader.ReadLine();
@@ -33,7 +33,7 @@ int16_t ConfigMinutes(const std::string& line7) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(*value) & 0xFFFFu));
 }
 
-int WriteConfigFile(const std::string& dosPath, const std::array<std::string, 7>& lines) {
+int WriteConfigFile(const std::string& dosPath, const ConfigLines& lines) {
   const std::string text = JoinDosLines(std::vector<std::string>(lines.begin(), lines.end()));
   host::DosFile file;
   if (int error = file.Open(dosPath, host::OpenMode::kCreate)) return error;

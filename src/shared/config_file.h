@@ -12,6 +12,12 @@
 
 namespace shared {
 
+// The name the editor writes the file under, in the current directory.
+inline constexpr char kConfigFileName[] = "TMARK.CFG";
+
+// The seven lines as text, line 1 first.
+using ConfigLines = std::array<std::string, 7>;
+
 struct ConfigHead {
   std::string bbsType;   // line 1
   std::string dropPath;  // line 2, as read
@@ -24,7 +30,7 @@ enum class ConfigReadStatus { kOk, kCannotOpen, kReadError };
 ConfigReadStatus ReadConfigHead(const std::string& dosPath, ConfigHead* head);
 
 // All seven lines as text (missing lines empty). Returns a DosError.
-int ReadConfigLines(const std::string& dosPath, std::array<std::string, 7>* lines);
+int ReadConfigLines(const std::string& dosPath, ConfigLines* lines);
 
 // Line 7 as minutes: blanks trimmed at both ends, the whole-number syntax,
 // low 16 bits of the 32-bit value; 0 when it is not a number.
@@ -32,6 +38,6 @@ int16_t ConfigMinutes(const std::string& line7);
 
 // Creates or truncates the file and writes the seven lines with CR LF.
 // Returns a DosError.
-int WriteConfigFile(const std::string& dosPath, const std::array<std::string, 7>& lines);
+int WriteConfigFile(const std::string& dosPath, const ConfigLines& lines);
 
 }  // namespace shared

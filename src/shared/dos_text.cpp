@@ -63,9 +63,7 @@ std::string TrimBlanks(std::string_view text) {
 
 std::string UpperCaseText(std::string_view text) {
   std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : upper) c = static_cast<char>(UpperCaseLetter(static_cast<uint8_t>(c)));
   return upper;
 }
 

@@ -26,6 +26,9 @@ std::optional<int32_t> ParseWholeNumber(std::string_view text);
 std::string TrimBlanks(std::string_view text);
 
 // Letters a-z to A-Z; everything else unchanged.
+inline uint8_t UpperCaseLetter(uint8_t c) {
+  return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+}
 std::string UpperCaseText(std::string_view text);
 
 // Reads a text file held in memory, line by line and number by number.

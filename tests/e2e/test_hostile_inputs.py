@@ -579,7 +579,9 @@ class CallerEscapesTest(unittest.TestCase):
         return self.tmux._tmux("display-message", "-p", "-t", "main", TERMINAL_STATE).strip()
 
     def assert_only_cells(self, before, marker):
-        self.caller.sendall(marker)
+        # Enter first: the marker starts a row of its own, however far the
+        # caller's earlier bytes (some perhaps read at the menu) have come.
+        self.caller.sendall(b"\r" + marker)
         screen = self.tmux.wait_for(marker.decode())
         self.assertEqual(self.state(), before)
         self.assertNotIn("PWNED", self.state())

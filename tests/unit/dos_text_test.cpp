@@ -162,6 +162,11 @@ TEST(TextHelpers, TrimUpperCaseAndJoin) {
   EXPECT_EQ(shared::TrimBlanks(""), "");
   EXPECT_EQ(shared::TrimBlanks(std::string("\t x\0 ", 5)), std::string("\t x\0", 4));  // blanks only
   EXPECT_EQ(shared::UpperCaseText("c:\\bbs\\Node1 \x84"), "C:\\BBS\\NODE1 \x84");
+  // Keys: only a-z change; the neighbours of the range and CP437 stay.
+  EXPECT_EQ(shared::UpperCaseText("`az{@AZ["), "`AZ{@AZ[");
+  EXPECT_EQ(shared::UpperCaseLetter('q'), 'Q');
+  EXPECT_EQ(shared::UpperCaseLetter(0x84), 0x84);
+  EXPECT_EQ(shared::UpperCaseLetter(0), 0);
   EXPECT_EQ(shared::JoinDosLines({"SF", "", "x"}), "SF\r\n\r\nx\r\n");
   EXPECT_EQ(shared::JoinDosLines({}), "");
 }

@@ -45,11 +45,6 @@ void WaitForEitherSide() {
 
 bool CallerCharWaiting() { return Session().BaudRate != 0 && PortCharWaiting(); }
 
-int32_t SecondsSince(int32_t then) {
-  const int32_t now = host::SecondsOfDay(host::ActiveHost().Now());
-  return now >= then ? now - then : now + 86400 - then;
-}
-
 // Clears a half and shows its last four rows at its top, in the half's
 // colour; typing goes on on its fifth row.
 void ChatScroll(const ChatHalf& half) {
@@ -201,7 +196,7 @@ void LineModeChat(int32_t chatStart) {
     if (Session().BaudRate != 0 && !PortCarrier()) host::EndProgram(0);
     if (SecondsSince(lastRefresh) > 60) {
       DoorStatusLine(false);
-      lastRefresh = host::SecondsOfDay(host::ActiveHost().Now());
+      lastRefresh = SecondsNow();
     }
     bool typed = false;
     if (LocalKeyWaiting()) {
@@ -221,14 +216,9 @@ void LineModeChat(int32_t chatStart) {
 }  // namespace
 
 void DoorChat() {
-  host::Host& h = host::ActiveHost();
   Runtime().InChat = true;
-  const int32_t chatStart = host::SecondsOfDay(h.Now());
-  const int16_t column = static_cast<int16_t>(h.Screen().CursorColumn());
-  const int16_t row = static_cast<int16_t>(h.Screen().CursorRow());
-  const int16_t foreground = DoorForeground();
-  const int16_t background = DoorBackground();
-  SaveScreenRect(1, 1, 80, 25, ChatScreenBuffer);
+  const int32_t chatStart = SecondsNow();
+  const CallerScreen saved = SaveCallerScreen(ChatScreenBuffer);
 
   bool fullScreen = Session().AnsiMode;
   if (!fullScreen && DoorDetectAnsi()) {
@@ -247,12 +237,7 @@ void DoorChat() {
     DoorWriteLn("Chat mode ended..........");
     DoorPause(1000);
   }
-  DoorSetColor(foreground, background);
-  DoorClearScreen();
-  RepaintCaller(ChatScreenBuffer);
-  DoorSetColor(foreground, background);
-  DoorWrite(" \b");
-  DoorGotoXY(column, row);
+  RepaintCallerScreen(saved, ChatScreenBuffer);
 }
 
 }  // namespace door

@@ -13,7 +13,6 @@ namespace door {
 
 namespace {
 
-constexpr int32_t kSecondsPerDay = 86400;
 constexpr int32_t kIdleIntervalSeconds = 60;
 constexpr int kIdleStrikesToEnd = 3;
 
@@ -38,13 +37,6 @@ constexpr Multitasker kMultitaskerTable[] = {
 };
 constexpr int16_t kMultitaskerCount =
     static_cast<int16_t>(sizeof(kMultitaskerTable) / sizeof(kMultitaskerTable[0]));
-
-int32_t SecondsNow() { return host::SecondsOfDay(host::ActiveHost().Now()); }
-
-// One passage of midnight is allowed for.
-int32_t SecondsSince(int32_t then, int32_t now) {
-  return now < then ? now + kSecondsPerDay - then : now - then;
-}
 
 [[noreturn]] void EndWaitWithMessage(const char* message, bool pauseFirst) {
   DoorGotoXY(1, 23);
@@ -92,7 +84,7 @@ uint8_t DoorReadKey() {
 
     bool localKey = h.KeyPressed();
     while (!localKey && !(remote && PortCharWaiting())) {
-      if (SecondsSince(lastActivity, SecondsNow()) > kIdleIntervalSeconds) {
+      if (SecondsSince(lastActivity) > kIdleIntervalSeconds) {
         DoorStatusLine(false);
         lastActivity = SecondsNow();
         if (++idleStrikes == kIdleStrikesToEnd) EndWaitWithMessage(kIdleMessage, true);

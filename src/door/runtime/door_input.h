@@ -9,6 +9,10 @@ namespace door {
 uint8_t DoorReadKey();
 int16_t MinutesOn();
 int16_t MinutesLeft();
+// The clock as seconds of the day, and the seconds since such a reading
+// with one passage of midnight allowed for.
+int32_t SecondsNow();
+int32_t SecondsSince(int32_t then);
 int16_t MultitaskerDetect();
 void MultitaskerRelease();
 

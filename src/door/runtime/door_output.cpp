@@ -54,8 +54,7 @@ void DoorWriteLn(std::string_view text) {
   const uint8_t attribute = LocalScreen().Attribute();
   // The line end, and any scrolling it causes, happens in grey on black.
   DoorSetColor(7, 0);
-  LocalWrite("\r\n");
-  if (Remote()) LineWrite("\r\n");
+  DoorWrite("\r\n");
   DoorSetColor(attribute & 0x0F, attribute >> 4);
 }
 

@@ -8,15 +8,18 @@ namespace {
 constexpr int32_t kSecondsPerDay = 86400;
 }  // namespace
 
+int32_t SecondsNow() { return host::SecondsOfDay(host::ActiveHost().Now()); }
+
+int32_t SecondsSince(int32_t then) {
+  const int32_t now = SecondsNow();
+  // A clock below the earlier reading has passed midnight once.
+  return now >= then ? now - then : now + kSecondsPerDay - then;
+}
+
 int16_t MinutesOn() {
-  const int32_t now = host::SecondsOfDay(host::ActiveHost().Now());
   const DoorSession& s = Session();
-  const int32_t start = static_cast<int32_t>(s.StartHour) * 3600 +
-                        static_cast<int32_t>(s.StartMinute) * 60 +
-                        static_cast<int32_t>(s.StartSecond);
-  // A clock below the start time has passed midnight once.
-  const int32_t elapsed = now >= start ? now - start : now + kSecondsPerDay - start;
-  return static_cast<int16_t>(elapsed / 60);
+  return static_cast<int16_t>(
+      SecondsSince(host::SecondsOfDay({s.StartHour, s.StartMinute, s.StartSecond})) / 60);
 }
 
 int16_t MinutesLeft() { return static_cast<int16_t>(Session().TimeLimit - MinutesOn()); }

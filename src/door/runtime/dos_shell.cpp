@@ -20,11 +20,7 @@ constexpr int kDirectoryLostExitCode = 3;
 void DoorShell() {
   host::Host& h = host::ActiveHost();
   host::TextScreen& screen = h.Screen();
-  const int16_t column = static_cast<int16_t>(screen.CursorColumn());
-  const int16_t row = static_cast<int16_t>(screen.CursorRow());
-  const int16_t foreground = DoorForeground();
-  const int16_t background = DoorBackground();
-  SaveScreenRect(1, 1, 80, 25, ShellScreenBuffer);
+  const CallerScreen saved = SaveCallerScreen(ShellScreenBuffer);
 
   DoorSetColor(14, 0);
   DoorWriteLn("");
@@ -46,13 +42,8 @@ void DoorShell() {
     host::FatalFileError(kDirectoryLostExitCode);
 
   RestoreScreenRect(1, 1, 80, 25, ShellScreenBuffer);
-  screen.MoveCursor(column, row);
-  DoorSetColor(foreground, background);
-  DoorClearScreen();
-  RepaintCaller(ShellScreenBuffer);
-  DoorSetColor(foreground, background);
-  DoorWrite(" \b");
-  DoorGotoXY(column, row);
+  screen.MoveCursor(saved.column, saved.row);
+  RepaintCallerScreen(saved, ShellScreenBuffer);
 }
 
 }  // namespace door

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "door/runtime/door_output.h"
 #include "host/host.h"
 #include "host/text_screen.h"
 
@@ -56,16 +57,23 @@ void MoveBy(host::TextScreen& screen, int columns, int rows) {
          static_cast<int16_t>(screen.CursorRow() + rows));
 }
 
+// ANSI colour digit to PC colour index: the digit table swaps blue and red,
+// cyan and brown, so it is its own inverse.
+constexpr bool DigitTableIsItsOwnInverse() {
+  for (uint8_t i = 0; i < 8; ++i)
+    if (kColourDigitTable[kColourDigitTable[i]] != i) return false;
+  return true;
+}
+static_assert(DigitTableIsItsOwnInverse());
+
 uint8_t ApplyColourParameter(uint8_t a, uint16_t parameter) {
-  // ANSI colour digit to PC colour index: the inverse of the digit table.
-  static constexpr uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   if (parameter == 0) return 0x07;
   if (parameter == 1) return a | 0x08;
   if (parameter == 5) return a | 0x80;
   if (parameter >= 30 && parameter <= 37)
-    return static_cast<uint8_t>((a & 0xF8) | kPcColour[parameter - 30]);
+    return static_cast<uint8_t>((a & 0xF8) | kColourDigitTable[parameter - 30]);
   if (parameter >= 40 && parameter <= 47)
-    return static_cast<uint8_t>((a & 0x8F) | (kPcColour[parameter - 40] << 4));
+    return static_cast<uint8_t>((a & 0x8F) | (kColourDigitTable[parameter - 40] << 4));
   return a;
 }
 

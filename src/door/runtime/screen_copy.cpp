@@ -55,4 +55,22 @@ void RepaintCaller(const uint8_t* buffer) {
   }
 }
 
+CallerScreen SaveCallerScreen(uint8_t* buffer) {
+  const host::TextScreen& screen = host::ActiveHost().Screen();
+  const CallerScreen saved{static_cast<int16_t>(screen.CursorColumn()),
+                           static_cast<int16_t>(screen.CursorRow()), DoorForeground(),
+                           DoorBackground()};
+  SaveScreenRect(1, 1, host::TextScreen::kColumns, host::TextScreen::kRows, buffer);
+  return saved;
+}
+
+void RepaintCallerScreen(const CallerScreen& saved, const uint8_t* buffer) {
+  DoorSetColor(saved.foreground, saved.background);
+  DoorClearScreen();
+  RepaintCaller(buffer);
+  DoorSetColor(saved.foreground, saved.background);
+  DoorWrite(" \b");
+  DoorGotoXY(saved.column, saved.row);
+}
+
 }  // namespace door

@@ -1,17 +1,9 @@
 #include "door/validation/door_files.h"
 
-#include "host/files.h"
 #include "host/host.h"
 #include "host/program_exit.h"
 
 namespace door {
-
-bool CanOpenForReading(const std::string& fileName) {
-  host::DosFile file;
-  if (file.Open(fileName, host::OpenMode::kRead) != host::kDosOk) return false;
-  file.Close();
-  return true;
-}
 
 std::string WithoutLineBreaks(std::string_view text) {
   std::string kept;

@@ -7,9 +7,6 @@
 
 namespace door {
 
-// True when the file opens for reading (it is closed again at once).
-bool CanOpenForReading(const std::string& fileName);
-
 // The text without CR, LF and character 26, so that text from elsewhere
 // (the caller's name, the configured level) can never break a line of a
 // file the door writes or end it early.

@@ -8,6 +8,7 @@
 #include "host/host.h"
 #include "host/program_exit.h"
 #include "shared/dos_text.h"
+#include "shared/file_probe.h"
 
 namespace door {
 
@@ -47,7 +48,7 @@ void FindDoorInfoFile() {
 }
 
 void ReadDoorInfoFile() {
-  if (!CanOpenForReading(doorInfo.DiskName))
+  if (!shared::OpensForReading(doorInfo.DiskName))
     DoorInfoError("\xFE An error occurred reading " + doorInfo.FileName + "!");
   // It opened: what fails from here on is a read error of the file itself.
   shared::DosTextReader reader;
@@ -77,12 +78,8 @@ void RewriteDoorInfoFile(const std::string& newSecurityLevel, uint16_t addedSeco
   for (int line = 1; line <= kDoorInfoLineCount; ++line) chunks.push_back(lines[line] + "\r\n");
 
   // A file the door could not rewrite in place must not be replaced either.
-  {
-    host::DosFile probe;
-    const int status = probe.Open(doorInfo.DiskName, host::OpenMode::kReadWrite);
-    if (status != host::kDosOk) host::FatalFileError(status);
-    probe.Close();
-  }
+  if (const int status = shared::ProbeOpen(doorInfo.DiskName, host::OpenMode::kReadWrite))
+    host::FatalFileError(status);
 
   auto afterLine = [](size_t index, void* context) {
     const auto& step = *static_cast<const std::function<void(int16_t)>*>(context);

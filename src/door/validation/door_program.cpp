@@ -101,13 +101,7 @@ void DoorMain() {
   host::EndProgram(0);
 }
 
-void ShowIntro() {
-  DoorClearScreen();
-  if (!CanOpenForReading(kIntroFile)) return;
-  DoorShowFile(kIntroFile);
-  DoorGotoXY(1, 23);
-  PressEnterPrompt();
-}
+void ShowIntro() { ShowFilePage(kIntroFile); }
 
 void CheckEligibility() {
   eligibility = Eligibility{};

@@ -2,6 +2,9 @@
 
 #include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
+#include "door/runtime/file_display.h"
+#include "shared/dos_text.h"
+#include "shared/file_probe.h"
 
 namespace door {
 
@@ -55,8 +58,15 @@ void ClosingBar() {
 }
 
 uint8_t ReadUpperCaseKey() {
-  const uint8_t key = DoorReadKey();
-  return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
+  return shared::UpperCaseLetter(DoorReadKey());
+}
+
+void ShowFilePage(const std::string& fileName) {
+  DoorClearScreen();
+  if (!shared::OpensForReading(fileName)) return;
+  DoorShowFile(fileName);
+  DoorGotoXY(1, 23);
+  PressEnterPrompt();
 }
 
 void PressEnterPrompt() {

@@ -22,6 +22,9 @@ void TitleBox();
 void ClosingBar();
 // " Press <ENTER> To Continue " in white; any key continues.
 void PressEnterPrompt();
+// A page of the door's own text: the screen cleared, then, when the file
+// opens, its lines and the press-Enter prompt on row 23.
+void ShowFilePage(const std::string& fileName);
 // One key from DoorReadKey with a-z turned into A-Z, for the door's choices.
 uint8_t ReadUpperCaseKey();
 

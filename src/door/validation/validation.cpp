@@ -1,7 +1,5 @@
 #include "door/validation/validation.h"
 
-#include <array>
-
 #include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
 #include "door/runtime/door_session.h"
@@ -15,6 +13,7 @@
 #include "host/program_exit.h"
 #include "shared/config_file.h"
 #include "shared/dos_text.h"
+#include "shared/file_probe.h"
 #include "shared/phone_database.h"
 
 namespace door {
@@ -115,7 +114,7 @@ void RunValidation() {
 }
 
 void ShowRules() {
-  if (!CanOpenForReading(kRulesFile)) return;
+  if (!shared::OpensForReading(kRulesFile)) return;
   DoorClearScreen();
   DoorShowFile(kRulesFile);
   CountdownPause();
@@ -163,19 +162,13 @@ void CountdownPause() {
 
 ValidationSettings ReadValidationSettings() {
   const std::vector<std::string>& parameters = Runtime().Parameters;
-  std::array<std::string, 7> lines;
+  shared::ConfigLines lines;
   const int status = shared::ReadConfigLines(parameters.empty() ? std::string() : parameters[0],
                                              &lines);
   if (status != host::kDosOk) host::FatalFileError(status);
   return ValidationSettings{lines[5], lines[6]};
 }
 
-void ShowValidFile() {
-  DoorClearScreen();
-  if (!CanOpenForReading(kValidFile)) return;
-  DoorShowFile(kValidFile);
-  DoorGotoXY(1, 23);
-  PressEnterPrompt();
-}
+void ShowValidFile() { ShowFilePage(kValidFile); }
 
 }  // namespace door
