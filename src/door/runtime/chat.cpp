@@ -38,11 +38,6 @@ enum class ActiveSide { kNone, kSysop, kCaller };
 
 std::string OneChar(uint8_t ch) { return std::string(1, static_cast<char>(ch)); }
 
-void WaitForEitherSide() {
-  PortFlush();
-  host::ActiveHost().WaitForInput(MillisecondsToNextSecond());
-}
-
 bool CallerCharWaiting() { return Session().BaudRate != 0 && PortCharWaiting(); }
 
 // Clears a half and shows its last four rows at its top, in the half's
@@ -143,7 +138,7 @@ void FullScreenChat() {
       }
       ChatHandleChar(caller, ch);
     } else {
-      WaitForEitherSide();
+      WaitForKeyOrNextSecond();
     }
   }
 }
@@ -209,7 +204,7 @@ void LineModeChat(int32_t chatStart) {
       typed = true;
       LineModeShow(PortReadChar());
     }
-    if (!typed) WaitForEitherSide();
+    if (!typed) WaitForKeyOrNextSecond();
   }
 }
 
