@@ -13,6 +13,7 @@
 #include "door/runtime/status_line.h"
 #include "host/host.h"
 #include "host/program_exit.h"
+#include "shared/cp437_boxes.h"
 
 namespace door {
 
@@ -104,7 +105,7 @@ void FullScreenChat() {
   DoorWrite(OneChar(kFormFeed));
   DoorGotoXY(1, 11);
   DoorSetColor(14, 0);
-  DoorWrite(std::string(80, '\xCD'));
+  DoorWrite(std::string(80, shared::kDoubleBox.horizontal));
   DoorGotoXY(33, 11);
   DoorWrite("[");
   DoorSetColor(10, 0);
