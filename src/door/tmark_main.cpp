@@ -17,12 +17,8 @@ namespace {
 
 // Anything but an ordinary end is a run-time error: one line for the sysop.
 int RunTimeError(host::Host& h, const std::string& what) {
-  const std::string notice = "\xFE Run-time error: " + what;
-  host::TextScreen& screen = h.Screen();
-  screen.Write("\r\n");
-  screen.Write(notice);
-  screen.Write("\r\n");
-  h.ConsoleNotice(notice);
+  h.Screen().Write("\r\n");
+  door::LocalNotice("\xFE Run-time error: " + what);
   return 1;
 }
 

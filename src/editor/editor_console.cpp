@@ -13,6 +13,13 @@ void SetColors(host::Host& host, int foreground, int background) {
 
 void Write(host::Host& host, std::string_view text) { host.Screen().Write(text); }
 
+void WriteColoured(host::Host& host, std::initializer_list<ColouredText> pieces) {
+  for (const ColouredText& piece : pieces) {
+    host.Screen().SetForeground(piece.foreground);
+    Write(host, piece.text);
+  }
+}
+
 void EndLine(host::Host& host) { host.Screen().Write("\r\n"); }
 
 uint8_t ReadPlainKey(host::Host& host) {

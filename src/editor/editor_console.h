@@ -4,6 +4,7 @@
 // these onto the host's text screen.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 #include "host/host.h"
@@ -15,6 +16,12 @@ inline constexpr uint8_t kEscKey = 27;
 // Sets the colour of what follows; a foreground above 15 blinks.
 void SetColors(host::Host& host, int foreground, int background);
 void Write(host::Host& host, std::string_view text);
+// Pieces of one line, each in its own foreground colour.
+struct ColouredText {
+  int foreground;
+  std::string_view text;
+};
+void WriteColoured(host::Host& host, std::initializer_list<ColouredText> pieces);
 // CR LF: to column 1 of the next row, scrolling the window at its bottom.
 void EndLine(host::Host& host);
 

@@ -8,6 +8,7 @@
 #include "editor/main_menu.h"
 #include "editor/phone_database_access.h"
 #include "shared/config_file.h"
+#include "shared/cp437_boxes.h"
 #include "shared/file_probe.h"
 
 namespace editor {
@@ -17,9 +18,10 @@ namespace {
 // Rows 1-5: a double-lined box at column 9, the title in its second row.
 void DrawBanner(host::Host& host) {
   host::TextScreen& screen = host.Screen();
-  const std::string top = " \xD6" + std::string(59, '\xC4') + "\xB7 ";
-  const std::string side = " \xBA" + std::string(59, ' ') + "\xBA ";
-  const std::string bottom = " \xD3" + std::string(59, '\xC4') + "\xBD ";
+  const shared::BoxStyle& box = shared::kDoubleSidedBox;
+  const std::string top = " " + shared::BoxTop(box, 59) + " ";
+  const std::string side = " " + shared::BoxSide(box, 59) + " ";
+  const std::string bottom = " " + shared::BoxBottom(box, 59) + " ";
   SetColors(host, 15, 0);
   for (int row = 1; row <= 5; ++row) {
     screen.MoveCursor(9, row);

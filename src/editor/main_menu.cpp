@@ -8,15 +8,8 @@ namespace editor {
 
 namespace {
 
-void DrawMenuItem(host::Host& host, char key, const char* text) {
-  host.Screen().SetForeground(2);
-  Write(host, "[");
-  host.Screen().SetForeground(5);
-  host.Screen().Write(static_cast<uint8_t>(key));
-  host.Screen().SetForeground(2);
-  Write(host, "]");
-  host.Screen().SetForeground(11);
-  Write(host, text);
+void DrawMenuItem(host::Host& host, const char* key, const char* text) {
+  WriteColoured(host, {{2, "["}, {5, key}, {2, "]"}, {11, text}});
   EndLine(host);
 }
 
@@ -27,33 +20,16 @@ void DrawMainMenu(host::Host& host) {
   Write(host, "                      - [Configuration And Editor Menu] -");
   EndLine(host);
   EndLine(host);
-  DrawMenuItem(host, 'A', " Add A Phone Number To Your Database");
-  DrawMenuItem(host, 'V', " View Numbers In Your Database");
-  DrawMenuItem(host, 'D', " Delete A Number From Your DataBase");
-  DrawMenuItem(host, 'E', " Edit Your Config File");
+  DrawMenuItem(host, "A", " Add A Phone Number To Your Database");
+  DrawMenuItem(host, "V", " View Numbers In Your Database");
+  DrawMenuItem(host, "D", " Delete A Number From Your DataBase");
+  DrawMenuItem(host, "E", " Edit Your Config File");
   EndLine(host);
-  host.Screen().SetForeground(11);
-  Write(host, "Press ");
-  host.Screen().SetForeground(5);
-  Write(host, "Q ");
-  host.Screen().SetForeground(11);
-  Write(host, "Or ");
-  host.Screen().SetForeground(5);
-  Write(host, "Esc ");
-  host.Screen().SetForeground(11);
-  Write(host, "To Quit.");
+  WriteColoured(host, {{11, "Press "}, {5, "Q "}, {11, "Or "}, {5, "Esc "}, {11, "To Quit."}});
   EndLine(host);
   EndLine(host);
   SetColors(host, 15, 0);
-  Write(host, "[ ] Select - ");
-  host.Screen().SetForeground(5);
-  Write(host, "A V D E Q ");
-  host.Screen().SetForeground(15);
-  Write(host, "Or ");
-  host.Screen().SetForeground(5);
-  Write(host, "Esc ");
-  host.Screen().SetForeground(15);
-  Write(host, "?");
+  WriteColoured(host, {{15, "[ ] Select - "}, {5, "A V D E Q "}, {15, "Or "}, {5, "Esc "}, {15, "?"}});
   host.Screen().MoveCursor(2, 11);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "editor/editor_console.h"
+#include "shared/cp437_boxes.h"
 
 namespace editor {
 
@@ -17,7 +18,7 @@ void DrawListHeader(host::Host& host, int16_t count) {
   SetColors(host, 14, 0);
   Write(host, "#  Phone Number");
   EndLine(host);
-  Write(host, std::string(15, '\xCD'));
+  Write(host, std::string(15, shared::kDoubleBox.horizontal));
   EndLine(host);
 }
 

@@ -23,6 +23,16 @@ void Check(int dosError) {
   if (dosError != host::kDosOk) host::FatalFileError(dosError);
 }
 
+int64_t SizeOf(host::DosFile& file) {
+  int64_t size = 0;
+  Check(file.Size(&size));
+  return size;
+}
+
+int16_t RecordsIn(int64_t size) {
+  return static_cast<int16_t>(std::min<int64_t>(size / kPhoneRecordSize, kMaxRecords));
+}
+
 // The bytes after the significant characters are NUL.
 Record MakeRecord(std::string_view text) {
   Record record{};
@@ -93,11 +103,7 @@ int PhoneDatabase::Open(PhoneDatabaseMode mode, const std::string& dosPath) {
 
 int PhoneDatabase::Close() { return file_.Close(); }
 
-int16_t PhoneDatabase::RecordCount() {
-  int64_t size = 0;
-  Check(file_.Size(&size));
-  return static_cast<int16_t>(std::min<int64_t>(size / kPhoneRecordSize, kMaxRecords));
-}
+int16_t PhoneDatabase::RecordCount() { return RecordsIn(SizeOf(file_)); }
 
 std::vector<uint8_t> PhoneDatabase::ReadRecords() {
   const int16_t count = RecordCount();
@@ -121,10 +127,9 @@ void PhoneDatabase::WriteRecord(int16_t index, std::string_view text) {
 
 bool PhoneDatabase::AppendLocked(std::string_view number) {
   // At 13 x count: a trailing partial record is overwritten.
-  const int16_t count = RecordCount();
+  const int64_t size = SizeOf(file_);
+  const int16_t count = RecordsIn(size);
   if (count >= kMaxRecords) return false;
-  int64_t size = 0;
-  Check(file_.Size(&size));
   const Record record = MakeRecord(number);
   Check(file_.Seek(static_cast<int64_t>(count) * kPhoneRecordSize));
   if (const int error = file_.Write(record.data(), record.size())) {

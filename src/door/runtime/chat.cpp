@@ -13,6 +13,7 @@
 #include "door/runtime/status_line.h"
 #include "host/host.h"
 #include "host/program_exit.h"
+#include "shared/cp437_boxes.h"
 
 namespace door {
 
@@ -37,11 +38,6 @@ struct ChatHalf {
 enum class ActiveSide { kNone, kSysop, kCaller };
 
 std::string OneChar(uint8_t ch) { return std::string(1, static_cast<char>(ch)); }
-
-void WaitForEitherSide() {
-  PortFlush();
-  host::ActiveHost().WaitForInput(MillisecondsToNextSecond());
-}
 
 bool CallerCharWaiting() { return Session().BaudRate != 0 && PortCharWaiting(); }
 
@@ -109,7 +105,7 @@ void FullScreenChat() {
   DoorWrite(OneChar(kFormFeed));
   DoorGotoXY(1, 11);
   DoorSetColor(14, 0);
-  DoorWrite(std::string(80, '\xCD'));
+  DoorWrite(std::string(80, shared::kDoubleBox.horizontal));
   DoorGotoXY(33, 11);
   DoorWrite("[");
   DoorSetColor(10, 0);
@@ -143,7 +139,7 @@ void FullScreenChat() {
       }
       ChatHandleChar(caller, ch);
     } else {
-      WaitForEitherSide();
+      WaitForKeyOrNextSecond();
     }
   }
 }
@@ -209,7 +205,7 @@ void LineModeChat(int32_t chatStart) {
       typed = true;
       LineModeShow(PortReadChar());
     }
-    if (!typed) WaitForEitherSide();
+    if (!typed) WaitForKeyOrNextSecond();
   }
 }
 

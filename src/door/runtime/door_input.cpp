@@ -66,10 +66,12 @@ void MultitaskerRelease() {
 
 bool LocalKeyWaiting() { return host::ActiveHost().KeyPressed(); }
 
-uint32_t MillisecondsToNextSecond() {
-  // Hundredths round down, so the wake never comes before the new second.
-  const host::TimeOfDay now = host::ActiveHost().Now();
-  return 1000u - 10u * (now.hundredths % 100u);
+void WaitForKeyOrNextSecond() {
+  PortFlush();
+  host::Host& h = host::ActiveHost();
+  // Read after the flush, which may take a while. Hundredths round down, so
+  // the wake never comes before the new second.
+  h.WaitForInput(1000u - 10u * (h.Now().hundredths % 100u));
 }
 
 uint8_t DoorReadKey() {
@@ -92,8 +94,7 @@ uint8_t DoorReadKey() {
       if (MinutesLeft() < 1) EndWaitWithMessage(kTimeUpMessage, true);
       if (Runtime().MultitaskerIndex != 0) MultitaskerRelease();
 
-      PortFlush();
-      h.WaitForInput(MillisecondsToNextSecond());
+      WaitForKeyOrNextSecond();
       localKey = h.KeyPressed();
     }
 

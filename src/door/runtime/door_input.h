@@ -18,9 +18,11 @@ void MultitaskerRelease();
 
 // A key is waiting on the local keyboard.
 bool LocalKeyWaiting();
-// How long an idle pass may sleep: until the clock's second changes, so the
-// checks that count whole seconds look again at the very second they change.
-uint32_t MillisecondsToNextSecond();
+// The idle pass of a key wait: sends what is buffered for the line, then
+// blocks until a local key, bytes from the line, or the clock's next second,
+// so the checks that count whole seconds look again the very second they
+// change.
+void WaitForKeyOrNextSecond();
 
 inline constexpr char kCarrierLostMessage[] = "Loss of Carrier Detected!  Returning to BBS!";
 inline constexpr char kIdleMessage[] = "Keyboard input time has expired!";

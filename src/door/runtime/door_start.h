@@ -24,6 +24,10 @@ void ReadDoorConfig();
 // host::EndProgram, which throws to the main.
 void DoorExitHandler();
 
+// A line for the sysop only: on the local screen with its line end, and as
+// a console notice for a sysop without a screen.
+void LocalNotice(const std::string& line);
+
 // A start-up error of the runtime: two bells, then character 254 and the
 // text (which begins with a blank), on the local console only; exit code 0.
 [[noreturn]] void StartupError(const std::string& textAfter254);

@@ -48,4 +48,10 @@ int16_t Low16(int32_t value);
 // the form of the start-up errors. Ends the program with exit code 0.
 [[noreturn]] void DropFileError(std::string_view lead, std::string_view text);
 
+// The leads of the readers' error lines: a file not found, one that would
+// not open, one that could not be read.
+inline constexpr char kNotFoundLead[] = " ERROR: ";
+inline constexpr char kOpenLead[] = " ERROR opening file:  ";
+inline constexpr char kReadLead[] = " ERROR reading from file: ";
+
 }  // namespace door

@@ -25,18 +25,6 @@ constexpr uint32_t kTickWatchMilliseconds = 15;
 constexpr int16_t kTicksPerSecond = 18;
 constexpr int16_t kHangUpTicks = 180;
 
-// Sleeps a little between two looks at the tick counter. A received byte
-// ends the sleep early; a waiting local key would end it at once every time,
-// so then the sleep is a plain one.
-void SleepBetweenTickLooks() {
-  host::Host& h = host::ActiveHost();
-  PortFlush();
-  if (h.KeyPressed())
-    h.Delay(kTickWatchMilliseconds);
-  else
-    h.WaitForInput(kTickWatchMilliseconds);
-}
-
 // Counts tick changes while the carrier holds, until `count` is used up.
 void WaitWhileCarrier(uint16_t& notedTick, int16_t& count) {
   host::Host& h = host::ActiveHost();
@@ -93,7 +81,8 @@ int16_t WaitChar(int16_t seconds) {
       count = static_cast<int16_t>(count - 1);
       if (count <= 0) return -1;
     }
-    SleepBetweenTickLooks();
+    PortFlush();
+    WaitForLineBytes(kTickWatchMilliseconds);
   }
 }
 

@@ -31,9 +31,6 @@ constexpr size_t kComPortDigit = 125;
 // Offset in a USERS record.
 constexpr size_t kSecurityLevel = 107;
 
-constexpr char kOpenLead[] = " ERROR opening file:  ";
-constexpr char kReadLead[] = " ERROR reading from file: ";
-
 using PcboardSysRecord = std::array<uint8_t, kPcboardSysSize>;
 using PcboardUserRecord = std::array<uint8_t, kUserRecordSize>;
 
@@ -66,8 +63,8 @@ void ReadPcboard() {
 
   // Both before either is opened: a missing USERS shows even when
   // PCBOARD.SYS is fine.
-  if (!FileExists(pcboardSys)) DropFileError(" ERROR: ", "PCBOARD.SYS not found!");
-  if (!FileExists(session.DropPath + "USERS")) DropFileError(" ERROR: ", "USERS not found!");
+  if (!FileExists(pcboardSys)) DropFileError(kNotFoundLead, "PCBOARD.SYS not found!");
+  if (!FileExists(session.DropPath + "USERS")) DropFileError(kNotFoundLead, "USERS not found!");
 
   PcboardSysRecord call{};
   host::DosFile file;

@@ -32,17 +32,11 @@ bool HungUp() { return host::HangupReceived(); }
 // which anything goes out to the line.
 bool LineUsable() { return port.open && port.line != nullptr && !HungUp(); }
 
-// Blocks for one short slice. A received byte ends the slice early (the
-// receiver wakes the host's waits); while a local key is waiting the wait
-// would return at once, so the slice is slept instead. False when the
-// program is ending: its waits no longer block, and the character is given up.
+// Blocks for one short slice (see WaitForLineBytes). False when the program
+// is ending: its waits no longer block, and the character is given up.
 bool WaitOneSlice() {
   if (host::EndingSignalPending()) return false;
-  host::Host& h = host::ActiveHost();
-  if (h.KeyPressed())
-    h.Delay(kWaitSliceMilliseconds);
-  else
-    h.WaitForInput(kWaitSliceMilliseconds);
+  WaitForLineBytes(kWaitSliceMilliseconds);
   return !host::EndingSignalPending();
 }
 
@@ -247,6 +241,14 @@ void PortInterrupt(uint8_t received) {
 
 void PortFlush() {
   if (LineUsable()) port.line->Flush();
+}
+
+void WaitForLineBytes(uint32_t milliseconds) {
+  host::Host& h = host::ActiveHost();
+  if (h.KeyPressed())
+    h.Delay(milliseconds);
+  else
+    h.WaitForInput(milliseconds);
 }
 
 }  // namespace door

@@ -56,5 +56,9 @@ void PortSendText(std::string_view text);
 void PortInterrupt(uint8_t received);
 // Sends what is buffered for the line (before every wait, sleep and read).
 void PortFlush();
+// Blocks for up to `milliseconds`; bytes from the line end it early (the
+// receiver wakes the host's waits). While a local key is waiting such a wait
+// would return at once, so the time is slept instead.
+void WaitForLineBytes(uint32_t milliseconds);
 
 }  // namespace door

@@ -4,15 +4,16 @@
 
 namespace door {
 
-void StartupError(const std::string& textAfter254) {
+void LocalNotice(const std::string& line) {
   host::Host& h = host::ActiveHost();
-  std::string line(1, '\xFE');
-  line += textAfter254;
-  host::TextScreen& screen = h.Screen();
-  screen.Write("\a\a");
-  screen.Write(line);
-  screen.Write("\r\n");
+  h.Screen().Write(line);
+  h.Screen().Write("\r\n");
   h.ConsoleNotice(line);
+}
+
+void StartupError(const std::string& textAfter254) {
+  host::ActiveHost().Screen().Write("\a\a");
+  LocalNotice("\xFE" + textAfter254);
   host::EndProgram(0);
 }
 

@@ -25,8 +25,6 @@ struct TextDropFile {
   const char* readText;
 };
 
-constexpr char kReadLead[] = " ERROR reading from file: ";
-
 constexpr TextDropFile kDoorSys{"door.sys", "door.sys", "DOOR.SYS not found!", "DOOR.SYS!",
                                 " ERROR: Could not read from file: ", "DOOR.SYS"};
 constexpr TextDropFile kDorinfo{"dorinfo1.def", "dorinfo1.def", "DORINFO1.DEF not found!",
@@ -46,11 +44,12 @@ using LineReader = void (*)(DropFileLines& in, DoorSession& session);
 // failed read only after the file is closed.
 void ReadTextDropFile(const TextDropFile& file, LineReader readLines) {
   DoorSession& session = Session();
-  if (!FileExists(session.DropPath + file.testedName)) DropFileError(" ERROR: ", file.notFoundText);
+  if (!FileExists(session.DropPath + file.testedName))
+    DropFileError(kNotFoundLead, file.notFoundText);
 
   host::DosFile handle;
   if (handle.Open(session.DropPath + file.openedName, host::OpenMode::kRead) != host::kDosOk)
-    DropFileError(" ERROR opening file:  ", file.openText);
+    DropFileError(kOpenLead, file.openText);
   std::vector<uint8_t> bytes;
   const bool loaded = handle.ReadAll(&bytes) == host::kDosOk;
   handle.Close();

@@ -3,6 +3,7 @@
 #include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
 #include "door/runtime/file_display.h"
+#include "shared/cp437_boxes.h"
 #include "shared/dos_text.h"
 #include "shared/file_probe.h"
 
@@ -11,22 +12,13 @@ namespace door {
 namespace {
 
 constexpr int kBoxInside = 77;
-constexpr char kTopLeft = '\xC9';
-constexpr char kTopRight = '\xBB';
-constexpr char kBottomLeft = '\xC8';
-constexpr char kBottomRight = '\xBC';
-constexpr char kDoubleHorizontal = '\xCD';
-constexpr char kDoubleVertical = '\xBA';
+constexpr char kDoubleVertical = shared::kDoubleBox.vertical;
 
 }  // namespace
 
-std::string TopBorder() {
-  return kTopLeft + std::string(kBoxInside, kDoubleHorizontal) + kTopRight;
-}
+std::string TopBorder() { return shared::BoxTop(shared::kDoubleBox, kBoxInside); }
 
-std::string BottomBorder() {
-  return kBottomLeft + std::string(kBoxInside, kDoubleHorizontal) + kBottomRight;
-}
+std::string BottomBorder() { return shared::BoxBottom(shared::kDoubleBox, kBoxInside); }
 
 std::string TitleLine() {
   std::string line = std::string(1, kDoubleVertical) + " Tollmark.";
