@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +24,20 @@
 namespace host {
 
 namespace {
+
+bool SameFile(int a, int b) {
+  struct stat first {}, second {};
+  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// A BBS that runs the door on the caller's terminal often gives it that
+// terminal as standard error too; the sysop's notices must not reach the
+// caller that way.
+bool StandardErrorIsTheCallersLine() {
+  return StdioIsALine() && (SameFile(STDERR_FILENO, STDIN_FILENO) ||
+                            SameFile(STDERR_FILENO, STDOUT_FILENO));
+}
 
 // `fd` is a terminal and the controlling terminal of this process's session.
 bool IsOurControllingTerminal(int fd) {
@@ -177,6 +192,7 @@ class RealHost : public Host {
 
   void ConsoleNotice(const std::string& cp437Text) override {
     if (console_) return;  // the screen shows it, and it stays after exit
+    if (StandardErrorIsTheCallersLine()) return;
     const std::string line = Cp437ToUtf8(cp437Text) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);

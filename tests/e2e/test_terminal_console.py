@@ -4,6 +4,7 @@ shell, and the headless console when there is no terminal for the sysop."""
 
 import os
 import signal
+import socket
 import subprocess
 import time
 import unittest
@@ -264,6 +265,19 @@ class HeadlessTest(ConsoleProbeCase):
         self.assertEqual(code, 0)
         self.assertEqual(out, b"")
         self.assertEqual(err.decode("utf-8"), "\u25A0 Notice \u2554\u2550\u2557\n")
+
+    def test_notice_never_goes_to_the_caller_on_standard_error(self):
+        # The door on the caller's connection (stdio), its standard error the
+        # same connection, as BBSes start native doors: nothing reaches it.
+        ours, theirs = socket.socketpair()
+        self.addCleanup(ours.close)
+        environment = dict(os.environ, TMARK_COM1="stdio")
+        process = subprocess.Popen([build_path("tmark")], stdin=theirs, stdout=theirs,
+                                   stderr=theirs, start_new_session=True, env=environment)
+        theirs.close()
+        self.assertEqual(process.wait(timeout=15), 0)
+        ours.settimeout(15)
+        self.assertEqual(ours.recv(4096), b"")
 
     def test_a_required_terminal_that_is_missing_is_an_error(self):
         code, out, err = self.run_without_terminal(["--require-terminal"])
