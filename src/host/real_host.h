@@ -15,8 +15,8 @@ struct RealHostOptions {
 };
 
 // Null with *error set when a terminal is required and none can be used.
-// SIGTERM and SIGINT make waits and sleeps end the program (ProgramExit 0);
-// SIGHUP is carrier loss, likewise; SIGPIPE is ignored.
+// SIGTERM, SIGINT and SIGQUIT make waits and sleeps end the program
+// (ProgramExit 0); SIGHUP is carrier loss, likewise; SIGPIPE is ignored.
 std::unique_ptr<Host> CreateRealHost(const RealHostOptions& options, std::string* error);
 
 // Restores the terminal (the screen stays as it stands, cursor at the

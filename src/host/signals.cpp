@@ -15,9 +15,12 @@ namespace {
 
 std::atomic<bool> installed{false};
 int wakePipe[2] = {-1, -1};
-volatile sig_atomic_t endingSignal = 0;
-volatile sig_atomic_t hangup = 0;
-volatile sig_atomic_t windowResized = 0;
+// Atomics, not volatile sig_atomic_t: the handler may run on the receiver
+// thread while the door's thread reads the flags. Lock-free, so they are
+// safe in a handler too.
+std::atomic<bool> endingSignal{false};
+std::atomic<bool> hangup{false};
+std::atomic<bool> windowResized{false};
 std::atomic<bool> endThrown{false};
 
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -31,13 +34,13 @@ void WakeWaits() {
 }
 
 void OnEndingSignal(int signalNumber) {
-  if (signalNumber == SIGHUP) hangup = 1;
-  endingSignal = 1;
+  if (signalNumber == SIGHUP) hangup.store(true);
+  endingSignal.store(true);
   WakeWaits();
 }
 
 void OnWindowChange(int) {
-  windowResized = 1;
+  windowResized.store(true);
   WakeWaits();
 }
 
@@ -58,6 +61,9 @@ void InstallSignalHandlers() {
   }
   Handle(SIGTERM, OnEndingSignal);
   Handle(SIGINT, OnEndingSignal);
+  // Ctrl-\ on the sysop's terminal: by default it would end the program at
+  // once, skipping the exit handler and leaving the terminal in raw mode.
+  Handle(SIGQUIT, OnEndingSignal);
   Handle(SIGHUP, OnEndingSignal);
   Handle(SIGWINCH, OnWindowChange);
   signal(SIGPIPE, SIG_IGN);
@@ -72,20 +78,16 @@ void DrainSignalWakeDescriptor() {
   }
 }
 
-bool EndingSignalPending() { return endingSignal != 0; }
+bool EndingSignalPending() { return endingSignal.load(); }
 
-bool HangupReceived() { return hangup != 0; }
+bool HangupReceived() { return hangup.load(); }
 
 void EndIfSignalled() {
-  if (endingSignal == 0) return;
+  if (!endingSignal.load()) return;
   if (endThrown.exchange(true)) return;
   throw ProgramExit{0};
 }
 
-bool TakeWindowResize() {
-  if (windowResized == 0) return false;
-  windowResized = 0;
-  return true;
-}
+bool TakeWindowResize() { return windowResized.exchange(false); }
 
 }  // namespace host

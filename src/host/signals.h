@@ -3,9 +3,9 @@
 // set flags and write a byte to a self-pipe, so a blocking wait that polls
 // the pipe wakes at once, on whatever thread the signal was delivered.
 //
-// SIGTERM, SIGINT and SIGHUP end the program: the host's waits and sleeps
-// throw ProgramExit{0} so that each main runs its exit handler. SIGHUP also
-// means the line is gone. SIGPIPE is ignored (a failed write is a lost
+// SIGTERM, SIGINT, SIGQUIT and SIGHUP end the program: the host's waits and
+// sleeps throw ProgramExit{0} so that each main runs its exit handler. SIGHUP
+// also means the line is gone. SIGPIPE is ignored (a failed write is a lost
 // carrier). SIGWINCH asks the console to redraw at its new size.
 
 namespace host {
@@ -18,7 +18,7 @@ int SignalWakeDescriptor();
 // Empties the self-pipe after poll() said it is readable.
 void DrainSignalWakeDescriptor();
 
-// SIGTERM, SIGINT or SIGHUP has arrived.
+// SIGTERM, SIGINT, SIGQUIT or SIGHUP has arrived.
 bool EndingSignalPending();
 // SIGHUP has arrived: the caller's line is gone, nothing more may be sent.
 bool HangupReceived();

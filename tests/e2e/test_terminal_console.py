@@ -167,7 +167,9 @@ class ExitTest(ConsoleProbeCase):
         self.assertNotIn("Slept", screen)
 
     def test_hangup_and_interrupt_end_waits(self):
-        for sig, key in ((signal.SIGHUP, "w"), (signal.SIGINT, "w"), (signal.SIGTERM, None)):
+        # SIGQUIT is what Ctrl-\ on the sysop's terminal sends.
+        for sig, key in ((signal.SIGHUP, "w"), (signal.SIGINT, "w"), (signal.SIGQUIT, "w"),
+                         (signal.SIGTERM, None)):
             with self.subTest(signal=sig, key=key):
                 tmux = self.start_ready()
                 if key:
