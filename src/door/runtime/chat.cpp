@@ -39,7 +39,7 @@ enum class ActiveSide { kNone, kSysop, kCaller };
 
 std::string OneChar(uint8_t ch) { return std::string(1, static_cast<char>(ch)); }
 
-bool CallerCharWaiting() { return Session().BaudRate != 0 && PortCharWaiting(); }
+bool CallerCharWaiting() { return Session().Remote() && PortCharWaiting(); }
 
 // Clears a half and shows its last four rows at its top, in the half's
 // colour; typing goes on on its fifth row.
@@ -189,7 +189,7 @@ void LineModeChat(int32_t chatStart) {
   DoorWriteLn("");
   int32_t lastRefresh = chatStart;
   for (;;) {
-    if (Session().BaudRate != 0 && !PortCarrier()) host::EndProgram(0);
+    if (Session().Remote() && !PortCarrier()) host::EndProgram(0);
     if (SecondsSince(lastRefresh) > 60) {
       DoorStatusLine(false);
       lastRefresh = SecondsNow();

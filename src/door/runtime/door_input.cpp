@@ -76,7 +76,7 @@ void WaitForKeyOrNextSecond() {
 
 uint8_t DoorReadKey() {
   host::Host& h = host::ActiveHost();
-  const bool remote = Session().BaudRate != 0;
+  const bool remote = Session().Remote();
   for (;;) {
     // A new wait: after a handled sysop key it starts over from here.
     int32_t lastActivity = SecondsNow();

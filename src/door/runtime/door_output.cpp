@@ -10,8 +10,6 @@ namespace door {
 
 namespace {
 
-bool Remote() { return Session().BaudRate != 0; }
-
 host::TextScreen& LocalScreen() { return host::ActiveHost().Screen(); }
 
 }  // namespace
@@ -45,7 +43,7 @@ void LineWrite(std::string_view text) {
 void DoorWrite(std::string_view text) {
   // All of it on the local screen before the first byte goes to the line.
   LocalWrite(text);
-  if (Remote()) LineWrite(text);
+  if (Session().Remote()) LineWrite(text);
 }
 
 void DoorWriteLn(std::string_view text) {
@@ -62,7 +60,7 @@ void DoorWriteInt(int16_t value) { DoorWrite(std::to_string(value)); }
 
 void DoorBell() {
   // Never both: a caller on line hears it, otherwise the sysop does.
-  if (Remote())
+  if (Session().Remote())
     LineWrite("\a");
   else
     LocalWrite("\a");
@@ -72,7 +70,7 @@ void DoorSetColor(int16_t foreground, int16_t background) {
   if (!Session().AnsiMode) return;
   const int16_t v = static_cast<int16_t>(background * 16 + foreground);
   LocalSetColor(foreground, background);
-  if (Remote()) LineWrite(AnsiColorCode(v));
+  if (Session().Remote()) LineWrite(AnsiColorCode(v));
 }
 
 int16_t DoorForeground() { return LocalScreen().Attribute() & 0x0F; }

@@ -23,6 +23,9 @@ struct DoorSession {
   uint16_t StartHour = 0;
   uint16_t StartMinute = 0;
   uint16_t StartSecond = 0;
+
+  // A caller is on the line (rather than the sysop alone at the console).
+  bool Remote() const { return BaudRate != 0; }
 };
 
 struct RuntimeState {

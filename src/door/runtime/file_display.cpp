@@ -56,7 +56,7 @@ void DoorShowFile(const std::string& fileName) {
 
 bool DoorDetectAnsi() {
   const DoorSession& session = Session();
-  if (session.BaudRate == 0) return true;
+  if (!session.Remote()) return true;
 
   while (PortCarrier() && PortCharWaiting()) PortReadChar();
   DoorWrite(kAnsiProbe);
@@ -104,7 +104,7 @@ void ModemCommand(const std::string& command) {
 }
 
 void DoorHangUp() {
-  if (Session().BaudRate == 0) return;
+  if (!Session().Remote()) return;
   uint16_t notedTick = host::ActiveHost().Ticks();
   int16_t count = kHangUpTicks;
   // Everything written so far goes out before the call is dropped.
