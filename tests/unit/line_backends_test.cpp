@@ -200,14 +200,23 @@ TEST(LineBackendsTest, UnusableSettingsGiveTheDeviceAndTheReason) {
   }
 }
 
-TEST(LineBackendsTest, InheritedDescriptorCarriesBytesBothWaysUntilThePeerCloses) {
+// A line on an inherited socket (fd:N); the test holds the caller's end.
+class InheritedLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    line = Open(1, received, &reason);
+    ASSERT_NE(line, nullptr) << reason;
+    pair.fds[0] = -1;  // the line owns it now
+  }
+
   SocketPair pair;
-  LineSettingScope scope(1, "fd:" + std::to_string(pair.door()));
+  LineSettingScope scope{1, "fd:" + std::to_string(pair.door())};
   Received received;
   std::string reason;
-  auto line = Open(1, received, &reason);
-  ASSERT_NE(line, nullptr) << reason;
-  pair.fds[0] = -1;  // the line owns it now
+  std::unique_ptr<host::SerialLine> line;
+};
+
+TEST_F(InheritedLineTest, InheritedDescriptorCarriesBytesBothWaysUntilThePeerCloses) {
   line->StartReceiving(received.OnByte());
   EXPECT_TRUE(line->Carrier());
   EXPECT_TRUE(line->ClearToSend());
@@ -234,13 +243,7 @@ TEST(LineBackendsTest, InheritedDescriptorCarriesBytesBothWaysUntilThePeerCloses
   line->StopReceiving();
 }
 
-TEST(LineBackendsTest, DtrOffShutsTheConnectionDown) {
-  SocketPair pair;
-  LineSettingScope scope(1, "fd:" + std::to_string(pair.door()));
-  Received received;
-  auto line = Open(1, received, nullptr);
-  ASSERT_NE(line, nullptr);
-  pair.fds[0] = -1;
+TEST_F(InheritedLineTest, DtrOffShutsTheConnectionDown) {
   line->StartReceiving(received.OnByte());
   line->SetDtr(false);
   EXPECT_FALSE(line->Carrier());
@@ -249,13 +252,7 @@ TEST(LineBackendsTest, DtrOffShutsTheConnectionDown) {
   EXPECT_FALSE(line->Carrier());
 }
 
-TEST(LineBackendsTest, APeerThatHasClosedIsNoCarrierAtOnce) {
-  SocketPair pair;
-  LineSettingScope scope(1, "fd:" + std::to_string(pair.door()));
-  Received received;
-  auto line = Open(1, received, nullptr);
-  ASSERT_NE(line, nullptr);
-  pair.fds[0] = -1;
+TEST_F(InheritedLineTest, APeerThatHasClosedIsNoCarrierAtOnce) {
   line->StartReceiving(received.OnByte());
   pair.ClosePeer();
   // No waiting for the receiver thread: the first test after the close sees it.
@@ -263,13 +260,7 @@ TEST(LineBackendsTest, APeerThatHasClosedIsNoCarrierAtOnce) {
   line->StopReceiving();
 }
 
-TEST(LineBackendsTest, AFailedWriteIsCarrierLoss) {
-  SocketPair pair;
-  LineSettingScope scope(1, "fd:" + std::to_string(pair.door()));
-  Received received;
-  auto line = Open(1, received, nullptr);
-  ASSERT_NE(line, nullptr);
-  pair.fds[0] = -1;
+TEST_F(InheritedLineTest, AFailedWriteIsCarrierLoss) {
   // The peer still sends but takes nothing more: only the write can tell.
   ASSERT_EQ(shutdown(pair.peer(), SHUT_RD), 0);
   EXPECT_TRUE(line->Carrier());
