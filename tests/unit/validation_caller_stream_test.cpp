@@ -146,6 +146,22 @@ void AgreementQuestion(CallerStream& s) {
   s.ClearScreen();
 }
 
+// A display file shown with the press-Enter prompt on row 23.
+void FilePage(CallerStream& s, const std::vector<std::string>& lines) {
+  s.ClearScreen();
+  s.ShowFile(lines);
+  s.At(1, 23);
+  s.PressEnterPrompt();
+}
+
+// The rules of the board fixture, the countdown and the question.
+void RulesScreen(CallerStream& s) {
+  s.ClearScreen();  // ShowRules
+  s.ShowFile({"Rule one.", "Rule two.", "Rule three."});
+  Countdown(s, 1, 4);
+  AgreementQuestion(s);
+}
+
 void ProgressScreen(CallerStream& s) {
   s.Colour(11, 0);
   s.EmptyLine();
@@ -328,23 +344,14 @@ const StreamCase kCases[] = {
       {"\r", 41000}},
      0,
      [](CallerStream& s) {
-       s.ClearScreen();
-       s.ShowFile({"Welcome, caller.", "Read on."});
-       s.At(1, 23);
-       s.PressEnterPrompt();
+       FilePage(s, {"Welcome, caller.", "Read on."});
        MenuHeader(s);
        MenuChoices(s);
        MenuAnswer(s, 1, "B");
        s.ClearScreen();  // RunValidation
-       s.ClearScreen();  // ShowRules
-       s.ShowFile({"Rule one.", "Rule two.", "Rule three."});
-       Countdown(s, 1, 4);
-       AgreementQuestion(s);
+       RulesScreen(s);
        ProgressScreen(s);
-       s.ClearScreen();  // ShowValidFile
-       s.ShowFile({"You are validated."});
-       s.At(1, 23);
-       s.PressEnterPrompt();
+       FilePage(s, {"You are validated."});  // ShowValidFile
      }},
     {"ValidatedWithoutDisplayFiles", nullptr, true, {{"b", 0}, {"\r", 5000}}, 0,
      [](CallerStream& s) {
@@ -359,18 +366,12 @@ const StreamCase kCases[] = {
     {"RulesRefused", DisplayFiles, true, {{"\r", 0}, {"B", 1000}, {"\r", 30000}, {"n", 31000}, {"\r", 32000}},
      0,
      [](CallerStream& s) {
-       s.ClearScreen();
-       s.ShowFile({"Welcome, caller.", "Read on."});
-       s.At(1, 23);
-       s.PressEnterPrompt();
+       FilePage(s, {"Welcome, caller.", "Read on."});
        MenuHeader(s);
        MenuChoices(s);
        MenuAnswer(s, 1, "B");
-       s.ClearScreen();
-       s.ClearScreen();
-       s.ShowFile({"Rule one.", "Rule two.", "Rule three."});
-       Countdown(s, 1, 4);
-       AgreementQuestion(s);
+       s.ClearScreen();  // RunValidation
+       RulesScreen(s);
        s.Colour(15, 0);
        s.EmptyLine();
        s.Bell();
