@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "door/runtime/door_session.h"
 #include "door/runtime/serial_port.h"
 #include "door/validation/door_program.h"
 #include "validation_board.h"
@@ -280,26 +279,23 @@ std::string Visible(const std::string& bytes) {
 
 class ValidationCallerStreamTest : public ::testing::TestWithParam<StreamCase> {
  protected:
-  void TearDown() override {
-    door::PortClose();
-    door::ResetDoorState();
-  }
   ScratchBoard board;
   testing_support::FakeHost fake;
+  door::ValidationContext door{fake};
 };
 
 TEST_P(ValidationCallerStreamTest, SendsExactlyTheScreensBytes) {
   const StreamCase& c = GetParam();
   StockBoard(board);
   if (c.board) c.board(board);
-  SignOn(fake, 2400);
-  door::Session().AnsiMode = c.ansi;
+  SignOn(door, 2400);
+  door.session.AnsiMode = c.ansi;
   fake.line.onDtr = [](testing_support::FakeLine& line, bool on) {
     if (!on) line.carrier = false;
   };
   for (const auto& [bytes, at] : c.keys) fake.line.Arrive(bytes, at);
 
-  EXPECT_EQ(ExitCodeOf([] { door::DoorMain(); }), c.exitCode);
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorMain(door); }), c.exitCode);
 
   CallerStream expected(c.ansi);
   c.expected(expected);
