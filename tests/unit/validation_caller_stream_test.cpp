@@ -40,17 +40,20 @@ bool Recording() {
   return record != nullptr && std::string(record) == "1";
 }
 
-// Control characters and the PC's upper half made readable in a failure.
+// The stream made readable in a failure, as golden_streams.py shows it:
+// control characters by name, other bytes outside ASCII in hexadecimal.
 std::string Visible(const std::string& bytes) {
   std::string shown;
   for (unsigned char c : bytes) {
-    if (c >= 32 && c < 127 && c != '<') {
+    const char* name = c == 7 ? "BEL" : c == 8 ? "BS" : c == 9 ? "TAB" : c == 10 ? "LF" : c == 12 ? "FF"
+                     : c == 13 ? "CR" : c == 27 ? "ESC" : nullptr;
+    if (name != nullptr) {
+      shown += std::string("<") + name + ">";
+    } else if (c >= 32 && c < 127 && c != '<') {
       shown += static_cast<char>(c);
-    } else if (c == 27) {
-      shown += "<ESC>";
     } else {
       char code[8];
-      std::snprintf(code, sizeof code, "<%02X>", c);
+      std::snprintf(code, sizeof code, "<%02Xh>", c);
       shown += code;
     }
   }
