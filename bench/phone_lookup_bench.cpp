@@ -13,6 +13,7 @@
 #include <string>
 
 #include "phone_fixture.h"
+#include "host/real_file_system.h"
 #include "shared/phone_database.h"
 
 namespace {
@@ -36,14 +37,15 @@ Fixture& Database() {
 }
 
 void BM_FindPhoneNumber(benchmark::State& state) {
-  shared::PhoneDatabase database;
+  host::RealFileSystem files;
+  shared::PhoneDatabase database(files);
   if (database.Open(shared::PhoneDatabaseMode::kDoor, Database().path) != 0) {
     state.SkipWithError("cannot open the database");
     return;
   }
   const std::string number = bench::kAbsentNumber;
   for (auto _ : state) benchmark::DoNotOptimize(database.FindPhoneNumber(number));
-  database.Close();
+  (void)database.Close();
 }
 BENCHMARK(BM_FindPhoneNumber)->Unit(benchmark::kMicrosecond);
 

@@ -109,17 +109,13 @@ void ReadDoorConfig() {
   if (parameters.empty()) StartupError(" ERROR: Config file name not specified on command line!");
 
   const std::string& configPath = parameters[0];
-  shared::ConfigHead head;
-  switch (shared::ReadConfigHead(configPath, &head)) {
-    case shared::ConfigReadStatus::kOk:
-      break;
-    case shared::ConfigReadStatus::kCannotOpen:
-      StartupError(" ERROR: Unable to open file '" + configPath + "'!");
-    case shared::ConfigReadStatus::kReadError:
-      StartupError(" Error in configuration file '" + configPath + "'!");
-  }
-  session.DropPath = head.dropPath;
-  session.LockedBaud = head.lockedBaud;
+  const host::Result<shared::ConfigHead> head =
+      shared::ReadConfigHead(host::ActiveHost().Files(), configPath);
+  if (head.error() == host::kDosInvalidNumber)
+    StartupError(" Error in configuration file '" + configPath + "'!");
+  if (!head) StartupError(" ERROR: Unable to open file '" + configPath + "'!");
+  session.DropPath = head->dropPath;
+  session.LockedBaud = head->lockedBaud;
 
   if (parameters.size() >= 2 && shared::UpperCaseText(parameters[1]) == "/L") {
     LocalLogon();
@@ -127,7 +123,7 @@ void ReadDoorConfig() {
   }
 
   if (session.DropPath.empty() || session.DropPath.back() != '\\') session.DropPath += '\\';
-  ReadDropFile(head.bbsType);
+  ReadDropFile(head->bbsType);
 
   if (session.LockedBaud != 0)
     ConsoleLine(std::string(kBlock) + " Serial port locked at: " +

@@ -1,4 +1,5 @@
 #include "door/runtime/door_start.h"
+#include "host/host.h"
 #include "shared/file_probe.h"
 
 namespace door {
@@ -6,7 +7,7 @@ namespace door {
 // Opening for reading and writing on purpose: a drop file that is read-only
 // or held by another program counts as missing.
 bool FileExists(const std::string& dosPath) {
-  return !dosPath.empty() && shared::ProbeOpen(dosPath, host::OpenMode::kReadWrite) == host::kDosOk;
+  return !dosPath.empty() && shared::ProbeOpen(host::ActiveHost().Files(), dosPath, host::OpenMode::kReadWrite) == host::kDosOk;
 }
 
 }  // namespace door

@@ -3,6 +3,7 @@
 #include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
 #include "door/runtime/file_display.h"
+#include "host/host.h"
 #include "shared/cp437_boxes.h"
 #include "shared/dos_text.h"
 #include "shared/file_probe.h"
@@ -55,7 +56,7 @@ uint8_t ReadUpperCaseKey() {
 
 void ShowFilePage(const std::string& fileName) {
   DoorClearScreen();
-  if (!shared::OpensForReading(fileName)) return;
+  if (!shared::OpensForReading(host::ActiveHost().Files(), fileName)) return;
   DoorShowFile(fileName);
   DoorGotoXY(1, 23);
   PressEnterPrompt();

@@ -67,11 +67,12 @@ void ProgressStep(int16_t lineNumber, const ValidationSettings& settings) {
 }
 
 void RegisterPhoneNumber() {
-  shared::PhoneDatabase database;
+  shared::PhoneDatabase database(host::ActiveHost().Files());
   if (database.Open(shared::PhoneDatabaseMode::kDoor) != host::kDosOk) PhoneDatabaseMissing();
   // Another node may have added the same number while this caller read the
   // rules; the guard keeps it from being stored twice.
-  database.AppendIfAbsent(StoredPhoneNumber(PhoneNumberLine()));
+  const host::Result<shared::PhoneWrite> appended = database.AppendIfAbsent(StoredPhoneNumber(PhoneNumberLine()));
+  if (!appended) host::FatalFileError(appended.error());
   database.Close();
 }
 
@@ -114,7 +115,7 @@ void RunValidation() {
 }
 
 void ShowRules() {
-  if (!shared::OpensForReading(kRulesFile)) return;
+  if (!shared::OpensForReading(host::ActiveHost().Files(), kRulesFile)) return;
   DoorClearScreen();
   DoorShowFile(kRulesFile);
   CountdownPause();
@@ -162,11 +163,10 @@ void CountdownPause() {
 
 ValidationSettings ReadValidationSettings() {
   const std::vector<std::string>& parameters = Runtime().Parameters;
-  shared::ConfigLines lines;
-  const int status = shared::ReadConfigLines(parameters.empty() ? std::string() : parameters[0],
-                                             &lines);
-  if (status != host::kDosOk) host::FatalFileError(status);
-  return ValidationSettings{lines[5], lines[6]};
+  const host::Result<shared::ConfigLines> lines = shared::ReadConfigLines(
+      host::ActiveHost().Files(), parameters.empty() ? std::string() : parameters[0]);
+  if (!lines) host::FatalFileError(lines.error());
+  return ValidationSettings{(*lines)[5], (*lines)[6]};
 }
 
 void ShowValidFile() { ShowFilePage(kValidFile); }

@@ -4,7 +4,6 @@
 
 #include "door/runtime/door_session.h"
 #include "door/validation/door_files.h"
-#include "host/files.h"
 #include "host/host.h"
 #include "host/program_exit.h"
 
@@ -21,15 +20,18 @@ std::string LogLineHead(const std::string& date, const std::string& callerName) 
 // not be written whole (a full disk) is taken back: the log holds whole
 // lines only.
 void AppendLogLine(const std::string& line) {
-  host::DosFile log;
-  int status = log.Open(kValidationLogName, host::OpenMode::kAppend);
-  if (status != host::kDosOk) host::FatalFileError(status);
-  status = log.LockExclusive();
-  int64_t end = 0;
-  if (status == host::kDosOk) status = log.Size(&end);
+  host::Result<std::unique_ptr<host::File>> opened =
+      host::ActiveHost().Files().Open(kValidationLogName, host::OpenMode::kAppend);
+  if (!opened) host::FatalFileError(opened.error());
+  host::File& log = **opened;
+  host::DosError status = log.LockExclusive();
   if (status == host::kDosOk) {
-    status = log.Write(line.data(), line.size());
-    if (status != host::kDosOk) log.Truncate(end);
+    const host::Result<int64_t> end = log.Size();
+    status = end.error();
+    if (end) {
+      status = log.Write(line.data(), line.size());
+      if (status != host::kDosOk) (void)log.Truncate(*end);
+    }
   }
   if (status == host::kDosOk) status = log.Unlock();
   if (status != host::kDosOk) host::FatalFileError(status);
