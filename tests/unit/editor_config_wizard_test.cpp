@@ -8,7 +8,7 @@
 
 #include "editor/config_wizard.h"
 #include "editor_test_fixture.h"
-#include "host/program_exit.h"
+#include "support/exit_code.h"
 #include "support/fake_file_system.h"
 
 namespace {
@@ -25,7 +25,6 @@ std::string Round(const std::string& path, const std::string& board, const std::
 class ConfigWizardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fake.Install();
     fake.Screen().SetWindow(1, 6, 80, 23);
     state.configMissing = true;
   }
@@ -167,12 +166,8 @@ TEST_F(ConfigWizardTest, AFullDiskLeavesTheOldFileWhole) {
   files.FillDiskAfter(12);
   fake.UseFiles(files);
   fake.TypeKeys(Round("c:\\newbbs", "b", "s", 'a', "25", "60") + "y");
-  try {
-    editor::RunConfigWizard(fake, state);
-    ADD_FAILURE() << "the wizard returned";
-  } catch (const host::ProgramExit& end) {
-    EXPECT_EQ(end.code, host::kDosWriteError);
-  }
+  EXPECT_EQ(testing_support::ExitCodeOf(fake, [&] { editor::RunConfigWizard(fake, state); }),
+            host::kDosWriteError);
   EXPECT_EQ(files.Contents("/board/TMARK.CFG"), old);
   EXPECT_EQ(files.Entries("/board"), std::vector<std::string>{"TMARK.CFG"});
   ASSERT_FALSE(fake.notices.empty());

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "door/runtime/door_session.h"
 #include "door/validation/door_info_file.h"
 #include "door/validation/door_program.h"
 #include "door/validation/validation_log.h"
@@ -28,40 +27,40 @@ class WriteFailureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fake.UseFiles(files);
-    SignOn(fake);
+    SignOn(door);
   }
-  void TearDown() override { door::ResetDoorState(); }
   void Put(const std::string& name, const std::string& bytes) { files.AddFile(kBoard + name, bytes); }
   std::string Get(const std::string& name) { return files.Contents(kBoard + name); }
 
   testing_support::FakeFileSystem files;
   testing_support::FakeHost fake;
+  door::ValidationContext door{fake};
 };
 
 TEST_F(WriteFailureTest, LogLineCutShortIsTakenBack) {
   const std::string old = std::string(4090, 'x') + "\r\n";
   Put("TMARK.LOG", old);
   files.FillDiskAfter(6);  // the line's first six bytes fit
-  EXPECT_EQ(ExitCodeOf([] { door::LogValidated("20"); }), host::kDosWriteError);
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::LogValidated(door, "20"); }), host::kDosWriteError);
   EXPECT_EQ(Get("TMARK.LOG"), old);
   // The log still works afterwards: the next line follows the old ones.
   files.FillDiskAfter(std::numeric_limits<int64_t>::max());
-  door::LogNotValidated();
+  door::LogNotValidated(door);
   EXPECT_EQ(Get("TMARK.LOG"), old + "\xFE 03-07-96 JOHN DOE Validated=No \r\n");
 }
 
 TEST_F(WriteFailureTest, PhoneRecordCutShortIsTakenBack) {
   // No free slot: the editor's store appends as the door does.
   const std::string old = PhoneFile({"555-111-2222", "555-123-4567"});
-  for (const bool door : {true, false}) {
-    SCOPED_TRACE(door ? "door append" : "editor store");
+  for (const bool byDoor : {true, false}) {
+    SCOPED_TRACE(byDoor ? "door append" : "editor store");
     Put("PHONE.DAT", old);
     files.FillDiskAfter(5);
     shared::PhoneDatabase database(files);
-    ASSERT_EQ(database.Open(door ? shared::PhoneDatabaseMode::kDoor : shared::PhoneDatabaseMode::kEditor),
+    ASSERT_EQ(database.Open(byDoor ? shared::PhoneDatabaseMode::kDoor : shared::PhoneDatabaseMode::kEditor),
               host::kDosOk);
     const host::Result<shared::PhoneWrite> written =
-        door ? database.AppendIfAbsent("555-246-8100") : database.StorePhoneNumber("555-246-8100");
+        byDoor ? database.AppendIfAbsent("555-246-8100") : database.StorePhoneNumber("555-246-8100");
     EXPECT_EQ(written.error(), host::kDosWriteError);
     EXPECT_EQ(Get("PHONE.DAT"), old);
   }
@@ -70,12 +69,12 @@ TEST_F(WriteFailureTest, PhoneRecordCutShortIsTakenBack) {
 TEST_F(WriteFailureTest, DoorInfoRewriteCutShortLeavesTheOldFile) {
   const std::string old = ReadBytes(FixturePath("SFDOORS.DAT"));
   Put("SFDOORS.DAT", old);
-  door::FindDoorInfoFile();
-  door::ReadDoorInfoFile();
+  door::FindDoorInfoFile(door);
+  door::ReadDoorInfoFile(door);
   files.FillDiskAfter(100);  // the new text stops after its first lines
   std::vector<int16_t> steps;
-  EXPECT_EQ(ExitCodeOf([&] {
-              door::RewriteDoorInfoFile("20", 1800, [&](int16_t line) { steps.push_back(line); });
+  EXPECT_EQ(ExitCodeOf(fake, [&] {
+              door::RewriteDoorInfoFile(door, "20", 1800, [&](int16_t line) { steps.push_back(line); });
             }),
             host::kDosWriteError);
   EXPECT_EQ(Get("SFDOORS.DAT"), old);
@@ -92,29 +91,29 @@ TEST_F(WriteFailureTest, FilesTheDoorMayNotWriteOrRead) {
   struct Case {
     const char* setup;
     std::function<void(testing_support::FakeFileSystem&)> arrange;
-    std::function<void()> work;
+    std::function<void(door::ValidationContext&)> work;
     int exitCode;
     const char* lastNotice;
   } cases[] = {
       {"read-only door information file at the rewrite",
        [](auto& f) { f.MakeReadOnly("/board/SFDOORS.DAT"); },
-       [] {
-         door::FindDoorInfoFile();
-         door::ReadDoorInfoFile();
-         door::RewriteDoorInfoFile("20", 1800, nullptr);
+       [](door::ValidationContext& d) {
+         door::FindDoorInfoFile(d);
+         door::ReadDoorInfoFile(d);
+         door::RewriteDoorInfoFile(d, "20", 1800, nullptr);
        },
        host::kDosAccessDenied, "Fatal file error 5"},
       {"door information file that may not be read",
        [](auto& f) { f.DenyAccess("/board/SFDOORS.DAT"); },
-       [] {
-         door::FindDoorInfoFile();
-         door::ReadDoorInfoFile();
+       [](door::ValidationContext& d) {
+         door::FindDoorInfoFile(d);
+         door::ReadDoorInfoFile(d);
        },
        255, "\xFE Halting!!!"},
       {"read-only log", [](auto& f) { f.MakeReadOnly("/board/TMARK.LOG"); },
-       [] { door::LogValidated("20"); }, host::kDosAccessDenied, "Fatal file error 5"},
+       [](door::ValidationContext& d) { door::LogValidated(d, "20"); }, host::kDosAccessDenied, "Fatal file error 5"},
       {"read-only phone database at the look-up",
-       [](auto& f) { f.MakeReadOnly("/board/PHONE.DAT"); }, [] { door::CheckEligibility(); }, 255,
+       [](auto& f) { f.MakeReadOnly("/board/PHONE.DAT"); }, [](door::ValidationContext& d) { door::CheckEligibility(d); }, 255,
        "\xFE Halting!!!"},
   };
   for (const Case& c : cases) {
@@ -126,8 +125,9 @@ TEST_F(WriteFailureTest, FilesTheDoorMayNotWriteOrRead) {
     c.arrange(board);
     fake.UseFiles(board);
     fake.notices.clear();
-    door::ResetValidationState();
-    EXPECT_EQ(ExitCodeOf(c.work), c.exitCode);
+    door::ValidationContext fresh{fake};
+    SignOn(fresh);
+    EXPECT_EQ(ExitCodeOf(fake, [&] { c.work(fresh); }), c.exitCode);
     ASSERT_FALSE(fake.notices.empty());
     EXPECT_EQ(fake.notices.back(), c.lastNotice);
     EXPECT_EQ(board.Contents("/board/SFDOORS.DAT"), doorInfo);

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "door/runtime/door_session.h"
 #include "door/validation/door_files.h"
 #include "host/host.h"
 #include "host/program_exit.h"
@@ -12,47 +11,45 @@ namespace door {
 
 namespace {
 
-DoorInfoFile doorInfo;
-
 constexpr const char* kCandidateNames[] = {"SFDOORS.DAT", "SFMAIN.DAT", "SFFILE.DAT",
                                            "SFMESS.DAT", "SFSYSOP.DAT"};
 
 // The door information file errors go to the local screen only, white on black.
-[[noreturn]] void DoorInfoError(const std::string& firstLine) {
-  host::ActiveHost().Screen().SetAttribute(0x0F);
-  HaltWithLocalLines({firstLine, "\xFE Halting!!!"}, true);
+[[noreturn]] void DoorInfoError(DoorContext& door, const std::string& firstLine) {
+  door.host.Screen().SetAttribute(0x0F);
+  HaltWithLocalLines(door, {firstLine, "\xFE Halting!!!"}, true);
 }
 
 }  // namespace
 
-DoorInfoFile& DoorInfo() { return doorInfo; }
+const std::string& PhoneNumberLine(const ValidationContext& door) {
+  return door.doorInfo.Lines[kPhoneNumberLine];
+}
 
-void ResetDoorInfo() { doorInfo = DoorInfoFile{}; }
-
-const std::string& PhoneNumberLine() { return doorInfo.Lines[kPhoneNumberLine]; }
-
-void FindDoorInfoFile() {
+void FindDoorInfoFile(ValidationContext& door) {
+  DoorInfoFile& doorInfo = door.doorInfo;
   doorInfo.FileName.clear();
   doorInfo.DiskName.clear();
   for (const char* name : kCandidateNames) {
-    std::optional<std::string> entry = host::ActiveHost().Files().FindDirectoryEntry("", name);
+    std::optional<std::string> entry = door.host.Files().FindDirectoryEntry("", name);
     if (entry) {
       doorInfo.FileName = name;
       doorInfo.DiskName = *entry;
       return;
     }
   }
-  DoorInfoError("\xFE Data file not found!");
+  DoorInfoError(door, "\xFE Data file not found!");
 }
 
-void ReadDoorInfoFile() {
+void ReadDoorInfoFile(ValidationContext& door) {
+  DoorInfoFile& doorInfo = door.doorInfo;
   host::Result<std::unique_ptr<host::File>> file =
-      host::ActiveHost().Files().Open(doorInfo.DiskName, host::OpenMode::kRead);
-  if (!file) DoorInfoError("\xFE An error occurred reading " + doorInfo.FileName + "!");
+      door.host.Files().Open(doorInfo.DiskName, host::OpenMode::kRead);
+  if (!file) DoorInfoError(door, "\xFE An error occurred reading " + doorInfo.FileName + "!");
   // It opened: what fails from here on is a read error of the file itself.
   host::Result<std::vector<uint8_t>> bytes = (*file)->ReadAll();
   if (!bytes) host::FatalFileError(bytes.error());
-  (*file)->Close();
+  (void)(*file)->Close();
   shared::DosTextReader reader(std::move(*bytes));
   for (int line = 1; line <= kDoorInfoLineCount && !reader.AtEnd(); ++line)
     doorInfo.Lines[line] = reader.ReadLine();
@@ -60,27 +57,29 @@ void ReadDoorInfoFile() {
   if (date == "00-00-80" || date == "01-01-80") date = "N/A";
 }
 
-std::array<std::string, kDoorInfoLineCount + 1> RewrittenLines(const std::string& newSecurityLevel,
+std::array<std::string, kDoorInfoLineCount + 1> RewrittenLines(const ValidationContext& door,
+                                                               const std::string& newSecurityLevel,
                                                                uint16_t addedSeconds) {
-  std::array<std::string, kDoorInfoLineCount + 1> lines = doorInfo.Lines;
-  lines[kCallerNameLine] = WithoutLineBreaks(Session().CallerName);
-  lines[kBaudRateLine] = std::to_string(Session().BaudRate);
+  std::array<std::string, kDoorInfoLineCount + 1> lines = door.doorInfo.Lines;
+  lines[kCallerNameLine] = WithoutLineBreaks(door.session.CallerName);
+  lines[kBaudRateLine] = std::to_string(door.session.BaudRate);
   lines[kSecurityLevelLine] = WithoutLineBreaks(newSecurityLevel);
   lines[kTimeSecondsLine] = std::to_string(addedSeconds);
   return lines;
 }
 
-void RewriteDoorInfoFile(const std::string& newSecurityLevel, uint16_t addedSeconds,
+void RewriteDoorInfoFile(ValidationContext& door, const std::string& newSecurityLevel,
+                         uint16_t addedSeconds,
                          const std::function<void(int16_t lineNumber)>& lineWritten) {
-  const auto lines = RewrittenLines(newSecurityLevel, addedSeconds);
+  const auto lines = RewrittenLines(door, newSecurityLevel, addedSeconds);
   std::vector<std::string> chunks;
   chunks.reserve(kDoorInfoLineCount);
   for (int line = 1; line <= kDoorInfoLineCount; ++line) chunks.push_back(lines[line] + "\r\n");
 
   // The BBS's file keeps its owner, mode and links; a read-only one is a
   // fatal file error, and the file is the old one or the new one whole.
-  const host::DosError status = host::ActiveHost().Files().ReplaceFile(
-      doorInfo.DiskName, chunks, [&lineWritten](size_t index) {
+  const host::DosError status = door.host.Files().ReplaceFile(
+      door.doorInfo.DiskName, chunks, [&lineWritten](size_t index) {
         if (lineWritten) lineWritten(static_cast<int16_t>(index + 1));
       });
   if (status != host::kDosOk) host::FatalFileError(status);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "door/runtime/door_session.h"
+#include "door/runtime/door_context.h"
 #include "door/validation/door_files.h"
 #include "host/host.h"
 #include "host/program_exit.h"
@@ -19,9 +19,9 @@ std::string LogLineHead(const std::string& date, const std::string& callerName) 
 // lines of several nodes never interleave, and closes. A line that could
 // not be written whole (a full disk) is taken back: the log holds whole
 // lines only.
-void AppendLogLine(const std::string& line) {
+void AppendLogLine(host::FileSystem& files, const std::string& line) {
   host::Result<std::unique_ptr<host::File>> opened =
-      host::ActiveHost().Files().Open(kValidationLogName, host::OpenMode::kAppend);
+      files.Open(kValidationLogName, host::OpenMode::kAppend);
   if (!opened) host::FatalFileError(opened.error());
   host::File& log = **opened;
   host::DosError status = log.LockExclusive();
@@ -48,7 +48,7 @@ std::string DateStampOf(const host::CalendarDate& date) {
   return text;
 }
 
-std::string DateStamp() { return DateStampOf(host::ActiveHost().Today()); }
+std::string DateStamp(DoorContext& door) { return DateStampOf(door.host.Today()); }
 
 std::string ValidatedLogLine(const std::string& date, const std::string& callerName,
                              const std::string& newSecurityLevel) {
@@ -60,10 +60,12 @@ std::string NotValidatedLogLine(const std::string& date, const std::string& call
   return LogLineHead(date, callerName) + "Validated=No \r\n";
 }
 
-void LogValidated(const std::string& newSecurityLevel) {
-  AppendLogLine(ValidatedLogLine(DateStamp(), Session().CallerName, newSecurityLevel));
+void LogValidated(DoorContext& door, const std::string& newSecurityLevel) {
+  AppendLogLine(door.host.Files(), ValidatedLogLine(DateStamp(door), door.session.CallerName, newSecurityLevel));
 }
 
-void LogNotValidated() { AppendLogLine(NotValidatedLogLine(DateStamp(), Session().CallerName)); }
+void LogNotValidated(DoorContext& door) {
+  AppendLogLine(door.host.Files(), NotValidatedLogLine(DateStamp(door), door.session.CallerName));
+}
 
 }  // namespace door
