@@ -18,7 +18,6 @@
 #include <utility>
 #include <vector>
 
-#include "door/runtime/door_session.h"
 #include "door/runtime/door_start.h"
 #include "door/runtime/serial_port.h"
 #include "door/validation/door_program.h"
@@ -93,22 +92,19 @@ void PrintTo(const StreamCase& c, std::ostream* out) { *out << c.record; }
 
 class ValidationCallerStreamTest : public ::testing::TestWithParam<StreamCase> {
  protected:
-  void TearDown() override {
-    door::PortClose();
-    door::ResetDoorState();
-  }
   ScratchBoard board;
   testing_support::FakeHost fake;
+  door::ValidationContext door{fake};
 };
 
 TEST_P(ValidationCallerStreamTest, SendsTheRecordedStream) {
   const StreamCase& c = GetParam();
   StockBoard(board);
   if (c.board) c.board(board);
-  SignOn(fake, kBaudRate, kCaller);
-  door::Session().AnsiMode = c.ansi;
-  door::Session().TimeLimit = c.timeLimit;
-  door::Runtime().ExitHandlerInstalled = true;
+  SignOn(door, kBaudRate, kCaller);
+  door.session.AnsiMode = c.ansi;
+  door.session.TimeLimit = c.timeLimit;
+  door.runtime.ExitHandlerInstalled = true;
   // A modem that hangs up when DTR drops: what the door sends after that
   // never reaches the caller.
   size_t hungUpAt = std::string::npos;
@@ -119,8 +115,8 @@ TEST_P(ValidationCallerStreamTest, SendsTheRecordedStream) {
   };
   for (const auto& [bytes, at] : c.keys) fake.line.Arrive(bytes, at);
 
-  EXPECT_EQ(ExitCodeOf([] { door::DoorMain(); }), c.exitCode);
-  door::DoorExitHandler();
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorMain(door); }), c.exitCode);
+  door::DoorExitHandler(door);
 
   ExpectRecordedStream(c.record, fake.line.sent.substr(0, hungUpAt));
 }
