@@ -81,14 +81,17 @@ host::DosError DosTextReader::Load(host::FileSystem& files, const std::string& d
 
 bool DosTextReader::AtEnd() const { return position_ >= end_; }
 
+const uint8_t* FindLineEnd(const uint8_t* from, const uint8_t* end) {
+  while (from < end && *from != kCr && *from != kLf) ++from;
+  return from;
+}
+
 std::string DosTextReader::ReadLine() {
-  std::string line;
-  while (position_ < end_) {
-    const uint8_t c = bytes_[position_];
-    if (c == kCr || c == kLf) break;
-    if (line.size() < kShortStringMax) line.push_back(static_cast<char>(c));
-    ++position_;
-  }
+  const uint8_t* const from = bytes_.data() + position_;
+  const uint8_t* const lineEnd = FindLineEnd(from, bytes_.data() + end_);
+  std::string line(reinterpret_cast<const char*>(from),
+                   std::min(static_cast<size_t>(lineEnd - from), kShortStringMax));
+  position_ = static_cast<size_t>(lineEnd - bytes_.data());
   SkipLine();
   return line;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -37,13 +38,41 @@ std::string_view TextOf(const uint8_t* record) {
   return std::string_view(reinterpret_cast<const char*>(record + 1), length);
 }
 
-std::optional<int16_t> FindIn(const std::vector<uint8_t>& records, std::string_view number) {
-  const size_t count = records.size() / kPhoneRecordSize;
-  for (size_t i = 0; i < count; ++i) {
-    if (TextOf(records.data() + i * kPhoneRecordSize) == number) return static_cast<int16_t>(i);
+// Whether a record's text equals one number: its length byte (read as 12
+// above 12) and that many characters. A number of 12 characters, the usual
+// one, is compared at a fixed width.
+class RecordMatcher {
+ public:
+  explicit RecordMatcher(std::string_view number) : number_(number) {}
+
+  bool Matches(const uint8_t* record) const {
+    if (number_.size() == kPhoneTextSize)
+      return record[0] >= kPhoneTextSize && std::memcmp(record + 1, number_.data(), kPhoneTextSize) == 0;
+    return TextOf(record) == number_;
   }
+
+ private:
+  std::string_view number_;
+};
+
+// The first of `count` records that holds `number`.
+std::optional<size_t> FindIn(const uint8_t* records, size_t count, std::string_view number) {
+  if (number.size() > static_cast<size_t>(kPhoneTextSize)) return std::nullopt;  // no record holds more
+  const RecordMatcher matcher(number);
+  for (size_t i = 0; i < count; ++i)
+    if (matcher.Matches(records + i * kPhoneRecordSize)) return i;
   return std::nullopt;
 }
+
+std::optional<int16_t> FindIn(const std::vector<uint8_t>& records, std::string_view number) {
+  if (std::optional<size_t> index = FindIn(records.data(), records.size() / kPhoneRecordSize, number))
+    return static_cast<int16_t>(*index);
+  return std::nullopt;
+}
+
+// The lookup reads the file in pieces of whole records through one buffer
+// (close to 64 KB), compared while they are fresh in the cache.
+constexpr size_t kRecordsPerPiece = 65536 / kPhoneRecordSize;
 
 // Holds the advisory write lock that the door nodes and the editor share.
 class WriteLock {
@@ -125,9 +154,22 @@ host::Result<std::vector<uint8_t>> PhoneDatabase::ReadRecords() {
 }
 
 host::Result<std::optional<int16_t>> PhoneDatabase::FindPhoneNumber(const std::string& number) {
-  host::Result<std::vector<uint8_t>> records = ReadRecords();
-  if (!records) return records.error();
-  return FindIn(*records, number);
+  host::Result<int16_t> count = RecordCount();
+  if (!count) return count.error();
+  if (host::DosError error = file_->Seek(0)) return error;
+  std::array<uint8_t, kRecordsPerPiece * kPhoneRecordSize> piece;
+  size_t first = 0;  // the index of the piece's first record
+  while (first < static_cast<size_t>(*count)) {
+    const size_t wanted = std::min(kRecordsPerPiece, static_cast<size_t>(*count) - first);
+    host::Result<size_t> got = file_->Read(piece.data(), wanted * kPhoneRecordSize);
+    if (!got) return got.error();
+    const size_t records = *got / kPhoneRecordSize;
+    if (std::optional<size_t> index = FindIn(piece.data(), records, number))
+      return std::optional<int16_t>(static_cast<int16_t>(first + *index));
+    if (records < wanted) break;  // the file ended early
+    first += records;
+  }
+  return std::optional<int16_t>();
 }
 
 host::Result<std::string> PhoneDatabase::RecordText(int16_t index) {

@@ -1,14 +1,15 @@
 #include "door/runtime/file_display.h"
 
-#include <vector>
+#include <memory>
+#include <string_view>
 
 #include "door/runtime/door_context.h"
 #include "door/runtime/door_output.h"
 #include "door/runtime/serial_port.h"
-#include "host/files.h"
+#include "host/file_system.h"
 #include "host/host.h"
 #include "host/program_exit.h"
-#include "shared/dos_text.h"
+#include "shared/dos_text_stream.h"
 
 namespace door {
 
@@ -42,16 +43,19 @@ void WaitWhileCarrier(DoorContext& door, uint16_t& notedTick, int16_t& count) {
 }  // namespace
 
 void DoorShowFile(DoorContext& door, const std::string& fileName) {
-  host::DosFile file;
-  if (file.Open(fileName, host::OpenMode::kRead) != host::kDosOk) return;
-  std::vector<uint8_t> bytes;
-  if (const int error = file.ReadAll(&bytes); error != host::kDosOk) host::FatalFileError(error);
-  file.Close();
-
-  shared::DosTextReader reader(std::move(bytes));
+  host::Result<std::unique_ptr<host::File>> opened = door.host.Files().Open(fileName, host::OpenMode::kRead);
+  if (!opened) return;
+  host::File& file = **opened;
+  // Line by line as the file is read: a display file may be any size, and
+  // only a piece of it is ever held.
+  shared::DosTextStream text([&file](uint8_t* buffer, size_t capacity) { return file.Read(buffer, capacity); });
   do {
-    DoorWriteLn(door, reader.ReadLine());
-  } while (!reader.AtEnd());
+    const std::string_view line = text.ReadLine();
+    if (text.Error() != host::kDosOk) host::FatalFileError(text.Error());
+    DoorWriteLn(door, line);
+  } while (!text.AtEnd());
+  if (text.Error() != host::kDosOk) host::FatalFileError(text.Error());
+  file.Close();
 }
 
 bool DoorDetectAnsi(DoorContext& door) {
