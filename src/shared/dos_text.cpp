@@ -1,6 +1,7 @@
 #include "shared/dos_text.h"
 
 #include <algorithm>
+#include <cstring>
 
 
 namespace shared {
@@ -82,6 +83,19 @@ host::DosError DosTextReader::Load(host::FileSystem& files, const std::string& d
 bool DosTextReader::AtEnd() const { return position_ >= end_; }
 
 const uint8_t* FindLineEnd(const uint8_t* from, const uint8_t* end) {
+  // Eight bytes at a time while none of them is CR or LF: a byte equal to
+  // c makes (word ^ c...c) hold a zero byte, which the borrow of the
+  // subtraction shows in its high bit.
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  while (end - from >= 8) {
+    uint64_t word;
+    std::memcpy(&word, from, sizeof word);
+    const uint64_t cr = word ^ (kOnes * kCr);
+    const uint64_t lf = word ^ (kOnes * kLf);
+    if ((((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighBits) break;
+    from += 8;
+  }
   while (from < end && *from != kCr && *from != kLf) ++from;
   return from;
 }

@@ -38,29 +38,31 @@ std::string_view TextOf(const uint8_t* record) {
   return std::string_view(reinterpret_cast<const char*>(record + 1), length);
 }
 
-// Whether a record's text equals one number: its length byte (read as 12
-// above 12) and that many characters. A number of 12 characters, the usual
-// one, is compared at a fixed width.
-class RecordMatcher {
- public:
-  explicit RecordMatcher(std::string_view number) : number_(number) {}
-
-  bool Matches(const uint8_t* record) const {
-    if (number_.size() == kPhoneTextSize)
-      return record[0] >= kPhoneTextSize && std::memcmp(record + 1, number_.data(), kPhoneTextSize) == 0;
-    return TextOf(record) == number_;
-  }
-
- private:
-  std::string_view number_;
-};
-
-// The first of `count` records that holds `number`.
+// The first of `count` records whose text equals `number`.
 std::optional<size_t> FindIn(const uint8_t* records, size_t count, std::string_view number) {
   if (number.size() > static_cast<size_t>(kPhoneTextSize)) return std::nullopt;  // no record holds more
-  const RecordMatcher matcher(number);
-  for (size_t i = 0; i < count; ++i)
-    if (matcher.Matches(records + i * kPhoneRecordSize)) return i;
+  const uint8_t* const end = records + count * kPhoneRecordSize;
+  if (number.size() < static_cast<size_t>(kPhoneTextSize)) {
+    for (const uint8_t* record = records; record < end; record += kPhoneRecordSize)
+      if (TextOf(record) == number) return static_cast<size_t>(record - records) / kPhoneRecordSize;
+    return std::nullopt;
+  }
+  // The usual number has all 12 characters: its first 8 are compared as
+  // one word, which tells almost every other record apart, then the last
+  // 4 and the length byte (12, or above 12 read as 12).
+  uint64_t head;
+  uint32_t tail;
+  std::memcpy(&head, number.data(), sizeof head);
+  std::memcpy(&tail, number.data() + sizeof head, sizeof tail);
+  for (const uint8_t* record = records; record < end; record += kPhoneRecordSize) {
+    uint64_t recordHead;
+    std::memcpy(&recordHead, record + 1, sizeof recordHead);
+    if (recordHead != head) continue;
+    uint32_t recordTail;
+    std::memcpy(&recordTail, record + 1 + sizeof head, sizeof recordTail);
+    if (recordTail == tail && record[0] >= kPhoneTextSize)
+      return static_cast<size_t>(record - records) / kPhoneRecordSize;
+  }
   return std::nullopt;
 }
 

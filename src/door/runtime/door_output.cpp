@@ -1,5 +1,6 @@
 #include "door/runtime/door_output.h"
 
+#include <algorithm>
 #include <array>
 
 #include "door/runtime/door_context.h"
@@ -14,15 +15,17 @@ namespace {
 
 // The colour code of every attribute, made once: a code depends on the
 // attribute value's low 8 bits only.
+constexpr size_t kColourCodeMax = 16;
+
 struct ColourCodes {
-  std::array<std::array<char, 16>, 256> text{};
+  std::array<std::array<char, kColourCodeMax>, 256> text{};
   std::array<uint8_t, 256> length{};
 };
 
 constexpr ColourCodes kColourCodes = [] {
   ColourCodes codes;
   for (int v = 0; v < 256; ++v) {
-    std::array<char, 16>& code = codes.text[v];
+    std::array<char, kColourCodeMax>& code = codes.text[v];
     uint8_t n = 0;
     auto append = [&](const char* piece) {
       while (*piece) code[n++] = *piece++;
@@ -80,10 +83,27 @@ void DoorWriteLn(DoorContext& door, std::string_view text) {
   DoorWrite(door, text);
   // Taken after the text, so a colour inside it is the one restored.
   const uint8_t attribute = door.host.Screen().Attribute();
-  // The line end, and any scrolling it causes, happens in grey on black.
-  DoorSetColor(door, 7, 0);
-  DoorWrite(door, "\r\n");
-  DoorSetColor(door, attribute & 0x0F, attribute >> 4);
+  // The line end, and any scrolling it causes, happens in grey on black:
+  // DoorSetColor 7 on 0, CR LF, DoorSetColor of the colour before. Drawn
+  // step by step, and sent to the line as one piece.
+  const bool ansi = door.session.AnsiMode;
+  std::array<char, 2 * kColourCodeMax + 2> lineEnd;
+  size_t length = 0;
+  auto add = [&](std::string_view bytes) {
+    std::copy(bytes.begin(), bytes.end(), lineEnd.begin() + length);
+    length += bytes.size();
+  };
+  if (ansi) {
+    LocalSetColor(door, 7, 0);
+    add(ColourCodeOf(0x07));
+  }
+  LocalWrite(door, "\r\n");
+  add("\r\n");
+  if (ansi) {
+    LocalSetColor(door, attribute & 0x0F, attribute >> 4);
+    add(ColourCodeOf(attribute));
+  }
+  if (door.session.Remote()) LineWrite(door, std::string_view(lineEnd.data(), length));
 }
 
 void DoorWriteInt(DoorContext& door, int16_t value) { DoorWrite(door, std::to_string(value)); }
