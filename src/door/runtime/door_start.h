@@ -4,10 +4,6 @@
 #include <string>
 #include <vector>
 
-namespace host {
-class FileSystem;
-}
-
 namespace door {
 
 struct DoorContext;
@@ -38,8 +34,5 @@ void LocalNotice(DoorContext& door, const std::string& line);
 // A start-up error of the runtime: two bells, then character 254 and the
 // text (which begins with a blank), on the local console only; exit code 0.
 [[noreturn]] void StartupError(DoorContext& door, const std::string& textAfter254);
-
-// True when the name is not empty and opens for reading and writing.
-bool FileExists(host::FileSystem& files, const std::string& dosPath);
 
 }  // namespace door
