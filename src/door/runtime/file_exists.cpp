@@ -1,4 +1,5 @@
-#include "door/runtime/door_start.h"
+#include "door/runtime/file_exists.h"
+
 #include "shared/file_probe.h"
 
 namespace door {

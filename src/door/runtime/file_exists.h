@@ -1,0 +1,11 @@
+#pragma once
+// Whether a drop file is there for the door.
+
+#include <string>
+
+namespace door {
+
+// True when the name is not empty and opens for reading and writing.
+bool FileExists(const std::string& dosPath);
+
+}  // namespace door
