@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace host {
+class FileSystem;
+}
+
 namespace door {
 
 struct DoorContext;

@@ -3,9 +3,13 @@
 
 #include <string>
 
+namespace host {
+class FileSystem;
+}
+
 namespace door {
 
 // True when the name is not empty and opens for reading and writing.
-bool FileExists(const std::string& dosPath);
+bool FileExists(host::FileSystem& files, const std::string& dosPath);
 
 }  // namespace door
