@@ -1,7 +1,6 @@
 #pragma once
-// Text file display, ANSI detection, the modem hang-up.
+// Text file display: a display file shown to both screens as it is.
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -14,14 +13,8 @@ struct DoorContext;
 // A display file opened for reading; null when it does not open, for a
 // missing display file is skipped without a message.
 std::unique_ptr<host::File> OpenDisplayFile(DoorContext& door, const std::string& fileName);
-// Writes the open text file to both screens line by line; a failing read
-// is a fatal file error.
+// Each line of the open file through DoorWriteLn; a file that fails after
+// opening is a fatal file error.
 void DoorShowFile(DoorContext& door, host::File& file);
-bool DoorDetectAnsi(DoorContext& door);
-void DoorHangUp(DoorContext& door);
-void ModemCommand(DoorContext& door, const std::string& command);
-int16_t WaitChar(DoorContext& door, int16_t seconds);
-
-inline constexpr char kHangUpCommand[] = "~~~+++~~~ATH0^M";
 
 }  // namespace door

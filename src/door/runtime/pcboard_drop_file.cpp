@@ -1,5 +1,7 @@
-// PCBoard: the 128-byte PCBOARD.SYS about the call, and the caller's own
-// 400-byte record of the board's user file USERS.
+// The 128-byte PCBOARD.SYS about the call, and the caller's own 400-byte
+// record of the board's user file USERS.
+
+#include "door/runtime/pcboard_drop_file.h"
 
 #include <array>
 #include <cstdint>
@@ -7,7 +9,6 @@
 
 #include "door/runtime/door_context.h"
 #include "door/runtime/drop_file_lines.h"
-#include "door/runtime/drop_files.h"
 #include "shared/dos_text.h"
 
 namespace door {
