@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/host.h"
+#include "host/real_file_system.h"
 
 namespace bench {
 
@@ -33,6 +34,7 @@ class BenchHost : public host::Host {
     return nullptr;
   }
   bool RunCommandInterpreter() override { return false; }
+  host::FileSystem& Files() override { return files_; }
   void ConsoleNotice(const std::string&) override {}
 
   int64_t keysRead = 0;
@@ -40,6 +42,7 @@ class BenchHost : public host::Host {
  private:
   uint8_t key_;
   host::TextScreen screen_;
+  host::RealFileSystem files_;
 };
 
 }  // namespace bench

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/clock.h"
+#include "host/file_system.h"
 #include "host/serial_line.h"
 #include "host/text_screen.h"
 
@@ -55,6 +56,9 @@ class Host {
   // handing the terminal over and taking it back. False when it could not
   // be started.
   virtual bool RunCommandInterpreter() = 0;
+
+  // The files of the machine: DOS-style names, DOS error numbers.
+  virtual FileSystem& Files() = 0;
 
   // A line for the sysop that must outlive the screen: start-up errors and
   // fatal notices. Written to standard error when headless. CP437 text.

@@ -233,17 +233,24 @@ class DoorOnConsole:
         return self.tmux.wait_exit(timeout)
 
 
-class HeadlessDoorKeptLine:
-    """The door without a console, on one end of a socket pair whose copy
-    the BBS (this test) keeps open while the door runs: the caller sees the
-    end of the line only when the door shuts the connection down."""
+class HeadlessDoor:
+    """The door without a console, on one end of a socket pair. With
+    `bbs_keeps_line` the BBS (this test) keeps its copy of the door's end
+    open while the door runs, so the caller sees the end of the line only
+    when the door shuts the connection down; otherwise also when the door
+    ends."""
 
-    def __init__(self, testcase, board, kind="fd"):
+    def __init__(self, testcase, board, kind="fd", bbs_keeps_line=False):
         caller, door = socket.socketpair()
-        testcase.addCleanup(door.close)
-        self.process = Headless(testcase, "tmark", "%s:%d" % (kind, door.fileno()),
-                                args=["TMARK.CFG"], pass_fds=(door.fileno(),), cwd=board,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        if bbs_keeps_line:
+            testcase.addCleanup(door.close)
+        try:
+            self.process = Headless(testcase, "tmark", "%s:%d" % (kind, door.fileno()),
+                                    args=["TMARK.CFG"], pass_fds=(door.fileno(),), cwd=board,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        finally:
+            if not bbs_keeps_line:
+                door.close()
         self.caller = Caller(caller)
         testcase.addCleanup(self.caller.close)
 
@@ -252,4 +259,3 @@ class HeadlessDoorKeptLine:
 
     def wait_exit(self, timeout=DEFAULT_TIMEOUT):
         return self.process.wait_exit(timeout)
-

@@ -178,11 +178,13 @@ class FullDiskTest(unittest.TestCase):
         # The log ends 6 bytes short of a page: the line's first bytes fit,
         # the rest finds the disk full.
         board.write("TMARK.LOG", b"x" * 4088 + b"\r\n" * 1)
-        # A second name keeps the old door information file's page in use,
-        # so the rewrite takes the one free page and the log finds none.
-        os.link(board.path("SFDOORS.DAT"), os.path.join(board.root, "SFDOORS.BAK"))
+        # A second name makes the rewrite of the door information file one
+        # in place, in the page it has, and the BBS's name sees the upgrade;
+        # the full disk then stops the log's next page.
+        backup = os.path.join(board.root, "SFDOORS.BAK")
+        os.link(board.path("SFDOORS.DAT"), backup)
         before = board.snapshot()
-        fill(board.root, leave_bytes=4096)
+        fill(board.root)
         code, stderr, caller = self.run_door(board)
         self.assertEqual(code, 101, stderr)
         self.assertIn(b"Fatal file error 101", stderr)
@@ -190,6 +192,8 @@ class FullDiskTest(unittest.TestCase):
         self.assertEqual(after["TMARK.LOG"], before["TMARK.LOG"])
         self.assertEqual(after["PHONE.DAT"], before["PHONE.DAT"] + phone_record(FIXTURE_NUMBER))
         self.assertEqual(after["SFDOORS.DAT"].split(b"\r\n")[10], b"20")
+        with open(backup, "rb") as f:
+            self.assertEqual(f.read(), after["SFDOORS.DAT"])
 
 
 if __name__ == "__main__":

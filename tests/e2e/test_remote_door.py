@@ -13,7 +13,7 @@ import unittest
 
 from line_support import Headless, read_until
 from remote_door_support import (ANSI_PROBE, BELL, CALLER, CLEAR, CRLF, DoorOnConsole,
-                                 HeadlessDoorKeptLine, agreement_question, at, colour, main_menu,
+                                 HeadlessDoor, agreement_question, at, colour, main_menu,
                                  make_remote_board, press_enter_prompt, progress_screen,
                                  rules_and_countdown, write_line)
 from validation_support import (FIXTURE_NUMBER, date_stamps, fixture_door_info_lines,
@@ -126,7 +126,7 @@ class RulesTest(unittest.TestCase):
     def start(self):
         self.board, _ = make_remote_board(self, extra=("Rules.Dat",))
         self.before = snapshot(self.board)
-        door = HeadlessDoorKeptLine(self, self.board)
+        door = HeadlessDoor(self, self.board, bbs_keeps_line=True)
         self.assertEqual(door.caller.take_until(MENU_CURSOR), CLEAR + main_menu())
         door.caller.send(b"b")
         return door
