@@ -173,6 +173,14 @@ class RemoteCaller:
                                             expected, bytes(self.received[-600:])))
                 self.condition.wait(left)
 
+    def wait_closed(self, timeout=DEFAULT_TIMEOUT):
+        """Waits until the door's end of the line is gone: only then has
+        everything the door sent been received."""
+        with self.condition:
+            if not self.condition.wait_for(lambda: self.closed, timeout):
+                raise AssertionError("the line stayed open; the caller got %r"
+                                     % bytes(self.received[-600:]))
+
     def hang_up(self):
         """The caller drops the line."""
         try:
@@ -183,14 +191,17 @@ class RemoteCaller:
 
     # --- the program ---
     def wait_exit(self, timeout=DEFAULT_TIMEOUT):
-        """The exit code; the program is killed (and the test fails) when it
-        does not end in time."""
+        """The exit code, once everything the program sent has been
+        received; the program is killed (and the test fails) when it does
+        not end in time."""
         try:
-            return self.process.wait(timeout)
+            code = self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             self.kill()
             raise AssertionError("the program did not end within %.0fs; the caller got %r"
                                  % (timeout, self.text()[-600:])) from None
+        self.wait_closed()
+        return code
 
     def stderr(self):
         self.stderr_file.flush()
