@@ -241,9 +241,9 @@ TEST(Utf8LineTest, TelnetCommandsComeOffBeforeTheCallersCharactersAreDecoded) {
   shutdown(pair[0], SHUT_WR);
   while ((n = read(client, buffer, sizeof buffer)) > 0) peer.append(buffer, static_cast<size_t>(n));
   close(client);
-  // After the greeting and the answer to the option request: the glyph.
-  ASSERT_GE(peer.size(), 2u);
-  EXPECT_EQ(peer.substr(peer.size() - 2), "\u00a0");
+  // Among the greeting and the answer to the option request: the glyph, and
+  // no doubled 255.
+  EXPECT_NE(peer.find("\u00a0"), std::string::npos);
   EXPECT_EQ(peer.find("\xFF\xFF"), std::string::npos);
 }
 

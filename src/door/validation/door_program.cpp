@@ -1,5 +1,6 @@
 #include "door/validation/door_program.h"
 
+#include "door/runtime/caller_charset.h"
 #include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
 #include "door/runtime/file_display.h"
@@ -85,6 +86,8 @@ std::string StoredPhoneNumber(const std::string& number) {
 void DoorMain(ValidationContext& door) {
   door.session.ProgramName = kProgramName;
   if (!door.session.AnsiMode) AnsiCheck(door);
+  // With --charset=auto: the terminal answers cursor requests by now.
+  DoorSettleCallerCharset(door);
   ShowIntro(door);
   CheckEligibility(door);
   MainMenu(door);
