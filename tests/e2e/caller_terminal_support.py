@@ -20,6 +20,14 @@ _PC_LOW_GLYPHS = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§
 _PC_ACTS_ON = {0, 7, 8, 9, 10, 12, 13, 27, 127}
 
 
+# ANSI colour digit to PC colour index and back (red and blue swap places).
+_PC_COLOUR_OF_DIGIT = (0, 4, 2, 6, 1, 5, 3, 7)
+
+
+def _pc_colour(ansi):
+    return _PC_COLOUR_OF_DIGIT[ansi & 7] + (ansi & 8)
+
+
 def pc_font(data):
     """The door's bytes as a PC terminal shows them, as UTF-8."""
     return "".join(chr(b) if b in _PC_ACTS_ON else _PC_LOW_GLYPHS[b] if b < 32
@@ -28,8 +36,9 @@ def pc_font(data):
 
 class Screen:
     """What the terminal shows: 25 rows of 80 cells (a blank for an empty
-    cell), the foreground colour of each (0-15, None for the default), the
-    cursor (column, row) counted from 1."""
+    cell), the foreground colour of each as a PC colour (0-15, bright when
+    bold; None for the terminal's default), the cursor (column, row)
+    counted from 1."""
 
     def __init__(self, rows, colours, cursor):
         self.rows = rows
@@ -113,7 +122,8 @@ class TerminalCaller:
                 rows.append("".join(chr(int(code, 16)) if code != "0" else " "
                                     for code in rest.split()))
             elif kind == "colour":
-                colours.append([None if digit == "." else int(digit, 16) for digit in rest])
+                colours.append([None if digit == "." else _pc_colour(int(digit, 16))
+                                for digit in rest])
             elif kind == "cursor":
                 row, column = (int(n) for n in rest.split())
                 cursor = (column, row)

@@ -7,12 +7,15 @@ divider; and the screens start at the top (a clear is followed by a home).
 The sysop's console is tmux; it shows the same glyphs whatever the caller's
 charset."""
 
-import os
 import unittest
 
+import test_telnet_server
 from caller_terminal_support import TerminalCaller
 from remote_door_support import DoorOnConsole, make_remote_board
+from tollmark_e2e import Tmux
 from validation_support import FIXTURE_NUMBER, phone_record, read, write
+
+PROBE = b"\x1b[6n\xc3\xa7\x1b[6n"
 
 INTRO = (b"\xfe Welcome to the board \x03\r\n"
          b"\xfe Please read the rules \x10 \x01\r\n")
@@ -93,6 +96,8 @@ class CharsetScreens:
         caller.wait_end()
         self.assertEqual(self.door.wait_exit(), 0)
         self.assertEqual(read(board, "PHONE.DAT"), phone_before + phone_record(FIXTURE_NUMBER))
+        # Only a door told to find out asks the terminal.
+        self.assertEqual(PROBE in caller.received, "--charset=auto" in self.args)
 
     def test_the_refusal(self):
         board, _ = make_remote_board(self)
@@ -108,7 +113,7 @@ class CharsetScreens:
                          + ("", "", TOP, BOTTOM, PROMPT))
         self.assertEqual(screen.colour_at(2, 8), 4)
         self.door.tmux.wait_for(REFUSAL[0])
-        self.assertEqual(self.door.tmux.text_at(1, 3, 80), TITLE)
+        self.assertEqual(self.door.tmux.text_at(1, 3, len(TITLE)), TITLE)
 
         caller.type("\r")
         caller.wait_end()
@@ -124,7 +129,7 @@ class CharsetScreens:
         screen = caller.wait_for("[ Chat Mode ]")
         # The menu is gone: the form feed alone only moves an xterm down.
         self.assert_rows(screen, 1, ("",) * 10 + (DIVIDER,) + ("",) * 14)
-        self.assertEqual(screen.colour_at(1, 11), 11)
+        self.assertEqual(screen.colour_at(1, 11), 14)
         self.assertEqual(screen.colour_at(35, 11), 10)
         self.assertEqual(screen.cursor, (1, 1))
 
@@ -160,6 +165,23 @@ class Utf8TerminalFoundOutTest(Utf8TerminalTest):
 
 class PcTerminalFoundOutTest(PcTerminalTest):
     args = ("--charset=auto",)
+
+
+class TelnetDoorServerTest(unittest.TestCase):
+    """The telnet door server with --charset=auto, and the plain telnet
+    client on tmux (a UTF-8 terminal) as the caller."""
+
+    def test_a_telnet_caller_on_a_utf8_terminal_sees_the_boxes(self):
+        board, _ = make_remote_board(self)
+        port = test_telnet_server.start_door_server(self, board, "TMARK.CFG", "--charset=auto")
+        caller = Tmux(["telnet", "127.0.0.1", str(port)])
+        self.addCleanup(caller.kill)
+        caller.wait_for("What Is Your Preference JANE ?")
+        rows = caller.lines()
+        self.assertEqual(rows[1:4], [padded(TOP), padded(PROGRAM), padded(BOTTOM)])
+        self.assertEqual(caller.text_at(24, 8, 21), "[B] Begin Validation?")
+        caller.send_text("q")
+        caller.wait_for("Connection closed by foreign host")
 
 
 if __name__ == "__main__":

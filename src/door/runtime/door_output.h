@@ -31,4 +31,9 @@ void LineWrite(DoorContext& door, std::string_view text);
 
 inline constexpr uint8_t kColourDigitTable[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// How the door clears an ANSI caller's screen: the clear, then the cursor
+// home, which only a DOS or BBS terminal does as part of the clear (an
+// xterm-like one leaves the cursor where it was).
+inline constexpr char kAnsiClearAndHome[] = "\x1b[2J\x1b[H";
+
 }  // namespace door
