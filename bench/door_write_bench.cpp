@@ -41,7 +41,7 @@ bool ConnectedPair(int ends[2]) {
   return ends[0] >= 0;
 }
 
-void BM_DoorWrite(benchmark::State& state) {
+void BM_DoorWriteOneCallWarm(benchmark::State& state) {
   const std::string text = bench::MakeDoorText(1 << 20);
   int ends[2];
   if (!ConnectedPair(ends)) {
@@ -70,6 +70,6 @@ void BM_DoorWrite(benchmark::State& state) {
   caller.join();
   host::ShutdownRealHost(*realHost);
 }
-BENCHMARK(BM_DoorWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DoorWriteOneCallWarm)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,30 +6,16 @@ does, and the checks every run shares (no sanitizer report, no hang)."""
 
 import os
 import shutil
-import signal
 import socket
 import subprocess
 import tempfile
 import threading
 import time
 
-from tollmark_e2e import DEFAULT_TIMEOUT, build_path, fixture_path, make_temp_dir
+from tollmark_e2e import (DEFAULT_TIMEOUT, FIXTURE_NUMBER, build_path, dos_lines, exit_code_of,
+                          fixture_path, make_temp_dir, stop_process)
 
-FIXTURE_NUMBER = b"555-246-8100"
 CALLER_NAME = b"Marcus Wendt"
-# What a sanitizer or the C++ runtime writes when something went wrong.
-CRASH_MARKS = (b"Sanitizer", b"runtime error:", b"terminate called", b"Segmentation fault",
-               b"Aborted", b"core dumped")
-
-
-def dos_lines(*lines):
-    return b"".join((line if isinstance(line, bytes) else line.encode("cp437")) + b"\r\n"
-                    for line in lines)
-
-
-def phone_record(number):
-    return bytes([len(number)]) + number.ljust(12, b"\0")
-
 
 def door_sys(name=CALLER_NAME, port=b"COM1:", rate=b"38400", level=b"30", minutes=b"45",
              graphics=b"GR"):
@@ -37,7 +23,7 @@ def door_sys(name=CALLER_NAME, port=b"COM1:", rate=b"38400", level=b"30", minute
     lines = [port, rate, b"8", b"1", rate, b"Y", b"Y", b"Y", b"Y", name, b"Bremerton, WA",
              b"360 555-0142", b"360 555-0199", b"SECRET", level, b"17", b"03/06/96", b"2700",
              minutes, graphics]
-    return dos_lines(*lines)
+    return dos_lines(lines)
 
 
 def door_info(number=FIXTURE_NUMBER):
@@ -45,12 +31,12 @@ def door_info(number=FIXTURE_NUMBER):
     with open(fixture_path("validation", "SFDOORS.DAT"), "rb") as f:
         lines = f.read().split(b"\r\n")[:39]
     lines[30] = number
-    return dos_lines(*lines)
+    return dos_lines(lines)
 
 
 def config(drop_dir, bbs_type=b"GAP", locked=b"0", level=b"20", minutes=b"30"):
-    return dos_lines(bbs_type, drop_dir.upper().encode(), b"THE LIGHTHOUSE BBS", b"HAROLD FINCH",
-                     locked, level, minutes)
+    return dos_lines([bbs_type, drop_dir.upper().encode(), b"THE LIGHTHOUSE BBS", b"HAROLD FINCH",
+                      locked, level, minutes])
 
 
 class Board:
@@ -195,11 +181,9 @@ class RemoteCaller:
         received; the program is killed (and the test fails) when it does
         not end in time."""
         try:
-            code = self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            self.kill()
-            raise AssertionError("the program did not end within %.0fs; the caller got %r"
-                                 % (timeout, self.text()[-600:])) from None
+            code = exit_code_of(self.process, timeout)
+        except AssertionError as error:
+            raise AssertionError("%s; the caller got %r" % (error, self.text()[-600:])) from None
         self.wait_closed()
         return code
 
@@ -213,9 +197,7 @@ class RemoteCaller:
             os.kill(self.process.pid, number)
 
     def kill(self):
-        if self.process.poll() is None:
-            os.kill(self.process.pid, signal.SIGKILL)
-            self.process.wait()
+        stop_process(self.process)
 
     def close(self):
         self.kill()
@@ -224,14 +206,6 @@ class RemoteCaller:
         except OSError:
             pass
         self.stderr_file.close()
-
-
-def crash_report(stderr):
-    """The part of a program's standard error that shows a crash, or None."""
-    for mark in CRASH_MARKS:
-        if mark in stderr:
-            return stderr.decode("latin-1")
-    return None
 
 
 # The door's prompts and what a caller who wants to be validated answers.

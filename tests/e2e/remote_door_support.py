@@ -12,7 +12,7 @@ import time
 
 from golden_streams import assert_golden_stream
 from line_support import Headless
-from tollmark_e2e import DEFAULT_TIMEOUT, Tmux, build_path, make_temp_dir
+from tollmark_e2e import DEFAULT_TIMEOUT, Tmux, build_path, dos_lines, make_temp_dir
 from validation_support import make_board
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -34,10 +34,6 @@ COUNTDOWN_TIMEOUT = 60
 
 # --- the board ------------------------------------------------------------
 
-def crlf_lines(lines):
-    return b"".join(line + CRLF for line in lines)
-
-
 def make_remote_board(testcase, ansi=True, extra=()):
     """A GAP board from the validation fixtures (their SFDOORS.DAT and
     PHONE.DAT, the display files in `extra`), its drop file in a node
@@ -48,9 +44,9 @@ def make_remote_board(testcase, ansi=True, extra=()):
     door_sys = [b"COM1:", b"38400", b"8", b"1", b"Y", b"Y", b"Y", b"Y", b"SOMEWHERE", CALLER,
                 b"", b"", b"", b"", b"30", b"", b"", b"", b"45", b"GR" if ansi else b"NG"]
     with open(os.path.join(node, "DOOR.SYS"), "wb") as f:
-        f.write(crlf_lines(door_sys))
+        f.write(dos_lines(door_sys))
     with open(os.path.join(board, "TMARK.CFG"), "wb") as f:
-        f.write(crlf_lines([b"GAP", node.encode(), b"THE BOARD", b"THE SYSOP", b"0",
+        f.write(dos_lines([b"GAP", node.encode(), b"THE BOARD", b"THE SYSOP", b"0",
                             NEW_LEVEL, ADDED_MINUTES]))
     return board, node
 

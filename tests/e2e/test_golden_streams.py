@@ -8,10 +8,10 @@ import os
 import unittest
 
 from remote_door_support import (AGREEMENT_QUESTION, ANSI_ANSWER, ANSI_PROBE, CALLER,
-                                 COUNTDOWN_PROMPT, COUNTDOWN_TIMEOUT, CRLF, MENU_CURSOR, PROMPT,
+                                 COUNTDOWN_PROMPT, COUNTDOWN_TIMEOUT, MENU_CURSOR, PROMPT,
                                  DoorOnConsole, HeadlessDoor, RecordedCall, make_remote_board)
-from validation_support import (FIXTURE_NUMBER, date_stamps, fixture_door_info_lines,
-                                phone_record, read, snapshot, write)
+from tollmark_e2e import FIXTURE_NUMBER, dos_lines, phone_file, phone_record
+from validation_support import date_stamps, fixture_door_info_lines, read, snapshot, write
 
 DISPLAY_FILES = ("Intro.Dat", "Rules.Dat", "Valid.Dat")
 CHAT_BANNER_END = b"]\x1b[1;1H\x1b[0;1;37;40m"  # the divider drawn, the sysop's half ready
@@ -37,8 +37,7 @@ class GoldenStreamTest(unittest.TestCase):
         expected[10] = b"20"
         expected[15] = b"1800"
         expected[38] = b"N/A"
-        self.assertEqual(read(self.board_dir, "SFDOORS.DAT"),
-                         b"".join(line + CRLF for line in expected))
+        self.assertEqual(read(self.board_dir, "SFDOORS.DAT"), dos_lines(expected))
         self.assertEqual(read(self.board_dir, "PHONE.DAT"),
                          phone_before + phone_record(FIXTURE_NUMBER))
         self.assertIn(read(self.board_dir, "TMARK.LOG"),
@@ -74,7 +73,7 @@ class GoldenStreamTest(unittest.TestCase):
 
     def test_number_in_use(self):
         board = self.board()
-        write(board, "PHONE.DAT", phone_record(b"000-000-0000") + phone_record(FIXTURE_NUMBER))
+        write(board, "PHONE.DAT", phone_file([b"000-000-0000", FIXTURE_NUMBER]))
         self.before = snapshot(board)
         call = RecordedCall(HeadlessDoor(self, board))
         call.answer(b" Press <ENTER> To Find Out Why?", b"\r")
