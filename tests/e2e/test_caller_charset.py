@@ -12,8 +12,8 @@ import unittest
 import test_telnet_server
 from caller_terminal_support import TerminalCaller
 from remote_door_support import DoorOnConsole, make_remote_board
-from tollmark_e2e import Tmux
-from validation_support import FIXTURE_NUMBER, phone_record, read, write
+from tollmark_e2e import FIXTURE_NUMBER, Tmux, phone_record
+from validation_support import read, write
 
 PROBE = b"\x1b[6n\xc3\xa7\x1b[6n"
 
