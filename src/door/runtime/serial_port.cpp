@@ -5,7 +5,7 @@
 
 #include "door/runtime/caller_charset.h"
 #include "door/runtime/door_context.h"
-#include "door/runtime/door_start.h"
+#include "door/runtime/startup_error.h"
 #include "host/host.h"
 #include "host/signals.h"
 
