@@ -2,7 +2,7 @@
 // option asks, and the probe that finds out at the start of the call, on
 // the fake line and the virtual clock.
 
-#include "door/runtime/caller_charset.h"
+#include "door/runtime/charset_probe.h"
 
 #include <gtest/gtest.h>
 

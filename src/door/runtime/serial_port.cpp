@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "door/runtime/caller_charset.h"
+#include "door/runtime/charset_line.h"
 #include "door/runtime/door_context.h"
 #include "door/runtime/startup_error.h"
 #include "host/host.h"

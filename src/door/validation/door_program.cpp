@@ -1,7 +1,7 @@
 #include "door/validation/door_program.h"
 
 #include "door/runtime/ansi_detection.h"
-#include "door/runtime/caller_charset.h"
+#include "door/runtime/charset_probe.h"
 #include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
 #include "door/validation/door_info_file.h"

@@ -1,21 +1,11 @@
 #pragma once
-// The caller's charset (--charset): the line translated between the PC's
-// characters and UTF-8, and the probe that finds out at the start of a
-// call whether the caller's terminal speaks UTF-8.
-
-#include <memory>
-
-#include "host/serial_line.h"
+// The probe of --charset=auto: finds out at the start of a call whether the
+// caller's terminal speaks UTF-8, and switches the line's translation on
+// when it does.
 
 namespace door {
 
 struct DoorContext;
-
-// The line as the option wants it, when the port opens: as it is for
-// cp437; wrapped in the UTF-8 translation for utf-8 (translating at once)
-// and for auto (translating once the probe has found a UTF-8 terminal).
-std::unique_ptr<host::SerialLine> LineForCallerCharset(DoorContext& door,
-                                                        std::unique_ptr<host::SerialLine> line);
 
 // With --charset=auto and a caller on the line: asks the caller's terminal
 // and translates from then on when it speaks UTF-8. The door calls it once,

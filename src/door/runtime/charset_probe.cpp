@@ -1,6 +1,6 @@
-#include "door/runtime/caller_charset.h"
+#include "door/runtime/charset_probe.h"
 
-#include <string>
+#include <cstdint>
 
 #include "door/runtime/door_context.h"
 #include "door/runtime/door_output.h"
@@ -109,15 +109,6 @@ CursorReports ReadCursorReports(DoorContext& door, int16_t ticks) {
 }
 
 }  // namespace
-
-std::unique_ptr<host::SerialLine> LineForCallerCharset(DoorContext& door,
-                                                        std::unique_ptr<host::SerialLine> line) {
-  const CallerCharset charset = door.options.charset;
-  if (charset == CallerCharset::kCp437) return line;
-  auto utf8 = std::make_unique<host::Utf8Line>(std::move(line), charset == CallerCharset::kUtf8);
-  door.port.utf8 = utf8.get();
-  return utf8;
-}
 
 void DoorSettleCallerCharset(DoorContext& door) {
   if (door.options.charset != CallerCharset::kAuto || !door.session.Remote()) return;
