@@ -16,10 +16,6 @@ from tollmark_e2e import (DEFAULT_TIMEOUT, FIXTURE_NUMBER, build_path, dos_lines
                           fixture_path, make_temp_dir, stop_process)
 
 CALLER_NAME = b"Marcus Wendt"
-# What a sanitizer or the C++ runtime writes when something went wrong.
-CRASH_MARKS = (b"Sanitizer", b"runtime error:", b"terminate called", b"Segmentation fault",
-               b"Aborted", b"core dumped")
-
 
 def door_sys(name=CALLER_NAME, port=b"COM1:", rate=b"38400", level=b"30", minutes=b"45",
              graphics=b"GR"):
@@ -96,7 +92,8 @@ class RemoteCaller:
 
     PROBE = b"\x1b[6n"
 
-    def __init__(self, cwd, args=("TMARK.CFG",), program="tmark", env=None, answer_probe=True):
+    def __init__(self, cwd, args=("TMARK.CFG",), program="tmark", env=None, answer_probe=True,
+                 run_as=()):
         self.caller, door_end = socket.socketpair()
         self.received = bytearray()
         self.cursor = 0  # what the prompt driver has already answered
@@ -109,8 +106,10 @@ class RemoteCaller:
         environment.update(env or {})
         # The descriptor keeps its number in the door, as a BBS hands it over.
         environment["TMARK_COM1"] = "fd:%d" % door_end.fileno()
+        # `run_as`: a command that runs the program as another user
+        # (setpriv ...), as a BBS that starts its doors so does.
         self.process = subprocess.Popen(
-            [build_path(program)] + list(args), cwd=cwd, env=environment,
+            list(run_as) + [build_path(program)] + list(args), cwd=cwd, env=environment,
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.stderr_file,
             start_new_session=True, pass_fds=(door_end.fileno(),))
         door_end.close()  # the door holds the only copy: its end is the caller's carrier
@@ -210,14 +209,6 @@ class RemoteCaller:
         except OSError:
             pass
         self.stderr_file.close()
-
-
-def crash_report(stderr):
-    """The part of a program's standard error that shows a crash, or None."""
-    for mark in CRASH_MARKS:
-        if mark in stderr:
-            return stderr.decode("latin-1")
-    return None
 
 
 # The door's prompts and what a caller who wants to be validated answers.

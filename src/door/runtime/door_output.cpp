@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "door/runtime/colour_digits.h"
 #include "door/runtime/door_context.h"
 #include "door/runtime/local_ansi.h"
 #include "door/runtime/serial_port.h"
@@ -128,7 +129,7 @@ int16_t DoorBackground(DoorContext& door) { return door.host.Screen().Attribute(
 
 void DoorClearScreen(DoorContext& door) {
   if (door.session.AnsiMode)
-    DoorWrite(door, "\x1b[2J");
+    DoorWrite(door, kAnsiClearAndHome);
   else
     DoorWrite(door, "\f");
   DoorStatusLine(door, false);

@@ -1,19 +1,20 @@
 #pragma once
-// Text file display, ANSI detection, the modem hang-up.
+// Text file display: a display file shown to both screens as it is.
 
-#include <cstdint>
+#include <memory>
 #include <string>
+
+#include "host/file_system.h"
 
 namespace door {
 
 struct DoorContext;
 
-void DoorShowFile(DoorContext& door, const std::string& fileName);
-bool DoorDetectAnsi(DoorContext& door);
-void DoorHangUp(DoorContext& door);
-void ModemCommand(DoorContext& door, const std::string& command);
-int16_t WaitChar(DoorContext& door, int16_t seconds);
-
-inline constexpr char kHangUpCommand[] = "~~~+++~~~ATH0^M";
+// A display file opened for reading; null when it does not open, for a
+// missing display file is skipped without a message.
+std::unique_ptr<host::File> OpenDisplayFile(DoorContext& door, const std::string& fileName);
+// Each line of the open file through DoorWriteLn; a file that fails after
+// opening is a fatal file error.
+void DoorShowFile(DoorContext& door, host::File& file);
 
 }  // namespace door

@@ -3,9 +3,9 @@
 #include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
 #include "door/runtime/file_display.h"
-#include "door/validation/door_files.h"
+#include "door/runtime/hang_up.h"
 #include "door/validation/door_info_file.h"
-#include "door/validation/door_program.h"
+#include "door/validation/door_phone_database.h"
 #include "door/validation/screen_pieces.h"
 #include "door/validation/validation_context.h"
 #include "door/validation/validation_log.h"
@@ -13,7 +13,6 @@
 #include "host/program_exit.h"
 #include "shared/config_file.h"
 #include "shared/dos_text.h"
-#include "shared/file_probe.h"
 #include "shared/phone_database.h"
 
 namespace door {
@@ -118,9 +117,10 @@ void RunValidation(ValidationContext& door) {
 }
 
 void ShowRules(DoorContext& door) {
-  if (!shared::OpensForReading(door.host.Files(), kRulesFile)) return;
+  std::unique_ptr<host::File> rules = OpenDisplayFile(door, kRulesFile);
+  if (!rules) return;
   DoorClearScreen(door);
-  DoorShowFile(door, kRulesFile);
+  DoorShowFile(door, *rules);
   CountdownPause(door);
   DoorSetColor(door, 9, 0);
   DoorWriteLn(door, "");
