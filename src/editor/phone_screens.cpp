@@ -50,8 +50,8 @@ bool AddOneNumber(host::Host& host) {
   if (answer == 'Y') {
     if (database.FindPhoneNumber(entry.number)) {
       NumberAlert(host, entry.number, " Already Exists In DataBase!");
-    } else {
-      database.StorePhoneNumber(entry.number);
+    } else if (!database.StorePhoneNumber(entry.number)) {
+      NumberAlert(host, entry.number, " Was Not Added, The DataBase Is Full!");
     }
   }
   CloseEditorDatabase(database);

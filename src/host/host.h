@@ -52,8 +52,9 @@ class Host {
   virtual std::unique_ptr<SerialLine> OpenLine(int port, std::string* reason) = 0;
 
   // Runs the command interpreter on the sysop's terminal and waits for it,
-  // handing the terminal over and taking it back. False when it could not
-  // be started.
+  // handing the terminal over and taking it back. The screen is shown
+  // first; the interpreter starts at its cursor and scrolls inside its
+  // window. False when it could not be started.
   virtual bool RunCommandInterpreter() = 0;
 
   // A line for the sysop that must outlive the screen: start-up errors and

@@ -6,7 +6,12 @@ namespace host {
 
 namespace {
 
-// Nothing to see: blanks on black.
+void AppendRange(std::vector<int>* rows, int first, int last) {
+  for (int row = first; row <= last; ++row) rows->push_back(row);
+}
+
+}  // namespace
+
 bool RowLooksEmpty(const TextScreen& screen, int row) {
   for (int column = 1; column <= TextScreen::kColumns; ++column) {
     const Cell cell = screen.CellAt(column, row);
@@ -15,12 +20,6 @@ bool RowLooksEmpty(const TextScreen& screen, int row) {
   }
   return true;
 }
-
-void AppendRange(std::vector<int>* rows, int first, int last) {
-  for (int row = first; row <= last; ++row) rows->push_back(row);
-}
-
-}  // namespace
 
 std::vector<int> ShownScreenRows(const TextScreen& screen, int terminalRows) {
   std::vector<int> rows;

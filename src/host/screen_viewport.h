@@ -16,4 +16,7 @@ namespace host {
 // all 25 when the terminal has room for them.
 std::vector<int> ShownScreenRows(const TextScreen& screen, int terminalRows);
 
+// Nothing to see in the row: blanks on black.
+bool RowLooksEmpty(const TextScreen& screen, int row);
+
 }  // namespace host

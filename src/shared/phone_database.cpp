@@ -146,13 +146,13 @@ void PhoneDatabase::AppendPhoneNumber(const std::string& number) {
   AppendLocked(number);
 }
 
-void PhoneDatabase::StorePhoneNumber(const std::string& number) {
+bool PhoneDatabase::StorePhoneNumber(const std::string& number) {
   WriteLock lock(file_);
   if (std::optional<int16_t> slot = FindIn(ReadRecords(), kFreeSlot)) {
     WriteRecord(*slot, number);
-  } else {
-    AppendLocked(number);
+    return true;
   }
+  return AppendLocked(number);
 }
 
 void PhoneDatabase::ClearPhoneRecord(int16_t index) {

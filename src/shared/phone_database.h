@@ -38,8 +38,9 @@ class PhoneDatabase {
   std::optional<int16_t> FindPhoneNumber(const std::string& number);
   // Writes the first 12 characters of `number` at index = record count.
   void AppendPhoneNumber(const std::string& number);
-  // Fills the first free slot, else appends.
-  void StorePhoneNumber(const std::string& number);
+  // Fills the first free slot, else appends. False when the database is
+  // full (32,767 records, none free) and nothing was written.
+  bool StorePhoneNumber(const std::string& number);
   // Writes the free-slot text into record `index`.
   void ClearPhoneRecord(int16_t index);
   // The text of record `index` (empty when it cannot be read).

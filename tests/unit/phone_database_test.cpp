@@ -195,7 +195,7 @@ TEST_F(PhoneDatabaseTest, BeyondThe16BitCountNothingIsSeenOrWritten) {
   EXPECT_EQ(db.FindPhoneNumber("222-222-2222"), std::nullopt);
   EXPECT_EQ(db.RecordText(32767), "");
   db.AppendPhoneNumber("333-333-3333");
-  db.StorePhoneNumber("444-444-4444");  // no free slot among the counted records
+  EXPECT_FALSE(db.StorePhoneNumber("444-444-4444"));  // no free slot among the counted records
   EXPECT_FALSE(db.AppendIfAbsent("555-555-5555"));
   EXPECT_EQ(DatabaseBytes(), bytes);
 }
@@ -206,7 +206,7 @@ TEST_F(PhoneDatabaseTest, AFullDatabaseStillFillsAFreeSlot) {
   bytes.replace(13 * 32766, 13, kFree);
   WriteDatabase(bytes);
   PhoneDatabase db = Opened();
-  db.StorePhoneNumber("444-444-4444");
+  EXPECT_TRUE(db.StorePhoneNumber("444-444-4444"));
   EXPECT_EQ(db.FindPhoneNumber("444-444-4444"), 32766);
   EXPECT_EQ(db.RecordCount(), 32767);
 }
