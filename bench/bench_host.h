@@ -5,13 +5,13 @@
 #include <cstdint>
 
 #include "host/host.h"
+#include "host/real_file_system.h"
 
 namespace bench {
 
 class BenchHost : public host::Host {
  public:
-  explicit BenchHost(uint8_t key = 13) : key_(key) { host::SetActiveHost(this); }
-  ~BenchHost() override { host::SetActiveHost(nullptr); }
+  explicit BenchHost(uint8_t key = 13) : key_(key) {}
 
   host::TimeOfDay Now() override { return {}; }
   host::CalendarDate Today() override { return {}; }
@@ -33,6 +33,7 @@ class BenchHost : public host::Host {
     return nullptr;
   }
   bool RunCommandInterpreter() override { return false; }
+  host::FileSystem& Files() override { return files_; }
   void ConsoleNotice(const std::string&) override {}
 
   int64_t keysRead = 0;
@@ -40,6 +41,7 @@ class BenchHost : public host::Host {
  private:
   uint8_t key_;
   host::TextScreen screen_;
+  host::RealFileSystem files_;
 };
 
 }  // namespace bench

@@ -1,35 +1,33 @@
 # Installing Tollmark and packing it for Debian.
 #
-#   cmake --install build --prefix /usr/local    the two programs and their manual pages
+#   cmake --install build --prefix /usr/local    the two programs, their manual pages, the
+#                                                README, copyright, changelog and examples
 #   cpack --config build/CPackConfig.cmake        tollmark_<version>_<arch>.deb
 
 include(GNUInstallDirs)
 
 install(TARGETS tmark tmarkcfg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Manual pages are installed compressed, as man(1) reads them and Debian
-# expects them; -n keeps the name and time out of the archive, so the same
-# page always gives the same bytes.
-find_program(TOLLMARK_GZIP gzip REQUIRED)
-set(tollmark_man_pages tmark.1 tmarkcfg.1)
-set(tollmark_compressed_pages)
-foreach(page ${tollmark_man_pages})
-  set(source ${CMAKE_SOURCE_DIR}/doc/man/${page})
-  set(copy ${CMAKE_BINARY_DIR}/man/${page})
-  set(compressed ${copy}.gz)
-  add_custom_command(
-    OUTPUT ${compressed}
-    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
-    COMMAND ${TOLLMARK_GZIP} -9 -n -f ${copy}
-    DEPENDS ${source}
-    COMMENT "Compressing manual page ${page}"
-    VERBATIM)
-  list(APPEND tollmark_compressed_pages ${compressed})
-endforeach()
-add_custom_target(man_pages ALL DEPENDS ${tollmark_compressed_pages})
-install(FILES ${tollmark_compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(tollmark_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/tollmark)
 
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tollmark)
+# The manual pages, the changelog and the README are made at install time
+# (cmake/InstallDocs.cmake), so that installing needs nothing built but the
+# two programs.
+find_program(TOLLMARK_GZIP gzip REQUIRED)
+install(CODE "
+  set(TOLLMARK_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\")
+  set(TOLLMARK_STAGING_DIR \"${CMAKE_BINARY_DIR}/install-docs\")
+  set(TOLLMARK_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
+  set(TOLLMARK_DOCDIR \"${tollmark_docdir}\")
+  set(TOLLMARK_GZIP \"${TOLLMARK_GZIP}\")
+  include(\"${CMAKE_SOURCE_DIR}/cmake/InstallDocs.cmake\")
+")
+install(FILES ${CMAKE_SOURCE_DIR}/doc/copyright DESTINATION ${tollmark_docdir})
+
+# The examples: the demo board with its display files and the telnet door
+# server.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/demo/ DESTINATION ${tollmark_docdir}/examples/demo)
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/tmark-telnetd.sh DESTINATION ${tollmark_docdir}/examples)
 
 set(TOLLMARK_PACKAGE_MAINTAINER "Tollmark maintainers <tollmark@localhost>"
     CACHE STRING "Maintainer named in the Debian package")
@@ -58,8 +56,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # programs really link (ncursesw, tinfo, libc, libstdc++, libgcc).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-# Only the programs and their pages go into the package: the test and
-# benchmark programs are never installed.
+# Only what is installed above goes into the package: the test and
+# benchmark programs never are.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
 include(CPack)

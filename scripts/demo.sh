@@ -4,8 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLLMARK_TESTS=OFF >/dev/null
-cmake --build build -j "$(nproc)" --target tmark tmarkcfg
+scripts/build.sh build
 board=$(mktemp -d "${TMPDIR:-/tmp}/tollmark-demo.XXXXXX")
 cp -r demo/. "$board/"
 echo "Demo board: $board"

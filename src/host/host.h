@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/clock.h"
+#include "host/file_system.h"
 #include "host/serial_line.h"
 #include "host/text_screen.h"
 
@@ -57,13 +58,12 @@ class Host {
   // window. False when it could not be started.
   virtual bool RunCommandInterpreter() = 0;
 
+  // The files of the machine: DOS-style names, DOS error numbers.
+  virtual FileSystem& Files() = 0;
+
   // A line for the sysop that must outlive the screen: start-up errors and
   // fatal notices. Written to standard error when headless. CP437 text.
   virtual void ConsoleNotice(const std::string& cp437Text) = 0;
 };
-
-// The host the programs run on; set by each main and by the tests.
-Host& ActiveHost();
-void SetActiveHost(Host* host);
 
 }  // namespace host

@@ -18,6 +18,7 @@
 #include "host/command_interpreter.h"
 #include "host/cp437.h"
 #include "host/line_backends.h"
+#include "host/real_file_system.h"
 #include "host/program_exit.h"
 #include "host/signals.h"
 #include "host/system_clock.h"
@@ -204,6 +205,8 @@ class RealHost : public Host {
     return started;
   }
 
+  FileSystem& Files() override { return files_; }
+
   void ConsoleNotice(const std::string& cp437Text) override {
     if (console_) return;  // the screen shows it, and it stays after exit
     if (StandardErrorIsTheCallersLine()) return;
@@ -245,6 +248,7 @@ class RealHost : public Host {
   int wakeFd_ = -1;
   TextScreen screen_;
   std::deque<uint8_t> keys_;
+  RealFileSystem files_;
 };
 
 }  // namespace

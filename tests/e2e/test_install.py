@@ -12,10 +12,9 @@ import os
 import re
 import shutil
 import subprocess
-import tempfile
 import unittest
 
-from tollmark_e2e import BUILD, HERE
+from tollmark_e2e import BUILD, HERE, make_temp_dir
 
 SOURCE = os.path.abspath(os.path.join(HERE, "..", ".."))
 MAN_PAGES = ("tmark.1", "tmarkcfg.1")
@@ -72,9 +71,9 @@ class InstalledProgramChecks:
 
     def assert_door_reports_missing_config_name(self, bindir):
         """False when the door is still its placeholder and nothing was checked."""
-        with tempfile.TemporaryDirectory(prefix="tollmark-install-run-") as board:
-            result = run_headless(os.path.join(bindir, "tmark"), board)
-            self.assertEqual(os.listdir(board), [], "the start-up error wrote a file")
+        board = make_temp_dir(self, prefix="tollmark-install-run-")
+        result = run_headless(os.path.join(bindir, "tmark"), board)
+        self.assertEqual(os.listdir(board), [], "the start-up error wrote a file")
         if PLACEHOLDER in result.stderr:
             return False
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -82,9 +81,48 @@ class InstalledProgramChecks:
         self.assertEqual(result.stdout, b"", "the start-up error reached standard output")
         return True
 
+    def assert_documentation_installed(self, root, prefix):
+        """The manual pages, the README, copyright, changelog and examples
+        under `root` (where the files are), installed for `prefix` (where
+        the sysop finds them: the same, or /usr in the package)."""
+        for page in MAN_PAGES:
+            installed = os.path.join(root, "share", "man", "man1", page + ".gz")
+            with gzip.open(installed, "rb") as compressed, \
+                    open(os.path.join(SOURCE, "doc", "man", page), "rb") as source:
+                self.assertEqual(compressed.read(), source.read(), page)
+        docdir = os.path.join(root, "share", "doc", "tollmark")
+        with open(os.path.join(docdir, "copyright"), encoding="utf-8") as f:
+            copyright_text = f.read()
+        self.assertRegex(copyright_text, r"(?m)^Copyright: \S")
+        with gzip.open(os.path.join(docdir, "changelog.gz"), "rt", encoding="utf-8") as f:
+            self.assertEqual(f.readline().split()[:2],
+                             ["tollmark", "(%s)" % cache_value("CMAKE_PROJECT_VERSION")],
+                             "the changelog's last entry is not this version")
+        examples = os.path.join(docdir, "examples")
+        for name in os.listdir(os.path.join(SOURCE, "demo")):
+            with open(os.path.join(examples, "demo", name), "rb") as installed, \
+                    open(os.path.join(SOURCE, "demo", name), "rb") as source:
+                self.assertEqual(installed.read(), source.read(), name)
+        server = os.path.join(examples, "tmark-telnetd.sh")
+        self.assertTrue(os.access(server, os.X_OK), "%s is not executable" % server)
+        self.assert_readme_names_installed_paths(os.path.join(docdir, "README.md"), root, prefix)
+
+    def assert_readme_names_installed_paths(self, readme, root, prefix):
+        with open(readme, encoding="utf-8") as f:
+            text = f.read()
+        self.assertNotIn("<!--", text, "a mark of the source tree was left in")
+        for relative in ("scripts/", "demo/", "doc/", "build/", "build-", "tests/", "fuzz/"):
+            self.assertNotRegex(text, r"(^|[\s`(])%s" % re.escape(relative),
+                                "the installed README names %s of the source tree" % relative)
+        named = set(re.findall(r"%s/[^\s`)'\"]+" % re.escape(prefix), text))
+        self.assertIn("%s/share/doc/tollmark/examples/demo/" % prefix, named)
+        for path in named:
+            self.assertTrue(os.path.exists(root + path[len(prefix):]),
+                            "the installed README names %s, which is not installed" % path)
+
     def assert_editor_needs_terminal(self, bindir):
-        with tempfile.TemporaryDirectory(prefix="tollmark-install-run-") as board:
-            result = run_headless(os.path.join(bindir, "tmarkcfg"), board)
+        result = run_headless(os.path.join(bindir, "tmarkcfg"),
+                              make_temp_dir(self, prefix="tollmark-install-run-"))
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertNotEqual(result.stderr.strip(), b"", "no message on standard error")
         self.assertEqual(result.stdout, b"")
@@ -93,28 +131,15 @@ class InstalledProgramChecks:
 class InstallIntoPrefixTest(InstalledProgramChecks, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.prefix = tempfile.mkdtemp(prefix="tollmark-install-prefix-")
-        try:
-            run([cmake_tool("cmake"), "--install", BUILD, "--prefix", cls.prefix])
-        except BaseException:
-            shutil.rmtree(cls.prefix, True)
-            raise
+        cls.prefix = make_temp_dir(cls, prefix="tollmark-install-prefix-")
+        run([cmake_tool("cmake"), "--install", BUILD, "--prefix", cls.prefix])
 
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.prefix, True)
-
-    def test_programs_and_manual_pages_are_installed(self):
+    def test_programs_manual_pages_and_documentation_are_installed(self):
         bindir = os.path.join(self.prefix, "bin")
         self.assert_programs_present(bindir)
         self.assertEqual(sorted(os.listdir(bindir)), sorted(PROGRAMS),
                          "only the two programs belong in bin/")
-        for page in MAN_PAGES:
-            installed = os.path.join(self.prefix, "share", "man", "man1", page + ".gz")
-            self.assertTrue(os.path.isfile(installed), "%s missing" % installed)
-            with gzip.open(installed, "rb") as compressed, \
-                    open(os.path.join(SOURCE, "doc", "man", page), "rb") as source:
-                self.assertEqual(compressed.read(), source.read(), page)
+        self.assert_documentation_installed(self.prefix, self.prefix)
 
     def test_installed_door_without_config_name_is_a_start_up_error(self):
         if not self.assert_door_reports_missing_config_name(os.path.join(self.prefix, "bin")):
@@ -122,6 +147,19 @@ class InstallIntoPrefixTest(InstalledProgramChecks, unittest.TestCase):
 
     def test_installed_editor_without_terminal_ends_with_1(self):
         self.assert_editor_needs_terminal(os.path.join(self.prefix, "bin"))
+
+
+class InstallAfterTheDemoBuildTest(InstalledProgramChecks, unittest.TestCase):
+    """scripts/demo.sh builds only the two programs (scripts/build.sh);
+    `cmake --install` of that tree must install everything all the same."""
+
+    def test_install_needs_only_the_programs_built(self):
+        work = make_temp_dir(self, prefix="tollmark-install-demo-")
+        tree, prefix = os.path.join(work, "build"), os.path.join(work, "prefix")
+        run([os.path.join(SOURCE, "scripts", "build.sh"), tree])
+        run([cmake_tool("cmake"), "--install", tree, "--prefix", prefix])
+        self.assert_programs_present(os.path.join(prefix, "bin"))
+        self.assert_documentation_installed(prefix, prefix)
 
 
 def package_of(path):
@@ -159,21 +197,13 @@ def depends_packages(depends):
 class DebianPackageTest(InstalledProgramChecks, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.work = tempfile.mkdtemp(prefix="tollmark-install-deb-")
-        try:
-            run([cmake_tool("cpack"), "--config", os.path.join(BUILD, "CPackConfig.cmake"),
-                 "-G", "DEB", "-B", cls.work], cwd=cls.work)
-            packages = [name for name in os.listdir(cls.work) if name.endswith(".deb")]
-            if len(packages) != 1:
-                raise AssertionError("cpack made %r" % packages)
-            cls.deb = os.path.join(cls.work, packages[0])
-        except BaseException:
-            shutil.rmtree(cls.work, True)
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.work, True)
+        cls.work = make_temp_dir(cls, prefix="tollmark-install-deb-")
+        run([cmake_tool("cpack"), "--config", os.path.join(BUILD, "CPackConfig.cmake"),
+             "-G", "DEB", "-B", cls.work], cwd=cls.work)
+        packages = [name for name in os.listdir(cls.work) if name.endswith(".deb")]
+        if len(packages) != 1:
+            raise AssertionError("cpack made %r" % packages)
+        cls.deb = os.path.join(cls.work, packages[0])
 
     def field(self, name):
         return run(["dpkg-deb", "-f", self.deb, name]).strip()
@@ -187,6 +217,12 @@ class DebianPackageTest(InstalledProgramChecks, unittest.TestCase):
             self.assertTrue({"./usr/share/man/man1/" + page,
                              "./usr/share/man/man1/" + page + ".gz"} & paths,
                             "%s not in the package:\n%s" % (page, listing))
+        # Debian's place for a package's copyright and changelog.
+        for name in ("copyright", "changelog.gz", "README.md"):
+            self.assertIn("./usr/share/doc/tollmark/" + name, paths, listing)
+        extracted = os.path.join(self.work, "extracted-docs")
+        run(["dpkg-deb", "-x", self.deb, extracted])
+        self.assert_documentation_installed(os.path.join(extracted, "usr"), "/usr")
 
     def test_control_file_names_the_package_and_declares_its_dependencies(self):
         self.assertEqual(self.field("Package"), "tollmark")
@@ -216,36 +252,49 @@ class DebianPackageTest(InstalledProgramChecks, unittest.TestCase):
         # /usr or its dpkg database, and other test runs can do the same at
         # the same time. Its Depends are met by the real system, not by
         # the empty database, hence --force-depends.
-        root = tempfile.mkdtemp(prefix="tollmark-install-root-")
+        root = make_temp_dir(self, prefix="tollmark-install-root-")
+        admin = os.path.join(root, "var", "lib", "dpkg")
+        for sub in ("info", "updates", "triggers"):
+            os.makedirs(os.path.join(admin, sub))
+        for name in ("status", "available"):
+            open(os.path.join(admin, name), "w").close()
+        dpkg = ["dpkg", "--root=" + root, "--log=/dev/null", "--force-not-root",
+                "--force-depends"]
+        run(dpkg + ["-i", self.deb])
         try:
-            admin = os.path.join(root, "var", "lib", "dpkg")
-            for sub in ("info", "updates", "triggers"):
-                os.makedirs(os.path.join(admin, sub))
-            for name in ("status", "available"):
-                open(os.path.join(admin, name), "w").close()
-            dpkg = ["dpkg", "--root=" + root, "--log=/dev/null", "--force-not-root",
-                    "--force-depends"]
-            run(dpkg + ["-i", self.deb])
-            try:
-                status = run(["dpkg-query", "--admindir=" + admin, "-W",
-                              "-f=${Status}", "tollmark"])
-                self.assertEqual(status, "install ok installed")
-                bindir = os.path.join(root, "usr", "bin")
-                self.assert_programs_present(bindir)
-                for page in MAN_PAGES:
-                    self.assertTrue(os.path.isfile(
-                        os.path.join(root, "usr", "share", "man", "man1", page + ".gz")))
-                self.assert_editor_needs_terminal(bindir)
-                self.assert_door_reports_missing_config_name(bindir)
-            finally:
-                run(dpkg + ["-r", "tollmark"])
-            for name in PROGRAMS:
-                self.assertFalse(os.path.exists(os.path.join(root, "usr", "bin", name)))
+            status = run(["dpkg-query", "--admindir=" + admin, "-W",
+                          "-f=${Status}", "tollmark"])
+            self.assertEqual(status, "install ok installed")
+            bindir = os.path.join(root, "usr", "bin")
+            self.assert_programs_present(bindir)
             for page in MAN_PAGES:
-                self.assertFalse(os.path.exists(
+                self.assertTrue(os.path.isfile(
                     os.path.join(root, "usr", "share", "man", "man1", page + ".gz")))
+            self.assert_editor_needs_terminal(bindir)
+            self.assert_door_reports_missing_config_name(bindir)
         finally:
-            shutil.rmtree(root, True)
+            run(dpkg + ["-r", "tollmark"])
+        for name in PROGRAMS:
+            self.assertFalse(os.path.exists(os.path.join(root, "usr", "bin", name)))
+        for page in MAN_PAGES:
+            self.assertFalse(os.path.exists(
+                os.path.join(root, "usr", "share", "man", "man1", page + ".gz")))
+
+
+class IgnoredOutputsTest(unittest.TestCase):
+    def test_build_and_package_outputs_are_ignored_by_git(self):
+        if not os.path.exists(os.path.join(SOURCE, ".git")):
+            self.skipTest("not a git checkout")
+        outputs = ["build/tmark", "build-test/unit_tests", "build-fuzz/artifacts/x",
+                   "_CPack_Packages/Linux/DEB/x", "tollmark_1.0_amd64.deb", "Testing/Temporary/x",
+                   "tests/e2e/__pycache__/tollmark_e2e.cpython-311.pyc"]
+        result = subprocess.run(["git", "-C", SOURCE, "check-ignore", "--no-index"] + outputs,
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(sorted(result.stdout.split()), sorted(outputs), result.stderr)
+        sources = ["README.md", "demo/TMARK.CFG", "doc/changelog", "scripts/build.sh"]
+        result = subprocess.run(["git", "-C", SOURCE, "check-ignore", "--no-index"] + sources,
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.stdout, "", "sources are ignored")
 
 
 class ManualPageTest(unittest.TestCase):

@@ -17,8 +17,8 @@ import time
 import unittest
 
 from reliability_support import (RemoteCaller, answer_prompts, config, crash_report, door_info,
-                                 door_sys, phone_record)
-from tollmark_e2e import Tmux, build_path, make_temp_dir, wait_until
+                                 door_sys)
+from tollmark_e2e import Tmux, build_path, make_temp_dir, phone_file, wait_until
 
 NODES = 16
 SAME = b"555-246-8100"  # the number half the callers give
@@ -57,12 +57,19 @@ class Sysop:
             self.tmux.send_keys("Enter")
             wait_until(lambda: self.tmux.capture() != screen, what="the next page")
 
+    def answer_yes(self, question):
+        """Answers the question once it shows, and waits until the list
+        that follows has replaced it: the prompt of the question's own
+        screen must not be taken for the next one."""
+        self.tmux.wait_for(question)
+        self.tmux.send_text("y")
+        self.tmux.wait_for(lambda screen: question not in screen)
+
     def add(self, number):
         self.tmux.send_text("a")
         self.to_prompt(ADD_PROMPT)
         self.tmux.send_text(number.decode().replace("-", ""))
-        self.tmux.wait_for("Is This Correct [Y/n]?")
-        self.tmux.send_text("y")
+        self.answer_yes("Is This Correct [Y/n]?")
         self.to_prompt(ADD_PROMPT)
         self.tmux.send_keys("Escape")
         self.tmux.wait_for(MENU_PROMPT)
@@ -71,8 +78,7 @@ class Sysop:
         self.tmux.send_text("d")
         self.to_prompt(REMOVE_PROMPT)
         self.tmux.send_text(number.decode().replace("-", ""))
-        self.tmux.wait_for("Are You Sure You Want To Clear %s [Y/n]?" % number.decode())
-        self.tmux.send_text("y")
+        self.answer_yes("Are You Sure You Want To Clear %s [Y/n]?" % number.decode())
         self.to_prompt(REMOVE_PROMPT)
         self.tmux.send_keys("Escape")
         self.tmux.wait_for(MENU_PROMPT)
@@ -88,7 +94,7 @@ class ManyNodesTest(unittest.TestCase):
     def make_nodes(self):
         self.main = make_temp_dir(self, prefix="tollmark-nodes-")
         with open(os.path.join(self.main, "PHONE.DAT"), "wb") as f:
-            f.write(b"".join(phone_record(n) for n in (FREE, KEPT) + DELETED))
+            f.write(phone_file((FREE, KEPT) + DELETED))
         with open(os.path.join(self.main, "TMARK.CFG"), "wb") as f:
             f.write(config("/BBS/NODE1", bbs_type=b"SF"))
         nodes = []

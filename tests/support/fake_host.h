@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/real_file_system.h"
 
 namespace testing_support {
 
@@ -58,10 +59,6 @@ class FakeLine {
 class FakeHost : public host::Host {
  public:
   FakeHost();
-  ~FakeHost() override;
-
-  // Installs itself as the active host for its lifetime.
-  void Install();
 
   // --- scripting ---
   void SetTime(uint16_t hour, uint16_t minute, uint16_t second);
@@ -106,6 +103,9 @@ class FakeHost : public host::Host {
   std::unique_ptr<host::SerialLine> OpenLine(int port, std::string* reason) override;
   bool RunCommandInterpreter() override;
   void ConsoleNotice(const std::string& cp437Text) override { notices.push_back(cp437Text); }
+  // The real file system unless a test gives it another (UseFiles).
+  host::FileSystem& Files() override { return files_ ? *files_ : realFiles_; }
+  void UseFiles(host::FileSystem& files) { files_ = &files; }
 
   // Text of a screen row (columns 1-80), and of a part of it.
   std::string Row(int row) const;
@@ -124,7 +124,8 @@ class FakeHost : public host::Host {
   int64_t now_ = 0;             // virtual milliseconds since start of the day
   int64_t dayBase_ = 0;         // ms of the day at which the clock started
   host::CalendarDate date_{1996, 3, 7};
-  bool installed_ = false;
+  host::RealFileSystem realFiles_;
+  host::FileSystem* files_ = nullptr;
 };
 
 }  // namespace testing_support

@@ -1,0 +1,38 @@
+#include "door/runtime/door32_drop_file.h"
+
+#include <utility>
+
+#include "door/runtime/drop_file_lines.h"
+#include "shared/dos_text.h"
+
+namespace door {
+
+Door32Sys ParseDoor32Sys(std::vector<uint8_t> bytes, bool* readFailed) {
+  DropFileLines in{shared::DosTextReader(std::move(bytes))};
+  Door32Sys file;
+  file.CommType = in.Number();
+  file.Handle = in.Number();
+  file.BaudRate = in.Number();
+  file.BbsName = in.Text();
+  file.UserNumber = in.Number();
+  file.RealName = in.Text();
+  file.Alias = in.Text();
+  file.SecurityLevel = in.Number16();
+  file.MinutesLeft = in.Number16();
+  file.Emulation = in.Number();
+  file.Node = in.Number();
+  if (readFailed) *readFailed = in.Failed();
+  return file;
+}
+
+void StoreDoor32Caller(const Door32Sys& file, DoorSession& session) {
+  const bool local = file.CommType == kDoor32Local;
+  session.ComPort = local ? 0 : 1;
+  session.BaudRate = local ? 0 : file.BaudRate;
+  session.CallerName = file.RealName;
+  session.SecurityLevel = file.SecurityLevel;
+  session.TimeLimit = file.MinutesLeft;
+  session.AnsiMode = file.Emulation >= 1;
+}
+
+}  // namespace door

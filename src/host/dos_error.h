@@ -1,0 +1,60 @@
+#pragma once
+// How the host and shared layers report a failure: an MS-DOS error number,
+// alone (kDosOk for success) or in a Result beside the value an operation
+// gives. Nothing in these layers ends the program; the door and the editor
+// decide what a failure means.
+
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
+namespace host {
+
+// MS-DOS error codes, and the Turbo-style I/O codes used where DOS has none.
+enum DosError : int {
+  kDosOk = 0,
+  kDosFileNotFound = 2,
+  kDosPathNotFound = 3,
+  kDosTooManyOpenFiles = 4,
+  kDosAccessDenied = 5,
+  kDosInvalidHandle = 6,
+  kDosFileExists = 80,
+  kDosReadError = 100,
+  kDosWriteError = 101,
+  kDosInvalidNumber = 106,  // a number read from a text file is not one
+};
+
+// errno of a failed operation as the DOS error number; `writing` chooses 101
+// over 100 where DOS has no code of its own (a full disk among them). Never
+// kDosOk: a failure with errno 0 is a read or write error all the same.
+DosError DosErrorFromErrno(int errnoValue, bool writing);
+
+// A value, or the DosError that kept the operation from giving one.
+template <typename T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : value_(std::move(value)) {}  // NOLINT: a value converts
+  Result(DosError error) : error_(error) {       // NOLINT: so does a failure
+    if (error == kDosOk) std::abort();           // success carries a value
+  }
+
+  bool ok() const { return value_.has_value(); }
+  explicit operator bool() const { return ok(); }
+  // kDosOk when there is a value.
+  DosError error() const { return error_; }
+
+  T& value() & { return *value_; }
+  const T& value() const& { return *value_; }
+  T&& value() && { return std::move(*value_); }
+  T& operator*() & { return *value_; }
+  const T& operator*() const& { return *value_; }
+  T* operator->() { return &*value_; }
+  const T* operator->() const { return &*value_; }
+  T value_or(T fallback) const& { return ok() ? *value_ : std::move(fallback); }
+
+ private:
+  std::optional<T> value_;
+  DosError error_ = kDosOk;
+};
+
+}  // namespace host

@@ -1,0 +1,16 @@
+#include "host/file_system.h"
+
+namespace host {
+
+Result<std::vector<uint8_t>> File::ReadAll() {
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  for (;;) {
+    Result<size_t> got = Read(chunk, sizeof chunk);
+    if (!got) return got.error();
+    bytes.insert(bytes.end(), chunk, chunk + *got);
+    if (*got < sizeof chunk) return bytes;
+  }
+}
+
+}  // namespace host

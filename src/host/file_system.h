@@ -1,0 +1,81 @@
+#pragma once
+// Files as the programs see them: DOS-style names and paths, errors as
+// MS-DOS error numbers. The real file system and the unit tests' in-memory
+// one both stand behind this interface; the programs reach it through
+// Host::Files().
+//
+// Paths: "\" is a directory separator like "/", and every component of a
+// path is matched case-insensitively in its directory (an exact match first),
+// so "/HOME/BBS\DOOR.SYS" opens /home/bbs/door.sys. A component that matches
+// nothing keeps its spelling, so files the programs create get theirs.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/dos_error.h"
+
+namespace host {
+
+enum class OpenMode {
+  kRead,       // existing file, reading
+  kReadWrite,  // existing file, reading and writing
+  kCreate,     // create or truncate, writing
+  kCreateNew,  // a new file, reading and writing; kDosFileExists if one is there
+  kAppend,     // existing or created, writing at the end
+};
+
+// An open file. Destroying it closes it; Close() reports what closing found.
+class File {
+ public:
+  virtual ~File() = default;
+
+  // Up to `size` bytes from the current position; fewer only at the end.
+  virtual Result<size_t> Read(void* buffer, size_t size) = 0;
+  // All `size` bytes at the current position (or at the end when appending).
+  virtual DosError Write(const void* buffer, size_t size) = 0;
+  virtual DosError Seek(int64_t offset) = 0;
+  virtual Result<int64_t> Size() = 0;
+  // Cuts the file to `size` bytes: takes back what a failed write added.
+  virtual DosError Truncate(int64_t size) = 0;
+  // Advisory whole-file lock shared by the door nodes and the editor;
+  // waits while another holder has it.
+  virtual DosError LockExclusive() = 0;
+  virtual DosError Unlock() = 0;
+  virtual DosError Sync() = 0;
+  virtual DosError Close() = 0;
+
+  // The rest of the file from the current position.
+  Result<std::vector<uint8_t>> ReadAll();
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual Result<std::unique_ptr<File>> Open(const std::string& dosPath, OpenMode mode) = 0;
+
+  // The name of an entry of `directory` (a DOS-style path, "" for the
+  // current directory) that matches `name` case-insensitively, exact match
+  // first; any kind of entry counts. Empty when none does.
+  virtual std::optional<std::string> FindDirectoryEntry(const std::string& directory,
+                                                        const std::string& name) = 0;
+
+  // Gives the file at `dosPath` the concatenation of `chunks` as its whole
+  // content, keeping its owner, group, mode and links. The file is the old
+  // one or the new one whole, never a mixture and never empty; no temporary
+  // file is left behind. `afterEachChunk(i)`, when given, runs after chunk i
+  // has been taken, before the next; it may end the program, which leaves
+  // the old file. A missing file is created.
+  virtual DosError ReplaceFile(const std::string& dosPath, const std::vector<std::string>& chunks,
+                               const std::function<void(size_t index)>& afterEachChunk) = 0;
+
+  virtual Result<std::string> CurrentDirectory() = 0;
+  virtual DosError ChangeDirectory(const std::string& dosPath) = 0;
+};
+
+}  // namespace host

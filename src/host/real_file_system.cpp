@@ -1,0 +1,192 @@
+#include "host/real_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <memory>
+
+#include "host/dos_path.h"
+#include "host/posix_io.h"
+#include "host/real_file_replacement.h"
+
+namespace host {
+
+namespace {
+
+// The DosError of the errno a failed call left.
+DosError Failure(bool writing) { return DosErrorFromErrno(errno, writing); }
+
+class RealFile : public File {
+ public:
+  explicit RealFile(int fd) : fd_(fd) {}
+  ~RealFile() override { Close(); }
+  RealFile(const RealFile&) = delete;
+  RealFile& operator=(const RealFile&) = delete;
+
+  Result<size_t> Read(void* buffer, size_t size) override {
+    if (fd_ < 0) return kDosInvalidHandle;
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    size_t got = 0;
+    while (got < size) {
+      const ssize_t n = ::read(fd_, bytes + got, size - got);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return Failure(false);
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    return got;
+  }
+
+  DosError Write(const void* buffer, size_t size) override {
+    if (fd_ < 0) return kDosInvalidHandle;
+    return WriteAllTo(fd_, buffer, size);
+  }
+
+  DosError Seek(int64_t offset) override {
+    if (fd_ < 0) return kDosInvalidHandle;
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return Failure(false);
+    return kDosOk;
+  }
+
+  Result<int64_t> Size() override {
+    if (fd_ < 0) return kDosInvalidHandle;
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return Failure(false);
+    return static_cast<int64_t>(st.st_size);
+  }
+
+  DosError Truncate(int64_t size) override {
+    if (fd_ < 0) return kDosInvalidHandle;
+    while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+      if (errno != EINTR) return Failure(true);
+    }
+    return kDosOk;
+  }
+
+  DosError LockExclusive() override { return Flock(LOCK_EX); }
+  DosError Unlock() override { return Flock(LOCK_UN); }
+
+  DosError Sync() override {
+    if (fd_ < 0) return kDosInvalidHandle;
+    while (::fsync(fd_) != 0) {
+      if (errno == EINVAL || errno == EROFS) return kDosOk;  // nothing to flush (pipe, special file)
+      if (errno != EINTR) return Failure(true);
+    }
+    return kDosOk;
+  }
+
+  DosError Close() override {
+    if (fd_ < 0) return kDosOk;
+    const int fd = fd_;
+    fd_ = -1;
+    // The descriptor is gone even when close reports EINTR; never retry it.
+    if (::close(fd) != 0 && errno != EINTR) return Failure(true);
+    return kDosOk;
+  }
+
+ private:
+  DosError Flock(int operation) {
+    if (fd_ < 0) return kDosInvalidHandle;
+    while (::flock(fd_, operation) != 0) {
+      if (errno != EINTR) return Failure(true);
+    }
+    return kDosOk;
+  }
+
+  int fd_;
+};
+
+int OpenFlags(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kRead:
+      return O_RDONLY;
+    case OpenMode::kReadWrite:
+      return O_RDWR;
+    case OpenMode::kCreate:
+      return O_WRONLY | O_CREAT | O_TRUNC;
+    case OpenMode::kCreateNew:
+      return O_RDWR | O_CREAT | O_EXCL;
+    case OpenMode::kAppend:
+      return O_WRONLY | O_CREAT | O_APPEND;
+  }
+  return O_RDONLY;
+}
+
+std::optional<std::string> FindEntry(const std::string& directory, const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+  if (name == "." || name == "..") return name;
+  struct stat st;
+  if (::lstat(JoinPath(directory.empty() ? "." : directory, name).c_str(), &st) == 0) return name;
+
+  std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(directory.empty() ? "." : directory.c_str()),
+                                            ::closedir);
+  if (!stream) return std::nullopt;
+  std::vector<std::string> candidates;
+  while (const dirent* entry = ::readdir(stream.get())) {
+    if (SameNameIgnoringCase(entry->d_name, name)) candidates.emplace_back(entry->d_name);
+  }
+  return PickDirectoryEntry(candidates, name);
+}
+
+}  // namespace
+
+std::string ResolveDosPath(const std::string& dosPath) { return ResolveDosPath(dosPath, FindEntry); }
+
+Result<std::unique_ptr<File>> RealFileSystem::Open(const std::string& dosPath, OpenMode mode) {
+  const std::string path = ResolveDosPath(dosPath);
+  if (path.empty()) return kDosFileNotFound;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return OpenFailure(path, errno, mode != OpenMode::kRead);
+  // Reading opens a directory without complaint; a directory standing where
+  // a file is expected is access denied, as DOS reports it.
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return kDosAccessDenied;
+  }
+  return std::unique_ptr<File>(std::make_unique<RealFile>(fd));
+}
+
+std::optional<std::string> RealFileSystem::FindDirectoryEntry(const std::string& directory,
+                                                              const std::string& name) {
+  return FindEntry(ResolveDosPath(directory), name);
+}
+
+DosError RealFileSystem::ReplaceFile(const std::string& dosPath, const std::vector<std::string>& chunks,
+                                     const std::function<void(size_t index)>& afterEachChunk) {
+  const std::string target = ResolveDosPath(dosPath);
+  if (target.empty()) return kDosFileNotFound;
+  if (target.back() == '/') return kDosAccessDenied;
+  return ReplaceRealFile(target, chunks, afterEachChunk);
+}
+
+Result<std::string> RealFileSystem::CurrentDirectory() {
+  std::vector<char> buffer(PATH_MAX);
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
+    if (errno != ERANGE) return errno == ENOENT ? kDosPathNotFound : Failure(false);
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+DosError RealFileSystem::ChangeDirectory(const std::string& dosPath) {
+  const std::string resolved = ResolveDosPath(dosPath);
+  if (resolved.empty()) return kDosPathNotFound;
+  if (::chdir(resolved.c_str()) != 0) {
+    // DOS knows only "path not found" for a directory that is not there.
+    return errno == ENOENT ? kDosPathNotFound : Failure(false);
+  }
+  return kDosOk;
+}
+
+}  // namespace host

@@ -1,0 +1,121 @@
+// DOOR32.SYS as the BBSes write it, and the shapes a file can take, read
+// with the rules of the other text drop files.
+
+#include "door/runtime/door32_drop_file.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "bbs_fixtures.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+struct Door32Case {
+  const char* what;
+  std::string bytes;
+  door::Door32Sys expected;
+  bool readFailed;
+};
+
+void PrintTo(const Door32Case& c, std::ostream* os) { *os << c.what; }
+
+}  // namespace
+
+namespace door {
+void PrintTo(const Door32Sys& f, std::ostream* os) {
+  *os << "{" << f.CommType << ", " << f.Handle << ", " << f.BaudRate << ", \"" << f.BbsName
+      << "\", " << f.UserNumber << ", \"" << f.RealName << "\", \"" << f.Alias << "\", "
+      << f.SecurityLevel << ", " << f.MinutesLeft << ", " << f.Emulation << ", " << f.Node << "}";
+}
+}  // namespace door
+
+namespace {
+
+class Door32Reading : public ::testing::TestWithParam<Door32Case> {};
+
+TEST_P(Door32Reading, Fields) {
+  const Door32Case& c = GetParam();
+  bool failed = !c.readFailed;
+  EXPECT_EQ(door::ParseDoor32Sys(Bytes(c.bytes), &failed), c.expected);
+  EXPECT_EQ(failed, c.readFailed);
+}
+
+using bbs_testing::BbsFixture;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Door32Reading,
+    ::testing::Values(
+        // A socket handed over as descriptor 9 (%H).
+        Door32Case{"Synchronet", BbsFixture("synchronet/DOOR32.SYS"),
+                   {2, 9, 38400, "Synchronet 3.20", 7, "Dana Whitfield", "Dana", 10, 60, 1, 1},
+                   false},
+        // LF only; handle 0: standard input and output.
+        Door32Case{"Mystic", BbsFixture("mystic/door32.sys"),
+                   {2, 0, 38400, "Mystic BBS 1.12 A48", 12, "Lena Ortiz", "lortiz", 20, 45, 1, 1},
+                   false},
+        Door32Case{"Maximus", BbsFixture("maximus/door32.sys"),
+                   {2, 5, 38400, "Maximus 3.03", 5, "Victor Hale", "Victor Hale", 30, 60, 1, 3},
+                   false},
+        // No handle at all.
+        Door32Case{"Enigma", BbsFixture("enigma/door32.sys"),
+                   {2, -1, 115200, "Quiet Harbor", 4, "Sam Quill", "squill", 30, 546, 1, 1},
+                   false},
+        // A short file is no error: the missing lines read as empty and 0.
+        Door32Case{"ShortFile", "0\r\n0\r\n0\r\nLOCAL BBS\r\n1\r\nSYSOP",
+                   {0, 0, 0, "LOCAL BBS", 1, "SYSOP", "", 0, 0, 0, 0}, false},
+        Door32Case{"EmptyFile", "", {}, false},
+        // A number line with text in it is a read error; the fields before
+        // it are filled, every later read gives 0.
+        Door32Case{"LevelNotANumber",
+                   "2\r\n7\r\n38400\r\nBBS\r\n3\r\nAnn Lee\r\nann\r\nten\r\n60\r\n1\r\n2\r\n",
+                   {2, 7, 38400, "BBS", 3, "Ann Lee", "ann", 0, 0, 0, 0}, true},
+        // The number rule takes the low 16 bits of the level and minutes.
+        Door32Case{"SixteenBitFields",
+                   "1\n4\n2400\nBBS\n70000\nAnn Lee\nann\n65537\n-1\n3\n12\n",
+                   {1, 4, 2400, "BBS", 70000, "Ann Lee", "ann", 1, -1, 3, 12}, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+struct CallerCase {
+  const char* what;
+  door::Door32Sys file;
+  int16_t comPort;
+  int32_t baudRate;
+  bool ansi;
+};
+
+void PrintTo(const CallerCase& c, std::ostream* os) { *os << c.what; }
+
+class Door32Caller : public ::testing::TestWithParam<CallerCase> {};
+
+TEST_P(Door32Caller, SessionFields) {
+  const CallerCase& c = GetParam();
+  door::DoorSession session;
+  door::StoreDoor32Caller(c.file, session);
+  EXPECT_EQ(session.ComPort, c.comPort);
+  EXPECT_EQ(session.BaudRate, c.baudRate);
+  EXPECT_EQ(session.AnsiMode, c.ansi);
+  EXPECT_EQ(session.CallerName, c.file.RealName);
+  EXPECT_EQ(session.SecurityLevel, c.file.SecurityLevel);
+  EXPECT_EQ(session.TimeLimit, c.file.MinutesLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Door32Caller,
+    ::testing::Values(
+        CallerCase{"Telnet", {2, 9, 38400, "", 7, "Dana Whitfield", "Dana", 10, 60, 1, 1}, 1,
+                   38400, true},
+        CallerCase{"Serial", {1, 3, 2400, "", 7, "Ann Lee", "ann", 10, 60, 0, 1}, 1, 2400,
+                   false},
+        // Local: no port and no caller on the line, whatever the rate says.
+        CallerCase{"Local", {0, 0, 38400, "", 1, "Sysop", "sysop", 100, 60, 1, 1}, 0, 0, true},
+        // Emulations above ANSI are ANSI too.
+        CallerCase{"HigherEmulation", {2, 9, 38400, "", 7, "Ann Lee", "ann", 10, 60, 3, 1}, 1,
+                   38400, true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
