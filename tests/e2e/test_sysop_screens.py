@@ -5,8 +5,8 @@ locked-rate line at start-up, and terminals smaller than 80 x 25."""
 import os
 import unittest
 
-from editor_support import phone_file
-from tollmark_e2e import Tmux, build_path, copy_tree, make_temp_dir, wait_until
+from tollmark_e2e import (Tmux, build_path, copy_tree, dos_lines, make_temp_dir, phone_file,
+                          wait_until)
 from validation_support import make_board
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -14,7 +14,7 @@ DEMO = os.path.join(HERE, "..", "..", "demo")
 SHELL_ENV = {"TMARK_COM1": None, "COMSPEC": None, "SHELL": "/bin/sh", "PS1": "door-shell> ",
              "ENV": None}
 ALT_D = b"\x1bd"
-CONFIG = b"SF\r\n/BBS\r\nBOARD\r\nSYSOP\r\n0\r\n20\r\n30\r\n"
+CONFIG = dos_lines(["SF", "/BBS", "BOARD", "SYSOP", "0", "20", "30"])
 
 
 def rewrite_lines(path, changes):
@@ -41,6 +41,13 @@ class SysopScreenCase(unittest.TestCase):
         tmux.send_keys("Enter")
         tmux.wait_for("Press <ENTER> To Continue")
         return tmux
+
+    def editor(self, numbers, **size):
+        directory = make_temp_dir(self, prefix="tmarkcfg-sysop-")
+        for name, data in (("TMARK.CFG", CONFIG), ("PHONE.DAT", phone_file(numbers))):
+            with open(os.path.join(directory, name), "wb") as f:
+                f.write(data)
+        return self.start([build_path("tmarkcfg")], directory, **size)
 
     def remote_door(self, minutes, locked_baud):
         """The door for a caller at 2400 whose drop file names no port, so
@@ -125,23 +132,14 @@ class SmallTerminalTest(SysopScreenCase):
         self.assertEqual(tmux.wait_exit(), 0)
 
     def test_the_editor_on_80_x_24_shows_everything(self):
-        directory = make_temp_dir(self, prefix="tmarkcfg-sysop-")
-        for name, data in (("TMARK.CFG", CONFIG), ("PHONE.DAT", phone_file(["212-555-0100"]))):
-            with open(os.path.join(directory, name), "wb") as f:
-                f.write(data)
-        tmux = self.start([build_path("tmarkcfg")], directory, height=24)
+        tmux = self.editor(["212-555-0100"], height=24)
         tmux.wait_for("[ ] Select - A V D E Q Or Esc ?")
         self.assertEqual(tmux.text_at(10, 1, 1), "\u2553")
         self.assertEqual(tmux.text_at(1, 16, 10), "[ ] Select")
         self.assertNotIn("too small", tmux.capture())
 
     def test_a_smaller_terminal_is_told_once_and_the_list_keeps_its_enter(self):
-        numbers = ["555-000-%04d" % n for n in range(1, 26)]
-        directory = make_temp_dir(self, prefix="tmarkcfg-sysop-")
-        for name, data in (("TMARK.CFG", CONFIG), ("PHONE.DAT", phone_file(numbers))):
-            with open(os.path.join(directory, name), "wb") as f:
-                f.write(data)
-        tmux = self.start([build_path("tmarkcfg")], directory, width=60, height=20)
+        tmux = self.editor(["555-000-%04d" % n for n in range(1, 26)], width=60, height=20)
         tmux.wait_for("Terminal too small (60x20): need 80x24")
         tmux.wait_for("[ ] Select - A V D E Q Or Esc ?")
         tmux.send_text("v")

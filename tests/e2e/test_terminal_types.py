@@ -11,9 +11,9 @@ import shlex
 import signal
 import unittest
 
-from editor_support import FREE_SLOT, phone_file
-from tollmark_e2e import (Style, Tmux, build_path, copy_tree, make_temp_dir, parse_sgr_screen,
-                          wait_until)
+from editor_support import FREE_SLOT
+from tollmark_e2e import (Style, Tmux, build_path, copy_tree, dos_lines, make_temp_dir,
+                          parse_sgr_screen, phone_file, wait_until)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEMO = os.path.join(HERE, "..", "..", "demo")
@@ -22,7 +22,7 @@ EIGHT_COLOURS = ("linux", "xterm", "screen")
 # PC colour order (black, blue, green, cyan, red, magenta, brown, grey) as
 # the terminal's colour numbers.
 PC_TO_TERMINAL = (0, 4, 2, 6, 1, 5, 3, 7)
-CONFIG = b"SF\r\n/BBS\r\nBOARD\r\nSYSOP\r\n0\r\n20\r\n30\r\n"
+CONFIG = dos_lines(["SF", "/BBS", "BOARD", "SYSOP", "0", "20", "30"])
 MENU_PROMPT = "[ ] Select - A V D E Q Or Esc ?"
 
 
