@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace host {
+class FileSystem;
+}
+
 namespace door {
 
 struct DoorContext;
@@ -26,16 +30,5 @@ void ReadDoorConfig(DoorContext& door);
 // It is never called from inside the runtime: ending the program is
 // host::EndProgram, which throws to the main.
 void DoorExitHandler(DoorContext& door);
-
-// A line for the sysop only: on the local screen with its line end, and as
-// a console notice for a sysop without a screen.
-void LocalNotice(DoorContext& door, const std::string& line);
-
-// A start-up error of the runtime: two bells, then character 254 and the
-// text (which begins with a blank), on the local console only; exit code 0.
-[[noreturn]] void StartupError(DoorContext& door, const std::string& textAfter254);
-
-// True when the name is not empty and opens for reading and writing.
-bool FileExists(const std::string& dosPath);
 
 }  // namespace door

@@ -1,14 +1,15 @@
 #include "door/validation/door_program.h"
 
+#include "door/runtime/ansi_detection.h"
 #include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
-#include "door/runtime/file_display.h"
-#include "door/validation/door_files.h"
 #include "door/validation/door_info_file.h"
+#include "door/validation/door_phone_database.h"
 #include "door/validation/screen_pieces.h"
 #include "door/validation/validation.h"
 #include "door/validation/validation_context.h"
 #include "door/validation/validation_log.h"
+#include "host/host.h"
 #include "host/program_exit.h"
 #include "shared/phone_database.h"
 
@@ -78,10 +79,6 @@ void DrawMenu(DoorContext& door) {
 
 }  // namespace
 
-std::string StoredPhoneNumber(const std::string& number) {
-  return number.substr(0, shared::kPhoneTextSize);
-}
-
 void DoorMain(ValidationContext& door) {
   door.session.ProgramName = kProgramName;
   if (!door.session.AnsiMode) AnsiCheck(door);
@@ -99,12 +96,14 @@ void CheckEligibility(ValidationContext& door) {
   eligibility = Eligibility{};
   FindDoorInfoFile(door);
   ReadDoorInfoFile(door);
-  shared::PhoneDatabase database;
+  shared::PhoneDatabase database(door.host.Files());
   if (database.Open(shared::PhoneDatabaseMode::kDoor) != host::kDosOk) PhoneDatabaseMissing(door);
   // Records hold at most 12 characters, so a longer number is looked up in
   // the form it was stored in when it was added.
   const std::string number = StoredPhoneNumber(PhoneNumberLine(door));
-  eligibility.NumberFound = database.FindPhoneNumber(number).has_value();
+  const host::Result<std::optional<int16_t>> found = database.FindPhoneNumber(number);
+  if (!found) host::FatalFileError(found.error());
+  eligibility.NumberFound = found->has_value();
   eligibility.Eligible = !eligibility.NumberFound;
   database.Close();
 }
@@ -158,15 +157,6 @@ void ShowNumberInUse(ValidationContext& door) {
   PressEnterPrompt(door);
   DoorClearScreen(door);
   LogNotValidated(door);
-}
-
-void PhoneDatabaseMissing(DoorContext& door) {
-  DoorSetColor(door, 15, 0);
-  DoorClearScreen(door);
-  DoorWriteLn(door, "");
-  HaltWithLocalLines(door, {std::string("\xFE ") + shared::kPhoneDatabaseName + " Was Not Found!",
-                      "\xFE Halting!!!"},
-                     false);
 }
 
 }  // namespace door
