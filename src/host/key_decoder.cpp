@@ -3,7 +3,6 @@
 #include <array>
 #include <string_view>
 
-#include "host/cp437.h"
 
 namespace host {
 
@@ -301,12 +300,10 @@ std::optional<PcKey> DecodeKeySequence(std::string_view sequence) {
   return DecodeCsi(sequence.substr(2));
 }
 
-std::optional<PcKey> CharacterKey(char32_t character) {
-  if (character == 0) return PcKey::Scan(0x03);
-  if (character == 127) return PcKey::Character(8);
-  const std::optional<uint8_t> code = UnicodeToCp437(character);
-  if (!code) return std::nullopt;
-  return PcKey::Character(*code);
+PcKey TypedCharacterKey(uint8_t code) {
+  if (code == 0) return PcKey::Scan(0x03);
+  if (code == 127) return PcKey::Character(8);
+  return PcKey::Character(code);
 }
 
 std::span<const KeyCapability> TerminfoKeyCapabilities() {

@@ -44,10 +44,9 @@ SequenceState KeySequenceState(std::string_view sequence);
 // sequence is dropped whole.
 std::optional<PcKey> DecodeKeySequence(std::string_view sequence);
 
-// The key of a typed character (Unicode): its code page 437 code; Backspace
-// (DEL) is 8; Ctrl-@ (NUL) is the PC's Ctrl-2, 0 and 03h. Empty for a
-// character code page 437 does not have.
-std::optional<PcKey> CharacterKey(char32_t character);
+// The key of a typed character, by its code page 437 code: the code itself,
+// but Backspace (DEL) is 8 and Ctrl-@ (NUL) the PC's Ctrl-2, 0 and 03h.
+PcKey TypedCharacterKey(uint8_t code);
 
 // The terminfo capabilities of the keys above (F1-F12, the cursor and
 // editing keys, Shift-Tab, the keypad's Enter) and their PC keys, for the

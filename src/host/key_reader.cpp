@@ -16,7 +16,6 @@ void AppendIfKey(std::optional<PcKey> key, std::vector<uint8_t>* codes) {
 }
 
 bool IsFinalByte(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
-bool IsContinuationByte(uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -65,7 +64,7 @@ void KeyReader::Take(uint8_t byte, std::vector<uint8_t>* codes) {
     return;
   }
   if (byte == kEscape) {
-    continuationBytesWanted_ = 0;  // a character cut short
+    characters_ = Utf8Decoder();  // a character cut short
     held_.push_back(static_cast<char>(byte));
     return;
   }
@@ -103,27 +102,8 @@ void KeyReader::TakeInSequence(uint8_t byte, std::vector<uint8_t>* codes) {
 }
 
 void KeyReader::TakeCharacterByte(uint8_t byte, std::vector<uint8_t>* codes) {
-  if (continuationBytesWanted_ > 0) {
-    if (IsContinuationByte(byte)) {
-      partialCharacter_ = (partialCharacter_ << 6) | (byte & 0x3F);
-      if (--continuationBytesWanted_ == 0) AppendIfKey(CharacterKey(partialCharacter_), codes);
-      return;
-    }
-    continuationBytesWanted_ = 0;  // cut short: dropped
-  }
-  if (byte < 0x80) {
-    AppendIfKey(CharacterKey(byte), codes);
-  } else if (byte >= 0xC2 && byte <= 0xDF) {
-    partialCharacter_ = byte & 0x1F;
-    continuationBytesWanted_ = 1;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    partialCharacter_ = byte & 0x0F;
-    continuationBytesWanted_ = 2;
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    partialCharacter_ = byte & 0x07;
-    continuationBytesWanted_ = 3;
-  }
-  // Any other byte is no UTF-8 lead: dropped.
+  if (const std::optional<uint8_t> code = characters_.Take(byte))
+    AppendPcKey(TypedCharacterKey(*code), codes);
 }
 
 const TerminalKeySequence* KeyReader::TerminalSequence() const {

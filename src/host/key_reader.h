@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/key_decoder.h"
+#include "host/utf8_translation.h"
 
 namespace host {
 
@@ -58,9 +59,7 @@ class KeyReader {
   std::string held_;  // ESC and what followed it so far
   bool skippingLongSequence_ = false;
   int64_t lastByteAt_ = 0;
-  // A UTF-8 character under way.
-  char32_t partialCharacter_ = 0;
-  int continuationBytesWanted_ = 0;
+  Utf8Decoder characters_;
 };
 
 }  // namespace host

@@ -183,14 +183,11 @@ TEST(KeyDecoderTest, TellsWhereASequenceEnds) {
 }
 
 TEST(KeyDecoderTest, TypedCharactersAsPcCodes) {
-  EXPECT_EQ(host::CharacterKey('a'), Char('a'));
-  EXPECT_EQ(host::CharacterKey(13), Char(13));
-  EXPECT_EQ(host::CharacterKey(8), Char(8));
-  EXPECT_EQ(host::CharacterKey(127), Char(8));       // the Backspace of most terminals
-  EXPECT_EQ(host::CharacterKey(0), Scan(0x03));       // Ctrl-@ is the PC's Ctrl-2
-  EXPECT_EQ(host::CharacterKey(U'\u00E9'), Char(0x82));
-  EXPECT_EQ(host::CharacterKey(U'\u2592'), Char(0xB1));
-  EXPECT_EQ(host::CharacterKey(U'\u20AC'), kNothing);  // no euro sign in code page 437
+  EXPECT_EQ(host::TypedCharacterKey('a'), PcKey::Character('a'));
+  EXPECT_EQ(host::TypedCharacterKey(13), PcKey::Character(13));
+  EXPECT_EQ(host::TypedCharacterKey(127), PcKey::Character(8));  // the Backspace of most terminals
+  EXPECT_EQ(host::TypedCharacterKey(0), PcKey::Scan(0x03));      // Ctrl-@ is the PC's Ctrl-2
+  EXPECT_EQ(host::TypedCharacterKey(0x82), PcKey::Character(0x82));
 }
 
 TEST(KeyDecoderTest, TerminfoNamesMapToTheirKeys) {
