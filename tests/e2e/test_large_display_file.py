@@ -8,7 +8,7 @@ import random
 import re
 import unittest
 
-from golden_streams import difference_report
+from golden_streams import difference_report, recorded_stream
 from remote_door_support import CRLF, PROMPT, HeadlessDoor, RecordedCall, make_remote_board
 from validation_support import write
 
@@ -69,9 +69,17 @@ def dos_lines(data):
             return lines
 
 
+def page_start():
+    """What the door sends before the first line of its first display
+    page (the clear screen), as the golden record of a session with the
+    fixture's Intro.Dat has it."""
+    record = recorded_stream("validated_with_every_display_file")
+    return record[:record.index(b"Welcome to the validation door")]
+
+
 def shown_stream(data):
     """What an ANSI caller receives for the display page of `data`."""
-    stream = ESC + b"[2J"
+    stream = page_start()
     attribute = 0x07
     for line in dos_lines(data):
         for sequence in COLOUR_SEQUENCE.finditer(line):
