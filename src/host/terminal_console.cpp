@@ -172,12 +172,15 @@ void TerminalConsole::SetUpColours() {
   const bool colour = has_colors() && start_color() == OK;
   const bool sixteen = colour && COLORS >= 16 && COLOR_PAIRS > 128;
   const bool eight = colour && !sixteen && COLORS >= 8 && COLOR_PAIRS >= 64;
-  // With sixteen colours each of the 128 combinations has a pair of its
-  // own, and ncurses is told the terminal's own colours are unknown, so it
-  // names black as black. With eight, bright foregrounds are bold, and the
-  // 64 combinations need all 64 pairs: pair 0, which cannot be set, is the
-  // PC's light grey on black, ncurses' white on black.
-  if (sixteen) use_default_colors();
+  // ncurses is told the terminal's own colours are unknown, so that it names
+  // black as black, and so that handing the terminal back (for the shell or
+  // at the end) leaves the bottom row alone instead of blanking it in its
+  // idea of the default colours. With sixteen colours each of the 128
+  // combinations has a pair of its own. With eight, bright foregrounds are
+  // bold, and the 64 combinations need all 64 pairs: pair 0, which cannot be
+  // set, is the terminal's own colours, standing for the PC's light grey on
+  // black.
+  if (colour) use_default_colors();
   for (int attribute = 0; attribute < 256; ++attribute) {
     const int foreground = attribute & 0x0F;
     const int background = (attribute >> 4) & 0x07;

@@ -14,6 +14,7 @@ DEMO = os.path.join(HERE, "..", "..", "demo")
 SHELL_ENV = {"TMARK_COM1": None, "COMSPEC": None, "SHELL": "/bin/sh", "PS1": "door-shell> ",
              "ENV": None}
 ALT_D = b"\x1bd"
+TERMS = ("linux", "xterm", "screen", "xterm-256color")
 CONFIG = dos_lines(["SF", "/BBS", "BOARD", "SYSOP", "0", "20", "30"])
 
 
@@ -27,41 +28,52 @@ def rewrite_lines(path, changes):
         f.write(b"\r\n".join(lines))
 
 
+def on_each_terminal(test):
+    """Runs the test once for each TERM, as a subtest."""
+    def run(self):
+        for term in TERMS:
+            with self.subTest(term=term):
+                test(self, term)
+    run.__name__ = test.__name__
+    return run
+
+
 class SysopScreenCase(unittest.TestCase):
-    def start(self, command, cwd, width=80, height=25, term="xterm-256color"):
+    def start(self, command, cwd, term, width=80, height=25):
         tmux = Tmux(command, cwd=cwd, env=SHELL_ENV, width=width, height=height, term=term)
         self.addCleanup(tmux.kill)
         return tmux
 
-    def local_door(self, **size):
+    def local_door(self, term, **size):
         board = copy_tree(DEMO, make_temp_dir(self, prefix="tollmark-sysop-"))
-        tmux = self.start([build_path("tmark"), "TMARK.CFG", "/L"], board, **size)
+        tmux = self.start([build_path("tmark"), "TMARK.CFG", "/L"], board, term, **size)
         tmux.wait_for("Please enter your name:")
         tmux.send_text("Jane Doe")
         tmux.send_keys("Enter")
         tmux.wait_for("Press <ENTER> To Continue")
         return tmux
 
-    def editor(self, numbers, **size):
+    def editor(self, term, numbers, **size):
         directory = make_temp_dir(self, prefix="tmarkcfg-sysop-")
         for name, data in (("TMARK.CFG", CONFIG), ("PHONE.DAT", phone_file(numbers))):
             with open(os.path.join(directory, name), "wb") as f:
                 f.write(data)
-        return self.start([build_path("tmarkcfg")], directory, **size)
+        return self.start([build_path("tmarkcfg")], directory, term, **size)
 
-    def remote_door(self, minutes, locked_baud):
+    def remote_door(self, term, minutes, locked_baud):
         """The door for a caller at 2400 whose drop file names no port, so
         no line is opened: the sysop's screen alone."""
         board = make_board(self)
         rewrite_lines(os.path.join(board, "SFDOORS.DAT"), {6: b"0", 7: str(minutes).encode()})
         rewrite_lines(os.path.join(board, "TMARK.CFG"),
                       {2: board.encode(), 5: str(locked_baud).encode()})
-        return self.start([build_path("tmark"), "TMARK.CFG"], board)
+        return self.start([build_path("tmark"), "TMARK.CFG"], board, term)
 
 
 class ShellScreenTest(SysopScreenCase):
-    def test_alt_d_clears_the_window_and_keeps_the_status_line(self):
-        tmux = self.local_door()
+    @on_each_terminal
+    def test_alt_d_clears_the_window_and_keeps_the_status_line(self, term):
+        tmux = self.local_door(term)
         status = tmux.lines()[23:25]
         tmux.send_bytes(ALT_D)
         tmux.wait_for("door-shell>")
@@ -87,8 +99,9 @@ class ShellScreenTest(SysopScreenCase):
 
 
 class StatusLineTest(SysopScreenCase):
-    def test_the_time_left_losing_a_digit_leaves_none_behind(self):
-        tmux = self.remote_door(minutes=1000, locked_baud=0)
+    @on_each_terminal
+    def test_the_time_left_losing_a_digit_leaves_none_behind(self, term):
+        tmux = self.remote_door(term, minutes=1000, locked_baud=0)
         wait_until(lambda: tmux.text_at(66, 25, 15) == "Time Left :1000",
                    what="1000 minutes left")
         self.assertEqual(tmux.text_at(52, 25, 6), "(2400)")
@@ -100,8 +113,9 @@ class StatusLineTest(SysopScreenCase):
 
 
 class LockedRateTest(SysopScreenCase):
-    def test_the_locked_rate_is_seen_before_the_screen_is_laid_out(self):
-        tmux = self.remote_door(minutes=45, locked_baud=38400)
+    @on_each_terminal
+    def test_the_locked_rate_is_seen_before_the_screen_is_laid_out(self, term):
+        tmux = self.remote_door(term, minutes=45, locked_baud=38400)
         tmux.wait_for("\u25a0 Serial port locked at: 38400")
         # Then start-up clears the screen and draws the status line.
         tmux.wait_for("[HOME] For Help")
@@ -112,8 +126,9 @@ class LockedRateTest(SysopScreenCase):
 
 
 class SmallTerminalTest(SysopScreenCase):
-    def test_the_door_on_80_x_24_keeps_its_status_rows_and_prompts(self):
-        tmux = self.local_door(height=24)
+    @on_each_terminal
+    def test_the_door_on_80_x_24_keeps_its_status_rows_and_prompts(self, term):
+        tmux = self.local_door(term, height=24)
         # The work window lost its top row (empty before the art); the
         # status rows are the last two.
         self.assertEqual(tmux.text_at(2, 1, 1), "\u2554")
@@ -131,15 +146,17 @@ class SmallTerminalTest(SysopScreenCase):
         tmux.send_text("q")
         self.assertEqual(tmux.wait_exit(), 0)
 
-    def test_the_editor_on_80_x_24_shows_everything(self):
-        tmux = self.editor(["212-555-0100"], height=24)
+    @on_each_terminal
+    def test_the_editor_on_80_x_24_shows_everything(self, term):
+        tmux = self.editor(term, ["212-555-0100"], height=24)
         tmux.wait_for("[ ] Select - A V D E Q Or Esc ?")
         self.assertEqual(tmux.text_at(10, 1, 1), "\u2553")
         self.assertEqual(tmux.text_at(1, 16, 10), "[ ] Select")
         self.assertNotIn("too small", tmux.capture())
 
-    def test_a_smaller_terminal_is_told_once_and_the_list_keeps_its_enter(self):
-        tmux = self.editor(["555-000-%04d" % n for n in range(1, 26)], width=60, height=20)
+    @on_each_terminal
+    def test_a_smaller_terminal_is_told_once_and_the_list_keeps_its_enter(self, term):
+        tmux = self.editor(term, ["555-000-%04d" % n for n in range(1, 26)], width=60, height=20)
         tmux.wait_for("Terminal too small (60x20): need 80x24")
         tmux.wait_for("[ ] Select - A V D E Q Or Esc ?")
         tmux.send_text("v")

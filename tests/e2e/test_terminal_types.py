@@ -28,9 +28,12 @@ MENU_PROMPT = "[ ] Select - A V D E Q Or Esc ?"
 
 def pc_style(term, foreground, background=0):
     """How the terminal shows a PC colour: with eight colours a bright
-    foreground is bold, with more it is a colour of its own."""
+    foreground is bold, and light grey on black (the 64th combination) is
+    the terminal's own colours; with more it is a colour of its own."""
     colour = PC_TO_TERMINAL[foreground & 7]
     bright = foreground >= 8
+    if term in EIGHT_COLOURS and (foreground & 7, background) == (7, 0):
+        return Style(bold=bright)
     if term in EIGHT_COLOURS:
         return Style(fg=colour, bg=PC_TO_TERMINAL[background], bold=bright)
     return Style(fg=colour + (8 if bright else 0), bg=PC_TO_TERMINAL[background])
