@@ -149,7 +149,7 @@ TEST_F(DoorStartTest, ARemoteStartFillsTheSessionAndOpensThePortAtTheLockedRate)
   EXPECT_EQ(fake.line.lineControl, 0x03);
   EXPECT_EQ(session.StartHour, 9);
   EXPECT_EQ(session.StartMinute, 15);
-  EXPECT_EQ(session.StartSecond, 42);
+  EXPECT_EQ(session.StartSecond, 43);  // after the locked-rate line's moment
 
   // The door window on rows 1-23, cleared; the status line below it.
   EXPECT_EQ(fake.Screen().WindowTop(), 1);
@@ -178,6 +178,15 @@ TEST_F(DoorStartTest, TheLockedRateIsShownAfterTheDropFileIsRead) {
   door.runtime.Parameters = {ConfigWithDropFile("SF", "38400")};
   door::ReadDoorConfig(door);
   EXPECT_EQ(fake.Row(1).substr(0, 30), "\xFE Serial port locked at: 38400");
+  // Shown for a moment before start-up goes on to clear the screen; with
+  // nobody to see it, at once.
+  EXPECT_EQ(fake.delays, std::vector<uint32_t>{1000});
+  fake.delays.clear();
+  fake.headless = true;
+  door::DoorContext headless(fake);
+  headless.runtime.Parameters = {ConfigWithDropFile("SF", "38400")};
+  door::ReadDoorConfig(headless);
+  EXPECT_TRUE(fake.delays.empty());
 }
 
 TEST_F(DoorStartTest, TheDropPathGetsOneFinalBackslash) {

@@ -22,6 +22,7 @@ namespace door {
 namespace {
 
 constexpr char kBlock[] = "\xFE";
+constexpr uint32_t kLockedRateShownMilliseconds = 1000;
 
 // Start-up talks to the bare console: the door window does not exist yet.
 void ConsoleLine(DoorContext& door, const std::string& text) {
@@ -131,9 +132,14 @@ void ReadDoorConfig(DoorContext& door) {
   if (session.DropPath.empty() || session.DropPath.back() != '\\') session.DropPath += '\\';
   ReadDropFile(door, head->bbsType);
 
-  if (session.LockedBaud != 0)
+  if (session.LockedBaud != 0) {
     ConsoleLine(door, std::string(kBlock) + " Serial port locked at: " +
                 std::to_string(session.LockedBaud));
+    // The screen is cleared soon after: the sysop sees the line for a
+    // moment, as on the PC. Headless nobody would.
+    host::Host& h = door.host;
+    if (!h.Headless()) h.Delay(kLockedRateShownMilliseconds);
+  }
 }
 
 void DoorExitHandler(DoorContext& door) {

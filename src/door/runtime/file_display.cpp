@@ -1,12 +1,12 @@
 #include "door/runtime/file_display.h"
 
-#include <vector>
+#include <string_view>
 
 #include "door/runtime/door_context.h"
 #include "door/runtime/door_output.h"
 #include "host/host.h"
 #include "host/program_exit.h"
-#include "shared/dos_text.h"
+#include "shared/dos_text_stream.h"
 
 namespace door {
 
@@ -16,14 +16,16 @@ std::unique_ptr<host::File> OpenDisplayFile(DoorContext& door, const std::string
 }
 
 void DoorShowFile(DoorContext& door, host::File& file) {
-  host::Result<std::vector<uint8_t>> bytes = file.ReadAll();
-  if (!bytes) host::FatalFileError(bytes.error());
-  (void)file.Close();
-
-  shared::DosTextReader reader(std::move(*bytes));
+  // Line by line as the file is read: a display file may be any size, and
+  // only a piece of it is ever held.
+  shared::DosTextStream text([&file](uint8_t* buffer, size_t capacity) { return file.Read(buffer, capacity); });
   do {
-    DoorWriteLn(door, reader.ReadLine());
-  } while (!reader.AtEnd());
+    const std::string_view line = text.ReadLine();
+    if (text.Error() != host::kDosOk) host::FatalFileError(text.Error());
+    DoorWriteLn(door, line);
+  } while (!text.AtEnd());
+  if (text.Error() != host::kDosOk) host::FatalFileError(text.Error());
+  (void)file.Close();
 }
 
 }  // namespace door
