@@ -82,9 +82,7 @@ void DoorStart(DoorContext& door, const std::vector<std::string>& parameters) {
   DoorSession& session = door.session;
   runtime.Parameters = parameters;
 
-  MultitaskerDetect(door);
   runtime.ExitHandlerInstalled = true;
-  // A Linux terminal has no monochrome adapter: VideoSegment keeps B800h.
   ReadDoorConfig(door);
   session.FirstName = FirstWord(session.CallerName);
   if (parameters.size() >= 2) TakeNonstandardIrq(door, parameters[1]);
