@@ -4,7 +4,7 @@
 
 #include "door/runtime/door_context.h"
 #include "door/runtime/serial_port.h"
-#include "unit/door_files_fixture.h"
+#include "support/scratch_directory.h"
 #include "unit/door_runtime_fixture.h"
 
 namespace {
@@ -13,7 +13,7 @@ using door_test::DoorRuntimeTest;
 
 class ShowFileTest : public DoorRuntimeTest {
  protected:
-  door_test::TempDirectory dir;
+  testing_support::ScratchDirectory dir;
 };
 
 TEST_F(ShowFileTest, ShowsEveryLineWithoutStopping) {
@@ -44,7 +44,7 @@ TEST_F(ShowFileTest, AnEmptyFileShowsOneEmptyLine) {
 TEST_F(ShowFileTest, AMissingFileShowsNothing) {
   GoRemote(2400);
   door::DoorShowFile(door, dir.File("Missing.Dat"));
-  door::DoorShowFile(door, dir.path());  // a directory is no file to show
+  door::DoorShowFile(door, dir.Path().string());  // a directory is no file to show
   door::DoorShowFile(door, "");
   EXPECT_EQ(fake.Screen().CursorRow(), 1);
   EXPECT_EQ(fake.Screen().CursorColumn(), 1);

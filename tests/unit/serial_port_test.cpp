@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/runtime/door_context.h"
-#include "host/program_exit.h"
+#include "support/exit_code.h"
 #include "support/fake_host.h"
 
 namespace {
@@ -48,12 +48,7 @@ TEST_F(SerialPortTest, OnlyPortsOneToFourOpenAndOnlyOnce) {
 
 TEST_F(SerialPortTest, ALineThatCannotBeOpenedIsAStartupErrorNamingPortDeviceAndReason) {
   fake.openLineFailure = "/dev/ttyS2: No such file or directory";
-  try {
-    door::PortOpen(door, 3);
-    FAIL() << "PortOpen returned";
-  } catch (const host::ProgramExit& exit) {
-    EXPECT_EQ(exit.code, 0);
-  }
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::PortOpen(door, 3); }), 0) << "PortOpen returned";
   EXPECT_FALSE(door.port.open);
   ASSERT_EQ(fake.notices.size(), 1u);
   EXPECT_EQ(fake.notices[0],
