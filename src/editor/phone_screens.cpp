@@ -48,9 +48,18 @@ bool AddOneNumber(host::Host& host) {
   host.Screen().Write(answer);
   // The store looks again under the lock: another editor may have added
   // the number since the list was drawn.
-  if (answer == 'Y' &&
-      Checked(database.StorePhoneNumber(entry.number)) == shared::PhoneWrite::kAlreadyThere)
-    NumberAlert(host, entry.number, " Already Exists In DataBase!");
+  if (answer == 'Y') {
+    switch (Checked(database.StorePhoneNumber(entry.number))) {
+      case shared::PhoneWrite::kWritten:
+        break;
+      case shared::PhoneWrite::kAlreadyThere:
+        NumberAlert(host, entry.number, " Already Exists In DataBase!");
+        break;
+      case shared::PhoneWrite::kNoRoom:
+        NumberAlert(host, entry.number, " Was Not Added, The DataBase Is Full!");
+        break;
+    }
+  }
   CloseEditorDatabase(database);
   return true;
 }

@@ -33,6 +33,7 @@ int main() {
     code = 1;
   }
 
+  editor::PlaceCursorBelowScreen(*realHost);
   host::ShutdownRealHost(*realHost);
   return code;
 }

@@ -53,8 +53,9 @@ class Host {
   virtual std::unique_ptr<SerialLine> OpenLine(int port, std::string* reason) = 0;
 
   // Runs the command interpreter on the sysop's terminal and waits for it,
-  // handing the terminal over and taking it back. False when it could not
-  // be started.
+  // handing the terminal over and taking it back. The screen is shown
+  // first; the interpreter starts at its cursor and scrolls inside its
+  // window. False when it could not be started.
   virtual bool RunCommandInterpreter() = 0;
 
   // The files of the machine: DOS-style names, DOS error numbers.

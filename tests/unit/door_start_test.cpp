@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/runtime/door_context.h"
+#include "door/runtime/door_options.h"
 #include "door/runtime/door_output.h"
 #include "door/runtime/serial_port.h"
 #include "support/dos_lines.h"
@@ -144,7 +145,7 @@ TEST_F(DoorStartTest, ARemoteStartFillsTheSessionAndOpensThePortAtTheLockedRate)
   EXPECT_EQ(fake.line.lineControl, 0x03);
   EXPECT_EQ(session.StartHour, 9);
   EXPECT_EQ(session.StartMinute, 15);
-  EXPECT_EQ(session.StartSecond, 42);
+  EXPECT_EQ(session.StartSecond, 43);  // after the locked-rate line's moment
 
   // The door window on rows 1-23, cleared; the status line below it.
   EXPECT_EQ(fake.Screen().WindowTop(), 1);
@@ -173,6 +174,15 @@ TEST_F(DoorStartTest, TheLockedRateIsShownAfterTheDropFileIsRead) {
   door.runtime.Parameters = {ConfigWithDropFile("SF", "38400")};
   door::ReadDoorConfig(door);
   EXPECT_EQ(fake.Row(1).substr(0, 30), "\xFE Serial port locked at: 38400");
+  // Shown for a moment before start-up goes on to clear the screen; with
+  // nobody to see it, at once.
+  EXPECT_EQ(fake.delays, std::vector<uint32_t>{1000});
+  fake.delays.clear();
+  fake.headless = true;
+  door::DoorContext headless(fake);
+  headless.runtime.Parameters = {ConfigWithDropFile("SF", "38400")};
+  door::ReadDoorConfig(headless);
+  EXPECT_TRUE(fake.delays.empty());
 }
 
 TEST_F(DoorStartTest, TheDropPathGetsOneFinalBackslash) {
@@ -246,6 +256,29 @@ TEST_F(DoorStartTest, LocalLogonStartsALocalSession) {
   EXPECT_EQ(fake.openedPort, 0);
   EXPECT_EQ(fake.Text(52, 25, 7), "(LOCAL)");
   EXPECT_EQ(fake.Row(1), std::string(80, ' '));
+}
+
+TEST_F(DoorStartTest, OptionsAnywhereLeaveTheParametersInTheirPlaces) {
+  fake.TypeKeys("CHER\r");
+  door::DoorStart(door, {"--charset=utf-8", Config("SF", "C:\\BBS"), "--charset=auto", "/L"});
+  EXPECT_EQ(door.options.charset, door::CallerCharset::kAuto);
+  EXPECT_EQ(door.runtime.Parameters.size(), 2u);
+  EXPECT_EQ(door.session.CallerName, "CHER");  // "/L" is still parameter 2
+  EXPECT_EQ(door.session.BaudRate, 0);
+}
+
+TEST_F(DoorStartTest, AnOptionTheDoorDoesNotTakeIsAStartupErrorBeforeAnythingIsRead) {
+  for (const std::string& option : {std::string("--charset=ebcdic"), std::string("--speed=fast")}) {
+    door::DoorContext door(fake);  // a fresh door for each start
+    const std::string error = StartupErrorOf(door, {ConfigWithDropFile(), option});
+    EXPECT_NE(error.find("ERROR: "), std::string::npos) << option;
+    EXPECT_NE(error.find("'" + option + "'"), std::string::npos) << error;
+    EXPECT_EQ(door.session.CallerName, "") << option;  // no drop file was read
+    EXPECT_EQ(fake.openedPort, 0) << option;
+    door::DoorExitHandler(door);
+    ExpectStatusRowsBlankWithTheCursorBelow();
+  }
+  EXPECT_EQ(fake.line.sent, "");
 }
 
 TEST_F(DoorStartTest, LocalLogonStillNeedsAReadableConfiguration) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "door/runtime/door_context.h"
+#include "door/runtime/pcboard_drop_file.h"
 #include "door/runtime/text_drop_files.h"
 #include "support/drop_file_test_support.h"
 #include "support/exit_code.h"
@@ -341,20 +342,59 @@ TEST_F(DropFileTest, EachMissingFileIsNamedInItsMessage) {
   }
 }
 
-TEST_F(DropFileTest, SomethingThatCannotBeOpenedForWritingCountsAsMissing) {
-  // A directory of the file's name opens for neither.
+TEST_F(DropFileTest, SomethingThatCannotBeOpenedCountsAsMissing) {
+  // A directory of the file's name does not open.
   std::filesystem::create_directory(drop.Path() / "DOOR.SYS");
   Expect(door, door::ReadDoorSys, Message{" ERROR: ", "DOOR.SYS not found!"}, {"", 0, 0, 0, 60, true});
 }
 
-TEST_F(DropFileTest, AReadOnlyFileCountsAsMissing) {
+// The door never writes a drop file: one it may only read (the BBS user's
+// 0644 file, or one marked read-only) is read, one it may not read at all
+// is missing. Each reader opens each of its files once, for reading.
+TEST_F(DropFileTest, ADropFileIsOpenedOnceForReadingOnly) {
   testing_support::FakeFileSystem files;
-  files.AddFile("/board/drop/TRIBBS.SYS", Join(kTribbs));
-  files.MakeReadOnly("/board/drop/TRIBBS.SYS");
   host.UseFiles(files);
-  door.session.DropPath = "/board/drop\\";
-  Expect(door, door::ReadTribbs, Message{" ERROR: ", "TRIBBS.SYS not found!"},
+  const std::string tribbs = drop.Path() / "TRIBBS.SYS";
+  files.AddFile(tribbs, Join(kTribbs));
+  files.MakeReadOnly(tribbs);
+  Expect(door, door::ReadTribbs, std::nullopt, kTribbsCaller);
+
+  files.DenyAccess(tribbs);
+  door::DoorContext again(host);
+  again.session.DropPath = drop.DosPath();
+  Expect(again, door::ReadTribbs, Message{" ERROR: ", "TRIBBS.SYS not found!"},
          {"", 0, 0, 0, 60, true});
+
+  const struct {
+    Reader reader;
+    std::vector<const char*> names;  // as the BBS spelled them
+  } cases[] = {
+      {door::ReadDoorSys, {"DOOR.SYS"}},       {door::ReadDorinfo, {"DORINFO1.DEF"}},
+      {door::ReadCallinfo, {"CALLINFO.BBS"}},  {door::ReadSfdoors, {"SFDOORS.DAT"}},
+      {door::ReadChainTxt, {"chain.txt"}},     {door::ReadTribbs, {"tribbs.sys"}},
+      {door::ReadPcboard, {"PCBOARD.SYS", "USERS"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names.front());
+    testing_support::FakeFileSystem board;
+    for (const char* name : c.names) {
+      board.AddFile(drop.Path() / name, std::string(400, '1'));
+      board.MakeReadOnly(drop.Path() / name);
+    }
+    host.UseFiles(board);
+    door::DoorContext fresh(host);
+    fresh.session.DropPath = drop.DosPath();
+    (void)ExitCodeOf(host, [&] { c.reader(fresh); });
+    std::vector<std::string> opened;
+    for (const testing_support::FileAccess& access : board.accesses) {
+      EXPECT_EQ(access.kind, testing_support::FileAccess::Kind::kOpen);
+      EXPECT_EQ(access.mode, host::OpenMode::kRead);
+      opened.push_back(access.path);
+    }
+    std::vector<std::string> expected;
+    for (const char* name : c.names) expected.push_back(drop.Path() / name);
+    EXPECT_EQ(opened, expected);
+  }
 }
 
 TEST_F(DropFileTest, ADropPathInCapitalsStillFindsTheFile) {

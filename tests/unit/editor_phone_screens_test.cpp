@@ -87,6 +87,21 @@ TEST_F(PhoneScreensTest, AddRefusesANumberAlreadyThere) {
                          " Already Exists In DataBase!\n<ENTER>\n");
 }
 
+TEST_F(PhoneScreensTest, AFullDatabaseSaysSoAndAddsNothing) {
+  std::string full;
+  for (int i = 0; i < 32767; ++i) full += PhoneRecord(kAlice);
+  WriteFileBytes("PHONE.DAT", full);
+  // A key for each "<ENTER>" of the list, the number, yes; the script ends
+  // at the wait after the message.
+  fake.TypeKeys(std::string(32767 / 10, ' ') + Digits(kBob) + "y");
+  EXPECT_THROW(editor::AddPhoneNumbers(fake), testing_support::FakeHostStarved);
+  EXPECT_EQ(ReadFileBytes("PHONE.DAT"), full);
+  EXPECT_EQ(WindowText(fake), "\n" + kBob + "\n\nIs This Correct [Y/n]? Y" + kBob +
+                                  " Was Not Added, The DataBase Is Full!\n<ENTER>\n");
+  EXPECT_EQ(fake.Screen().CellAt(25, 9).attribute, 0x8B);
+  EXPECT_EQ(fake.beeps, 1);
+}
+
 TEST_F(PhoneScreensTest, RefusedNumberBlinksInLightCyan) {
   WriteFileBytes("PHONE.DAT", Records({kAlice}));
   fake.TypeKeys(Digits(kAlice) + "y");  // the script ends at the "<ENTER>" wait

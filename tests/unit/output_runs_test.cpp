@@ -110,7 +110,8 @@ TEST(OutputRunsTest, LocalPutTextMatchesLocalPutCharWhereverTheTextIsCut) {
       for (size_t at = 0; at < round.size(); at += piece)
         door::LocalPutText(screen, state, std::string_view(round).substr(at, piece));
       ExpectSameScreen(expected, screen);
-      EXPECT_EQ(state.PendingEscape, expectedState.PendingEscape);
+      EXPECT_EQ(state.Phase, expectedState.Phase);
+      EXPECT_EQ(state.Parameters, expectedState.Parameters);
       EXPECT_EQ(state.SavedColumn, expectedState.SavedColumn);
       EXPECT_EQ(state.SavedRow, expectedState.SavedRow);
     }

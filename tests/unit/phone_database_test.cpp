@@ -174,6 +174,24 @@ TEST_F(PhoneDatabaseTest, ALengthByteAbove12ReadsAsTheWhole12Characters) {
   EXPECT_EQ(Ok(db.AppendIfAbsent("999-999-9999")), PhoneWrite::kAlreadyThere);
 }
 
+// The lookup reads the file a piece at a time: a number is found at its
+// first record wherever the pieces begin and end.
+TEST_F(PhoneDatabaseTest, TheFirstRecordIsFoundWhereverItLiesInTheFile) {
+  constexpr int kRecords = 12000;
+  for (const int index : {0, 5039, 5040, 5041, 5042, 10081, 10082, 10083, kRecords - 1}) {
+    for (const std::string number : {"555-246-8100", "555-1234"}) {
+      SCOPED_TRACE(testing::Message() << number << " at " << index);
+      std::string bytes;
+      for (int i = 0; i < kRecords; ++i) bytes += PhoneRecord(i == index ? number : "111-111-1111");
+      bytes += PhoneRecord(number);  // a later copy is never the answer
+      WriteDatabase(bytes);
+      PhoneDatabase db = Opened(PhoneDatabaseMode::kDoor);
+      EXPECT_EQ(Ok(db.FindPhoneNumber(number)), index);
+      EXPECT_EQ(Ok(db.FindPhoneNumber("555-246-810")), std::nullopt);
+    }
+  }
+}
+
 TEST_F(PhoneDatabaseTest, BeyondThe16BitCountNothingIsSeenOrWritten) {
   std::string bytes;
   for (int i = 0; i < 32767; ++i) bytes += PhoneRecord("111-111-1111");

@@ -4,6 +4,7 @@
 
 #include "door/runtime/door_context.h"
 #include "door/runtime/door_input.h"
+#include "door/runtime/door_options.h"
 #include "door/runtime/door_output.h"
 #include "door/runtime/pcboard_drop_file.h"
 #include "door/runtime/serial_port.h"
@@ -21,6 +22,7 @@ namespace door {
 namespace {
 
 constexpr char kBlock[] = "\xFE";
+constexpr uint32_t kLockedRateShownMilliseconds = 1000;
 
 // Start-up talks to the bare console: the door window does not exist yet.
 void ConsoleLine(DoorContext& door, const std::string& text) {
@@ -77,12 +79,15 @@ std::string FirstWord(const std::string& name) {
 
 }  // namespace
 
-void DoorStart(DoorContext& door, const std::vector<std::string>& parameters) {
+void DoorStart(DoorContext& door, const std::vector<std::string>& arguments) {
   RuntimeState& runtime = door.runtime;
   DoorSession& session = door.session;
-  runtime.Parameters = parameters;
+  // The options come out of the command line; the parameters keep their places.
+  const std::string optionError = ReadDoorOptions(arguments, &door.options, &runtime.Parameters);
+  const std::vector<std::string>& parameters = runtime.Parameters;
 
   runtime.ExitHandlerInstalled = true;
+  if (!optionError.empty()) StartupError(door, optionError);
   ReadDoorConfig(door);
   session.FirstName = FirstWord(session.CallerName);
   if (parameters.size() >= 2) TakeNonstandardIrq(door, parameters[1]);
@@ -125,9 +130,14 @@ void ReadDoorConfig(DoorContext& door) {
   if (session.DropPath.empty() || session.DropPath.back() != '\\') session.DropPath += '\\';
   ReadDropFile(door, head->bbsType);
 
-  if (session.LockedBaud != 0)
+  if (session.LockedBaud != 0) {
     ConsoleLine(door, std::string(kBlock) + " Serial port locked at: " +
                 std::to_string(session.LockedBaud));
+    // The screen is cleared soon after: the sysop sees the line for a
+    // moment, as on the PC. Headless nobody would.
+    host::Host& h = door.host;
+    if (!h.Headless()) h.Delay(kLockedRateShownMilliseconds);
+  }
 }
 
 void DoorExitHandler(DoorContext& door) {

@@ -1,5 +1,6 @@
 #include "door/runtime/status_line.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,15 @@ std::string ThreeColumns(int16_t value) {
   return text;
 }
 
+// The time left ends its row and can lose a digit (F6 from 1,000 to 995):
+// written up to column 80, so that none of the old digits stays behind.
+void PutTimeLeft(host::TextScreen& screen, const std::string& text) {
+  constexpr int kColumn = 66;
+  std::string field = text;
+  field.resize(std::max<size_t>(text.size(), host::TextScreen::kColumns - kColumn + 1), ' ');
+  PutText(screen, kColumn, kSecondStatusRow, field);
+}
+
 // Centred on a column: starts at centre - (length div 2).
 int CentredAt(int centre, std::string_view text) {
   return centre - static_cast<int>(text.size() / 2);
@@ -53,7 +63,7 @@ void DrawCallerLayout(DoorContext& door, host::TextScreen& screen) {
   PutText(screen, 33, kSecondStatusRow, "[HOME] For Help");
   const std::string speed = s.BaudRate != 0 ? "(" + std::to_string(s.BaudRate) + ")" : "(LOCAL)";
   PutText(screen, CentredAt(55, speed), kSecondStatusRow, speed);
-  PutText(screen, 66, kSecondStatusRow, "Time Left :" + ThreeColumns(MinutesLeft(door)));
+  PutTimeLeft(screen, "Time Left :" + ThreeColumns(MinutesLeft(door)));
 }
 
 void DrawHelpLayout(host::TextScreen& screen) {
