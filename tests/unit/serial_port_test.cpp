@@ -245,7 +245,7 @@ TEST_F(SerialPortTest, CtsAndTransmitterShareOneBudget) {
   };
   class LateCtsHost : public FakeHost {
    public:
-    std::unique_ptr<host::SerialLine> OpenLine(int, std::string*) override {
+    host::OpenedLine OpenLine(int) override {
       auto line = std::make_unique<LateCtsLine>(*this);
       opened = line.get();
       return line;

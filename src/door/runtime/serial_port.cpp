@@ -90,13 +90,12 @@ void ApplyModemControl(PortState& port, uint8_t newValue) {
 void PortOpen(DoorContext& door, int16_t portNumber) {
   PortState& port = door.port;
   if (port.open || portNumber < 1 || portNumber > 4) return;
-  std::string reason;
-  std::unique_ptr<host::SerialLine> line = door.host.OpenLine(portNumber, &reason);
-  if (line == nullptr)
-    StartupError(door,
-                 " ERROR: Unable to open COM" + std::to_string(portNumber) + " (" + reason + ")!");
+  host::OpenedLine line = door.host.OpenLine(portNumber);
+  if (!line)
+    StartupError(door, " ERROR: Unable to open COM" + std::to_string(portNumber) + " (" +
+                           line.error() + ")!");
 
-  port.line = LineForCallerCharset(door, std::move(line));
+  port.line = LineForCallerCharset(door, std::move(*line));
   port.portNumber = portNumber;
   port.readIndex.store(0);
   port.writeIndex.store(0);
