@@ -68,7 +68,6 @@ int RunEditor(host::Host& host) {
   host::TextScreen& screen = host.Screen();
   EditorState state;
 
-  DetectDesqview();
   screen.SetWindow(1, 1, host::TextScreen::kColumns, host::TextScreen::kRows);
   screen.ClearWindow();
   DrawBanner(host);

@@ -44,7 +44,7 @@ bool AddOneNumber(host::Host& host) {
   EndLine(host);
   EndLine(host);
   Write(host, "Is This Correct [Y/n]? ");
-  const uint8_t answer = ReadYesNo(host, false);
+  const uint8_t answer = ReadYesNo(host);
   host.Screen().Write(answer);
   // The store looks again under the lock: another editor may have added
   // the number since the list was drawn.
@@ -88,7 +88,7 @@ bool DeleteOneNumber(host::Host& host) {
     // The clear looks again under the lock: another editor may have
     // cleared the number, and put another in its slot, while this one
     // waited for the answer.
-    if (ReadYesNo(host, true) == 'Y') found = Checked(database.ClearPhoneNumber(entry.number));
+    if (ReadYesNo(host) == 'Y') found = Checked(database.ClearPhoneNumber(entry.number));
   }
   CloseEditorDatabase(database);
   if (found) return true;

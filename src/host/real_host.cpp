@@ -192,8 +192,8 @@ class RealHost : public Host {
     [[maybe_unused]] ssize_t ignored = write(wakeFd_, &one, sizeof one);
   }
 
-  std::unique_ptr<SerialLine> OpenLine(int port, std::string* reason) override {
-    return OpenLineBackend(port, [this] { Wake(); }, reason);
+  OpenedLine OpenLine(int port) override {
+    return OpenLineBackend(port, [this] { Wake(); });
   }
 
   bool RunCommandInterpreter() override {
@@ -253,7 +253,7 @@ class RealHost : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> CreateRealHost(const RealHostOptions& options, std::string* error) {
+Result<std::unique_ptr<Host>, std::string> CreateRealHost(const RealHostOptions& options) {
   InstallSignalHandlers();
   std::string reason;
   std::unique_ptr<TerminalConsole> console;
@@ -265,11 +265,8 @@ std::unique_ptr<Host> CreateRealHost(const RealHostOptions& options, std::string
       terminalFd = -1;
     }
   }
-  if (!console && options.requireTerminal) {
-    if (error) *error = "no usable terminal: " + reason;
-    return nullptr;
-  }
-  return std::make_unique<RealHost>(terminalFd, std::move(console));
+  if (!console && options.requireTerminal) return "no usable terminal: " + reason;
+  return std::unique_ptr<Host>(std::make_unique<RealHost>(terminalFd, std::move(console)));
 }
 
 void ShutdownRealHost(Host& host) {

@@ -31,6 +31,12 @@ namespace {
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+// On an eight-colour terminal: the pair of a foreground and a background
+// (0-7 each), light grey on black in pair 0.
+short EightColourPair(int foreground, int background) {
+  return static_cast<short>((7 - foreground) * 8 + background);
+}
+
 void WriteAll(int fd, const char* text) {
   if (text == nullptr) return;
   size_t length = std::char_traits<char>::length(text);
@@ -158,12 +164,6 @@ bool TerminalConsole::Start(std::string* error) {
   CheckSize();
   clearok(curscr, TRUE);
   return true;
-}
-
-// On an eight-colour terminal: the pair of a foreground and a background
-// (0-7 each), light grey on black in pair 0.
-short EightColourPair(int foreground, int background) {
-  return static_cast<short>((7 - foreground) * 8 + background);
 }
 
 // Which of the terminal's colour pairs shows a PC foreground (0-15) on a

@@ -55,7 +55,7 @@ TEST(DoorFileAccess, StartUpOpensTheConfigurationAndTheDropFileOnceEach) {
 TEST(DoorFileAccess, AValidatedCallerWithEveryDisplayFile) {
   FakeFileSystem files;
   for (const char* name : {"TMARK.CFG", "PHONE.DAT", "SFDOORS.DAT"})
-    files.AddFile(std::string("/board/") + name, ReadBytes(FixturePath(name)));
+    files.AddFile(std::string("/board/") + name, ReadFileBytes(FixturePath(name)));
   for (const char* name : {"Intro.Dat", "Rules.Dat", "Valid.Dat"})
     files.AddFile(std::string("/board/") + name, std::string(name) + "\r\n");
   testing_support::FakeHost fake;

@@ -9,18 +9,14 @@
 #include "door/runtime/door_options.h"
 #include "door/runtime/door_output.h"
 #include "door/runtime/serial_port.h"
-#include "unit/door_files_fixture.h"
+#include "support/dos_lines.h"
+#include "support/scratch_directory.h"
 #include "unit/door_runtime_fixture.h"
 
 namespace {
 
 using door_test::DoorRuntimeTest;
-
-std::string DosLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
+using testing_support::DosLines;
 
 // Spitfire's door information file for JOHN DOE at 2400 on COM1.
 std::string SfdoorsFile() {
@@ -41,7 +37,7 @@ class DoorStartTest : public DoorRuntimeTest {
   std::string ConfigWithDropFile(const std::string& bbsType = "SF",
                                  const std::string& lockedBaud = "0") {
     dir.Write("SFDOORS.DAT", SfdoorsFile());
-    return Config(bbsType, dir.path(), lockedBaud);
+    return Config(bbsType, dir.Path().string(), lockedBaud);
   }
 
   std::string ScreenText() const {
@@ -77,7 +73,7 @@ class DoorStartTest : public DoorRuntimeTest {
     EXPECT_EQ(fake.Screen().CursorScreenColumn(), 1);
   }
 
-  door_test::TempDirectory dir;
+  testing_support::ScratchDirectory dir;
 };
 
 TEST_F(DoorStartTest, StartupErrorsGoToTheConsoleWithExitCodeZero) {
@@ -142,7 +138,7 @@ TEST_F(DoorStartTest, ARemoteStartFillsTheSessionAndOpensThePortAtTheLockedRate)
   EXPECT_EQ(session.FirstName, "JOHN");
   EXPECT_EQ(session.BaudRate, 2400);
   EXPECT_EQ(session.LockedBaud, 38400);
-  EXPECT_EQ(session.DropPath, dir.path() + "\\");
+  EXPECT_EQ(session.DropPath, dir.Path().string() + "\\");
   EXPECT_EQ(session.NonstandardIrq, 0);
   EXPECT_EQ(fake.openedPort, 1);
   EXPECT_EQ(fake.line.divisor, 3);  // 115200 / 38400

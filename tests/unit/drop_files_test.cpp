@@ -22,6 +22,7 @@ namespace {
 
 using testing_support::Caller;
 using testing_support::Changed;
+using testing_support::CopyDropFixture;
 using testing_support::DropErrorLine;
 using testing_support::SessionCaller;
 
@@ -53,7 +54,7 @@ class DropFileTest : public ::testing::Test {
     const std::optional<int> exitCode = ExitCodeOf(host, [&] { reader(door); });
     if (message) {
       ASSERT_EQ(exitCode, 0);
-      const std::string line = DropErrorLine(message->lead, drop.DosPath(), message->text);
+      const std::string line = DropErrorLine(message->lead, door.session.DropPath, message->text);
       ASSERT_EQ(host.notices.size(), 1u);
       EXPECT_EQ(host.notices.front(), line);
       EXPECT_EQ(host.beeps, 2);
@@ -67,7 +68,7 @@ class DropFileTest : public ::testing::Test {
 
   testing_support::FakeHost host;
   door::DoorContext door{host};
-  testing_support::DropDirectory drop;
+  testing_support::ScratchDirectory drop;
 };
 
 // --- Files as the BBS writes them ----------------------------------------
@@ -84,7 +85,7 @@ class DropFileFixtureTest : public DropFileTest,
                             public ::testing::WithParamInterface<FixtureCase> {};
 
 TEST_P(DropFileFixtureTest, FillsEveryFieldOfItsTable) {
-  drop.CopyFixture(GetParam().fixture);
+  CopyDropFixture(drop, GetParam().fixture);
   Expect(door, GetParam().reader, std::nullopt, GetParam().expected);
 }
 
@@ -116,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.fixture); });
 
 TEST_F(DropFileTest, ChainTxtSecondsWithAFractionAreAReadError) {
-  drop.CopyFixture("wwiv_seconds_with_fraction");
+  CopyDropFixture(drop, "wwiv_seconds_with_fraction");
   // Fields before line 16 were filled; the reads after the failed one give 0.
   Expect(door, door::ReadChainTxt, kChainReadError, {"Gerald Moss", 0, 0, 60, 0, true});
 }

@@ -4,7 +4,7 @@
 
 #include "door/runtime/door_context.h"
 #include "door/runtime/serial_port.h"
-#include "unit/door_files_fixture.h"
+#include "support/scratch_directory.h"
 #include "unit/door_runtime_fixture.h"
 
 namespace {
@@ -18,7 +18,7 @@ class ShowFileTest : public DoorRuntimeTest {
     if (std::unique_ptr<host::File> file = door::OpenDisplayFile(door, fileName))
       door::DoorShowFile(door, *file);
   }
-  door_test::TempDirectory dir;
+  testing_support::ScratchDirectory dir;
 };
 
 TEST_F(ShowFileTest, ShowsEveryLineWithoutStopping) {
@@ -49,7 +49,7 @@ TEST_F(ShowFileTest, AnEmptyFileShowsOneEmptyLine) {
 TEST_F(ShowFileTest, AMissingFileShowsNothing) {
   GoRemote(2400);
   Show(dir.File("Missing.Dat"));
-  Show(dir.path());  // a directory is no file to show
+  Show(dir.Path().string());  // a directory is no file to show
   EXPECT_EQ(door::OpenDisplayFile(door, ""), nullptr);
   EXPECT_EQ(fake.Screen().CursorRow(), 1);
   EXPECT_EQ(fake.Screen().CursorColumn(), 1);

@@ -86,10 +86,8 @@ void DoorStart(DoorContext& door, const std::vector<std::string>& arguments) {
   const std::string optionError = ReadDoorOptions(arguments, &door.options, &runtime.Parameters);
   const std::vector<std::string>& parameters = runtime.Parameters;
 
-  MultitaskerDetect(door);
   runtime.ExitHandlerInstalled = true;
   if (!optionError.empty()) StartupError(door, optionError);
-  // A Linux terminal has no monochrome adapter: VideoSegment keeps B800h.
   ReadDoorConfig(door);
   session.FirstName = FirstWord(session.CallerName);
   if (parameters.size() >= 2) TakeNonstandardIrq(door, parameters[1]);

@@ -16,11 +16,6 @@ constexpr uint8_t kStatusAttribute = 0x70;
 constexpr int kFirstStatusRow = 24;
 constexpr int kSecondStatusRow = 25;
 
-// The cursor shape the video BIOS reports for a hidden cursor.
-constexpr int16_t kHiddenCursorShape = 0x2000;
-// The usual colour-text cursor: scan lines 6 to 7.
-constexpr int16_t kVisibleCursorShape = 0x0607;
-
 // Writes straight into the status row's cells. Text that would pass column
 // 80 is cut there: the status rows never wrap and never scroll.
 void PutText(host::TextScreen& screen, int column, int row, std::string_view text) {
@@ -79,26 +74,22 @@ void DrawHelpLayout(host::TextScreen& screen) {
   PutText(screen, 30, kSecondStatusRow, "[F10] Chat Mode");
 }
 
-// The cursor's shape is its visibility here; remembered the first time it
-// is needed, as the video BIOS would have reported it.
-void RememberCursorShape(DoorContext& door) {
-  RuntimeState& runtime = door.runtime;
-  if (runtime.RememberedCursorShape != -1) return;
-  runtime.RememberedCursorShape =
-      door.host.Screen().CursorVisible() ? kVisibleCursorShape : kHiddenCursorShape;
+// The cursor's visibility, remembered the first time it is needed.
+void RememberCursorVisibility(DoorContext& door) {
+  std::optional<bool>& remembered = door.runtime.RememberedCursorVisible;
+  if (!remembered) remembered = door.host.Screen().CursorVisible();
 }
 
 }  // namespace
 
 void HideCursor(DoorContext& door) {
-  RememberCursorShape(door);
+  RememberCursorVisibility(door);
   door.host.Screen().SetCursorVisible(false);
 }
 
 void RestoreCursor(DoorContext& door) {
-  RememberCursorShape(door);
-  door.host.Screen().SetCursorVisible(
-      (door.runtime.RememberedCursorShape & kHiddenCursorShape) == 0);
+  RememberCursorVisibility(door);
+  door.host.Screen().SetCursorVisible(*door.runtime.RememberedCursorVisible);
 }
 
 void DoorStatusLine(DoorContext& door, bool clear) {
