@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,9 +21,25 @@ class Host;
 
 namespace door {
 
+struct DoorContext;
+
 inline constexpr int kReceiveRingSize = 1024;
 inline constexpr uint8_t kXoff = 0x13;
 inline constexpr uint8_t kXon = 0x11;
+
+// One wait of the port driver for the line (CTS, the caller's XON, room to
+// send), as the session watch keeps it: when it began counting idle time,
+// and the idle intervals counted since.
+struct SendWait {
+  bool begun = false;
+  int32_t lastActivity = 0;
+  int idleStrikes = 0;
+};
+
+// The session watch the port driver runs on each pass of such a wait. It
+// lives above the driver (it reads the sysop keys and may end the program),
+// so the driver is handed it; without one the waits watch nothing.
+using SendWaitWatch = void (*)(DoorContext& door, SendWait& wait);
 
 // The serial port driver's state. The receiver (what was the receive
 // interrupt) writes only the ring's write index and the XOFF flag; the
@@ -39,6 +56,7 @@ struct PortState {
   std::atomic<uint16_t> readIndex{0};
   std::atomic<uint16_t> writeIndex{0};
   std::unique_ptr<host::SerialLine> line;
+  SendWaitWatch watchWhileWaiting = nullptr;
 };
 
 // The runtime's own state beside the session record.
@@ -52,6 +70,12 @@ struct RuntimeState {
   std::vector<std::string> Parameters;
   bool ExitHandlerInstalled = false;
   bool ExitHandlerRan = false;
+  // The program is on its way out: output no longer waits for the line.
+  bool Ending = false;
+  // Local keys taken while output waited for the line and not acted on
+  // then (typing, chat, the shell), in the order typed: read before the
+  // keyboard's own.
+  std::deque<uint8_t> PutAsideKeys;
 };
 
 // Copies of the local screen's cells, as the PC's screen memory held them:

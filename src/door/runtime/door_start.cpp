@@ -87,6 +87,7 @@ void DoorStart(DoorContext& door, const std::vector<std::string>& parameters) {
   session.FirstName = FirstWord(session.CallerName);
   if (parameters.size() >= 2) TakeNonstandardIrq(door, parameters[1]);
 
+  door.port.watchWhileWaiting = WatchSendWait;
   PortOpen(door, session.ComPort);
   PortSetLine(door, session.LockedBaud != 0 ? session.LockedBaud : session.BaudRate, 8, 0, 1);
 
@@ -134,6 +135,7 @@ void DoorExitHandler(DoorContext& door) {
   RuntimeState& runtime = door.runtime;
   if (!runtime.ExitHandlerInstalled || runtime.ExitHandlerRan) return;
   runtime.ExitHandlerRan = true;
+  runtime.Ending = true;
 
   // The handler already runs for an end of the program; a second end asked
   // for on the way (a signal during a send) must not cut the clean-up short.
