@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <string>
 
+#include "door/runtime/ansi_detection.h"
 #include "door/runtime/door_context.h"
 #include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
-#include "door/runtime/file_display.h"
+#include "door/runtime/door_time.h"
 #include "door/runtime/local_keys.h"
 #include "door/runtime/screen_copy.h"
 #include "door/runtime/serial_port.h"
@@ -104,6 +105,8 @@ void ChatHandleChar(DoorContext& door, ChatHalf& half, uint8_t ch) {
 
 void FullScreenChat(DoorContext& door) {
   DoorWrite(door, OneChar(kFormFeed));
+  // A form feed is only a line feed to an xterm-like terminal.
+  if (door.session.AnsiMode) DoorWrite(door, kAnsiClearAndHome);
   DoorGotoXY(door, 1, 11);
   DoorSetColor(door, 14, 0);
   DoorWrite(door, std::string(80, shared::kDoubleBox.horizontal));

@@ -17,6 +17,7 @@
 
 namespace host {
 class Host;
+class Utf8Line;
 }
 
 namespace door {
@@ -56,6 +57,9 @@ struct PortState {
   std::atomic<uint16_t> readIndex{0};
   std::atomic<uint16_t> writeIndex{0};
   std::unique_ptr<host::SerialLine> line;
+  // The UTF-8 translation inside `line` when the caller's charset asks for
+  // one (--charset=utf-8 or auto), else null.
+  host::Utf8Line* utf8 = nullptr;
   SendWaitWatch watchWhileWaiting = nullptr;
 };
 

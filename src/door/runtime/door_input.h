@@ -10,12 +10,6 @@ struct SendWait;
 
 // The next key, local or from the caller; may end the program instead.
 uint8_t DoorReadKey(DoorContext& door);
-int16_t MinutesOn(DoorContext& door);
-int16_t MinutesLeft(DoorContext& door);
-// The clock as seconds of the day, and the seconds since such a reading
-// with one passage of midnight allowed for.
-int32_t SecondsNow(DoorContext& door);
-int32_t SecondsSince(DoorContext& door, int32_t then);
 int16_t MultitaskerDetect(DoorContext& door);
 void MultitaskerRelease(DoorContext& door);
 

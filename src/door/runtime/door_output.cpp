@@ -1,5 +1,6 @@
 #include "door/runtime/door_output.h"
 
+#include "door/runtime/colour_digits.h"
 #include "door/runtime/door_context.h"
 #include "door/runtime/local_ansi.h"
 #include "door/runtime/serial_port.h"
@@ -73,7 +74,7 @@ int16_t DoorBackground(DoorContext& door) { return door.host.Screen().Attribute(
 
 void DoorClearScreen(DoorContext& door) {
   if (door.session.AnsiMode)
-    DoorWrite(door, "\x1b[2J");
+    DoorWrite(door, kAnsiClearAndHome);
   else
     DoorWrite(door, "\f");
   DoorStatusLine(door, false);

@@ -4,10 +4,13 @@
 
 #include "door/runtime/door_context.h"
 #include "door/runtime/door_input.h"
+#include "door/runtime/door_options.h"
 #include "door/runtime/door_output.h"
-#include "door/runtime/drop_files.h"
+#include "door/runtime/pcboard_drop_file.h"
 #include "door/runtime/serial_port.h"
+#include "door/runtime/startup_error.h"
 #include "door/runtime/status_line.h"
+#include "door/runtime/text_drop_files.h"
 #include "host/host.h"
 #include "host/line_input.h"
 #include "host/program_exit.h"
@@ -75,13 +78,16 @@ std::string FirstWord(const std::string& name) {
 
 }  // namespace
 
-void DoorStart(DoorContext& door, const std::vector<std::string>& parameters) {
+void DoorStart(DoorContext& door, const std::vector<std::string>& arguments) {
   RuntimeState& runtime = door.runtime;
   DoorSession& session = door.session;
-  runtime.Parameters = parameters;
+  // The options come out of the command line; the parameters keep their places.
+  const std::string optionError = ReadDoorOptions(arguments, &door.options, &runtime.Parameters);
+  const std::vector<std::string>& parameters = runtime.Parameters;
 
   MultitaskerDetect(door);
   runtime.ExitHandlerInstalled = true;
+  if (!optionError.empty()) StartupError(door, optionError);
   // A Linux terminal has no monochrome adapter: VideoSegment keeps B800h.
   ReadDoorConfig(door);
   session.FirstName = FirstWord(session.CallerName);

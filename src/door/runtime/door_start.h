@@ -12,8 +12,9 @@ namespace door {
 
 struct DoorContext;
 
-// parameters: the command line without the program name.
-void DoorStart(DoorContext& door, const std::vector<std::string>& parameters);
+// arguments: the command line without the program name: the parameters
+// and, anywhere among them, the options (door_options.h).
+void DoorStart(DoorContext& door, const std::vector<std::string>& arguments);
 void ReadDoorConfig(DoorContext& door);
 // Puts the caller's colour, the port and the status rows back. DoorStart
 // installs it; it acts at most once and only once installed. Every main
@@ -30,16 +31,5 @@ void ReadDoorConfig(DoorContext& door);
 // It is never called from inside the runtime: ending the program is
 // host::EndProgram, which throws to the main.
 void DoorExitHandler(DoorContext& door);
-
-// A line for the sysop only: on the local screen with its line end, and as
-// a console notice for a sysop without a screen.
-void LocalNotice(DoorContext& door, const std::string& line);
-
-// A start-up error of the runtime: two bells, then character 254 and the
-// text (which begins with a blank), on the local console only; exit code 0.
-[[noreturn]] void StartupError(DoorContext& door, const std::string& textAfter254);
-
-// True when the name is not empty and opens for reading and writing.
-bool FileExists(host::FileSystem& files, const std::string& dosPath);
 
 }  // namespace door

@@ -1,6 +1,7 @@
 #pragma once
-// The drop-file readers: each fills the caller's fields of the session from
-// its BBS's file in DropPath, or ends the program after a message.
+// The six line-oriented drop files. Each reader fills the caller's fields
+// of the session from its BBS's file in DropPath, or ends the program after
+// a message.
 
 namespace door {
 
@@ -12,6 +13,5 @@ void ReadCallinfo(DoorContext& door);
 void ReadSfdoors(DoorContext& door);
 void ReadChainTxt(DoorContext& door);
 void ReadTribbs(DoorContext& door);
-void ReadPcboard(DoorContext& door);
 
 }  // namespace door
