@@ -1,4 +1,6 @@
-"""The hang-up table of the door's end-to-end tests: the real door on the
+"""The caller's line in the door's end-to-end tests: a board whose
+introduction is longer than any socket holds, and the hang-up table: the
+real door on the
 sysop's console (tmux), the caller on one kind of line - an inherited
 socket (fd:3, telnet:3), the door's standard input and output (stdio), or a
 serial device (a pseudo-terminal) - and the caller hanging up wherever the
@@ -16,8 +18,19 @@ from remote_door_support import (COUNTDOWN_TIMEOUT, HERE, PROMPT, Caller, PtyCon
 from tollmark_e2e import DEFAULT_TIMEOUT, Tmux, build_path, make_temp_dir
 
 CARRIER_LOST = "Loss of Carrier Detected!  Returning to BBS!"
+# Far more than a socket holds: the door is still sending it when the
+# caller holds the output back.
+LONG_INTRO = b"".join(b"%06d The Lighthouse BBS welcomes careful callers.\r\n" % n
+                      for n in range(20000))
 MENU = b" What Is Your Preference "
 QUESTION = b"[Y/n]? "
+
+
+def board_with_long_intro(testcase):
+    board, _ = make_remote_board(testcase)
+    with open(os.path.join(board, "Intro.Dat"), "wb") as f:
+        f.write(LONG_INTRO)
+    return board
 
 
 class DoorOnLine:
