@@ -27,12 +27,12 @@ int RunTimeError(door::DoorContext& door, const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string error;
-  std::unique_ptr<host::Host> realHost = host::CreateRealHost({}, &error);
-  if (!realHost) {
-    std::fprintf(stderr, "tmark: %s\n", error.c_str());
+  host::Result<std::unique_ptr<host::Host>, std::string> created = host::CreateRealHost({});
+  if (!created) {
+    std::fprintf(stderr, "tmark: %s\n", created.error().c_str());
     return 1;
   }
+  std::unique_ptr<host::Host> realHost = std::move(*created);
 
   door::ValidationContext door(*realHost);
   const std::vector<std::string> parameters(argv + (argc > 0 ? 1 : 0), argv + argc);

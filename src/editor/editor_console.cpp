@@ -35,14 +35,9 @@ uint8_t ReadUpperKey(host::Host& host) {
   return shared::UpperCaseLetter(ReadPlainKey(host));
 }
 
-uint8_t WaitForUpperKey(host::Host& host) {
-  if (!host.KeyPressed()) GiveUpTimeSlice();
-  return ReadUpperKey(host);
-}
-
-uint8_t ReadYesNo(host::Host& host, bool givingUpTimeSlice) {
+uint8_t ReadYesNo(host::Host& host) {
   for (;;) {
-    const uint8_t key = givingUpTimeSlice ? WaitForUpperKey(host) : ReadUpperKey(host);
+    const uint8_t key = ReadUpperKey(host);
     if (key == 'Y' || key == 'N') return key;
   }
 }
@@ -51,7 +46,6 @@ void WaitForKey(host::Host& host) {
   SetColors(host, 15, 0);
   EndLine(host);
   Write(host, "<ENTER>");
-  if (!host.KeyPressed()) GiveUpTimeSlice();
   ReadPlainKey(host);
 }
 
@@ -59,10 +53,5 @@ void AlertBeep(host::Host& host) {
   host.Beep();
   for (uint32_t toneMilliseconds : {150u, 50u, 150u, 50u}) host.Delay(toneMilliseconds);
 }
-
-bool DetectDesqview() { return false; }
-
-// Nothing to hand back: host::Host::ReadKey already sleeps until a key comes.
-void GiveUpTimeSlice() {}
 
 }  // namespace editor

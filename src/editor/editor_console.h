@@ -30,13 +30,10 @@ void EndLine(host::Host& host);
 uint8_t ReadPlainKey(host::Host& host);
 // The same, letters a-z converted to upper case.
 uint8_t ReadUpperKey(host::Host& host);
-// ReadUpperKey, giving the time slice away while no key is waiting.
-uint8_t WaitForUpperKey(host::Host& host);
 
 // Reads keys until Y or N (either case) and gives it in capitals; nothing
-// else is taken as the answer. `givingUpTimeSlice` reads through
-// WaitForUpperKey.
-uint8_t ReadYesNo(host::Host& host, bool givingUpTimeSlice);
+// else is taken as the answer.
+uint8_t ReadYesNo(host::Host& host);
 
 // In colour 15 on 0: ends the line, writes "<ENTER>" and waits for any key,
 // which is dropped.
@@ -45,10 +42,5 @@ void WaitForKey(host::Host& host);
 // The four-tone alert. The terminal has one bell, so the tones' durations
 // are kept as pauses after it.
 void AlertBeep(host::Host& host);
-
-// There is no DESQview on Linux: the detection finds none, and the key waits
-// block in the host without using the processor.
-bool DetectDesqview();
-void GiveUpTimeSlice();
 
 }  // namespace editor

@@ -11,7 +11,6 @@
 
 #include "door/runtime/door_start.h"
 #include "door/validation/door_program.h"
-#include "support/drop_file_test_support.h"
 #include "validation_board.h"
 
 namespace {
@@ -81,9 +80,9 @@ void PrintTo(const ValueCase& c, std::ostream* os) {
 class DropFileValueTest : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(DropFileValueTest, TheDoorStillEndsByItself) {
-  ScratchBoard board;
+  ScratchDirectory board{ScratchDirectory::kAsCurrent};
   StockBoard(board);
-  testing_support::DropDirectory drop;
+  ScratchDirectory drop;
   const ValueCase& c = GetParam();
   std::vector<std::string> lines = c.kind->lines;
   lines[c.line - 1] = c.value;
@@ -91,7 +90,7 @@ TEST_P(DropFileValueTest, TheDoorStillEndsByItself) {
   board.Write("TMARK.CFG", DosLines({c.kind->bbsType, drop.Path().string(), "THE BOARD",
                                      "THE SYSOP", "0", "20", "30"}));
 
-  RecordingHost fake;
+  WatchedHost fake;
   // Hours of virtual time: an end that never comes fails instead of hanging.
   fake.starvationLimit = fake.NowMilliseconds() + 6LL * 3600 * 1000;
   door::ValidationContext door(fake);

@@ -18,8 +18,14 @@ namespace {
 
 using namespace line_test;
 
+// The line, or null with *reason set.
 std::unique_ptr<host::SerialLine> Open(int port, Received& received, std::string* reason) {
-  return host::OpenLineBackend(port, received.Wake(), reason);
+  host::OpenedLine line = host::OpenLineBackend(port, received.Wake());
+  if (!line) {
+    if (reason) *reason = line.error();
+    return nullptr;
+  }
+  return std::move(*line);
 }
 
 TEST(LineSettingTest, DefaultsToTheSerialDeviceAndStdioIsNoticed) {

@@ -10,8 +10,6 @@ struct SendWait;
 
 // The next key, local or from the caller; may end the program instead.
 uint8_t DoorReadKey(DoorContext& door);
-int16_t MultitaskerDetect(DoorContext& door);
-void MultitaskerRelease(DoorContext& door);
 
 // A local key is waiting: one put aside while output waited, or one on the
 // keyboard.

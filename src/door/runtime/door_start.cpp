@@ -22,6 +22,7 @@ namespace door {
 namespace {
 
 constexpr char kBlock[] = "\xFE";
+constexpr uint32_t kLockedRateShownMilliseconds = 1000;
 
 // Start-up talks to the bare console: the door window does not exist yet.
 void ConsoleLine(DoorContext& door, const std::string& text) {
@@ -80,10 +81,8 @@ std::string FirstWord(const std::string& name) {
 // empty line or one that is not a whole number (" 20 ", "NEWUSER") would
 // wipe the caller's level, so it is refused as a bad line 5 is, before
 // anything is written.
-bool NewLevelIsANumber(DoorContext& door, const std::string& configPath) {
-  const host::Result<shared::ConfigLines> lines =
-      shared::ReadConfigLines(door.host.Files(), configPath);
-  return lines && shared::ParseWholeNumber((*lines)[5]).has_value();
+bool NewLevelIsANumber(const shared::ConfigHead& head) {
+  return shared::ParseWholeNumber(head.newSecurityLevel).has_value();
 }
 
 }  // namespace
@@ -95,10 +94,8 @@ void DoorStart(DoorContext& door, const std::vector<std::string>& arguments) {
   const std::string optionError = ReadDoorOptions(arguments, &door.options, &runtime.Parameters);
   const std::vector<std::string>& parameters = runtime.Parameters;
 
-  MultitaskerDetect(door);
   runtime.ExitHandlerInstalled = true;
   if (!optionError.empty()) StartupError(door, optionError);
-  // A Linux terminal has no monochrome adapter: VideoSegment keeps B800h.
   ReadDoorConfig(door);
   session.FirstName = FirstWord(session.CallerName);
   if (parameters.size() >= 2) TakeNonstandardIrq(door, parameters[1]);
@@ -139,15 +136,20 @@ void ReadDoorConfig(DoorContext& door) {
     if (session.DropPath.empty() || session.DropPath.back() != '\\') session.DropPath += '\\';
     ReadDropFile(door, head->bbsType);
   }
-  if (!NewLevelIsANumber(door, configPath)) StartupError(door, configError);
+  if (!NewLevelIsANumber(*head)) StartupError(door, configError);
   if (local) {
     LocalLogon(door);
     return;
   }
 
-  if (session.LockedBaud != 0)
+  if (session.LockedBaud != 0) {
     ConsoleLine(door, std::string(kBlock) + " Serial port locked at: " +
                 std::to_string(session.LockedBaud));
+    // The screen is cleared soon after: the sysop sees the line for a
+    // moment, as on the PC. Headless nobody would.
+    host::Host& h = door.host;
+    if (!h.Headless()) h.Delay(kLockedRateShownMilliseconds);
+  }
 }
 
 void DoorExitHandler(DoorContext& door) {
