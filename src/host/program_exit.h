@@ -26,4 +26,9 @@ struct ProgramExit {
 // file error, the notice on the local screen and on the console.
 void ShowExitNotice(Host& host, const ProgramExit& end);
 
+// A line that says how the program ended, on the local screen in a row of
+// its own below the cursor (the picture stays on the terminal after the
+// program) and as a console notice for a sysop without a screen.
+void ShowEndNotice(Host& host, const std::string& line);
+
 }  // namespace host
