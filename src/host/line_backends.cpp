@@ -1,11 +1,13 @@
 #include "host/line_backends.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 
+#include "host/line_connect.h"
 #include "host/line_descriptor.h"
 #include "host/line_device.h"
 #include "host/line_stream.h"
@@ -49,12 +51,30 @@ bool StartsWith(const std::string& text, const char* prefix) {
   return text.rfind(prefix, 0) == 0;
 }
 
+constexpr int kPorts = 4;
+std::string dropFileLines[kPorts];
+
+std::string LineVariable(int port) { return "TMARK_COM" + std::to_string(port); }
+
 }  // namespace
 
 std::string LineSetting(int port) {
-  const std::string name = "TMARK_COM" + std::to_string(port);
+  const std::string name = LineVariable(port);
   if (const char* value = std::getenv(name.c_str()); value != nullptr && *value != '\0') return value;
-  return "/dev/ttyS" + std::to_string(port - 1);
+  if (port >= 1 && port <= kPorts) return dropFileLines[port - 1];
+  return {};
+}
+
+void SetDropFileLine(int port, const std::string& setting) {
+  if (port >= 1 && port <= kPorts) dropFileLines[port - 1] = setting;
+}
+
+std::string LineOfHandle(int handle) {
+  struct stat status {};
+  if (handle < 0 || fstat(handle, &status) != 0) return {};
+  if (S_ISSOCK(status.st_mode)) return "telnet:" + std::to_string(handle);
+  if (isatty(handle)) return "stdio";
+  return "fd:" + std::to_string(handle);
 }
 
 bool StdioIsALine() {
@@ -66,6 +86,10 @@ bool StdioIsALine() {
 std::unique_ptr<SerialLine> OpenLineBackend(int port, std::function<void()> wake,
                                             std::string* reason) {
   const std::string setting = LineSetting(port);
+  if (setting.empty()) {
+    if (reason) *reason = "set " + LineVariable(port) + " to the caller's line";
+    return nullptr;
+  }
   if (setting == "stdio") {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
       if (fcntl(fd, F_GETFD) < 0) {
@@ -82,6 +106,7 @@ std::unique_ptr<SerialLine> OpenLineBackend(int port, std::function<void()> wake
   if (StartsWith(setting, "fd:")) return OpenInherited(setting, 3, false, std::move(wake), reason);
   if (StartsWith(setting, "telnet:"))
     return OpenInherited(setting, 7, true, std::move(wake), reason);
+  if (StartsWith(setting, kConnectPrefix)) return OpenConnectLine(setting, std::move(wake), reason);
   return DeviceLine::Open(setting, std::move(wake), reason);
 }
 
