@@ -11,8 +11,7 @@ namespace bench {
 
 class BenchHost : public host::Host {
  public:
-  explicit BenchHost(uint8_t key = 13) : key_(key) { host::SetActiveHost(this); }
-  ~BenchHost() override { host::SetActiveHost(nullptr); }
+  explicit BenchHost(uint8_t key = 13) : key_(key) {}
 
   host::TimeOfDay Now() override { return {}; }
   host::CalendarDate Today() override { return {}; }

@@ -108,7 +108,39 @@ void AddText(std::string& out, Random& random, int lines) {
   }
 }
 
+// One row of block art for a display file: colour runs to column 79, no
+// cursor positioning (a display file is shown line by line).
+void AddArtLine(std::string& out, Random& random) {
+  static const uint8_t kBlocks[] = {0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDF, 0xDD, 0xDE,
+                                    0xC4, 0xCD, 0xBA, 0xC9, 0xBB, ' ',  ' ',  ' '};
+  const size_t start = out.size();
+  int column = 1;
+  while (column < 80) {
+    // 79 blocks and colour codes of at most 16 bytes stay below 255.
+    if (out.size() - start + (80 - column) < 230) AddColour(out, random);
+    const int run = 3 + random.Below(8);
+    for (int i = 0; i < run && column < 80; ++i, ++column)
+      out += static_cast<char>(kBlocks[random.Below(sizeof kBlocks)]);
+  }
+  out += "\r\n";
+}
+
 }  // namespace
+
+std::string MakeDisplayFile(size_t size) {
+  Random random;
+  std::string out;
+  out.reserve(size + 8192);
+  while (out.size() < size) {
+    for (int row = 0; row < 22; ++row) AddArtLine(out, random);
+    AddText(out, random, 20 + random.Below(30));
+  }
+  // The end falls on a line end, so every line is whole.
+  out.resize(size);
+  const size_t lineEnd = out.rfind("\r\n");
+  out.resize(lineEnd == std::string::npos ? 0 : lineEnd + 2);
+  return out;
+}
 
 std::string MakeDoorStream(size_t size) {
   Random random;

@@ -12,6 +12,11 @@ namespace bench {
 
 std::string MakeDoorStream(size_t size);
 
+// A display file of at most `size` bytes, as a board shows its callers:
+// screens of coloured block art and paragraphs of text, every line ending
+// in CR LF and shorter than 255 characters, so the door sends every byte.
+std::string MakeDisplayFile(size_t size);
+
 // A plain text of `size` bytes: lines of words ending in CR LF, as a door
 // shows a text file to its caller.
 std::string MakeDoorText(size_t size);

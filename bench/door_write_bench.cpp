@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "door/runtime/door_context.h"
 #include "door/runtime/door_output.h"
-#include "door/runtime/door_session.h"
 #include "door/runtime/serial_port.h"
 #include "door_stream.h"
 #include "host/real_host.h"
@@ -41,7 +41,7 @@ bool ConnectedPair(int ends[2]) {
   return ends[0] >= 0;
 }
 
-void BM_DoorWrite(benchmark::State& state) {
+void BM_DoorWriteOneCallWarm(benchmark::State& state) {
   const std::string text = bench::MakeDoorText(1 << 20);
   int ends[2];
   if (!ConnectedPair(ends)) {
@@ -57,20 +57,19 @@ void BM_DoorWrite(benchmark::State& state) {
   setenv("TMARK_COM1", ("fd:" + std::to_string(ends[0])).c_str(), 1);
   std::string error;
   std::unique_ptr<host::Host> realHost = host::CreateRealHost({}, &error);
-  host::SetActiveHost(realHost.get());
-  door::Session().BaudRate = 38400;
-  door::PortOpen(1);
+  door::DoorContext door(*realHost);
+  door.session.BaudRate = 38400;
+  door::PortOpen(door, 1);
   realHost->Screen().SetWindow(1, 1, 80, 23);
   for (auto _ : state) {
-    door::DoorWrite(text);
-    door::PortFlush();
+    door::DoorWrite(door, text);
+    door::PortFlush(door);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-  door::PortClose();  // the line owns the door's end and closes it
+  door::PortClose(door);  // the line owns the door's end and closes it
   caller.join();
   host::ShutdownRealHost(*realHost);
-  host::SetActiveHost(nullptr);
 }
-BENCHMARK(BM_DoorWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DoorWriteOneCallWarm)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "door/runtime/door_context.h"
 #include "door/runtime/door_output.h"
-#include "door/runtime/door_session.h"
 #include "door/runtime/serial_port.h"
 #include "host/program_exit.h"
 #include "host/real_host.h"
@@ -36,20 +36,19 @@ int main(int argc, char** argv) {
 
   std::string error;
   std::unique_ptr<host::Host> realHost = host::CreateRealHost({}, &error);
-  host::SetActiveHost(realHost.get());
+  door::DoorContext door(*realHost);
   int code = 0;
   try {
-    door::Session().BaudRate = 38400;
-    door::Session().ComPort = 1;
-    door::PortOpen(1);
-    door::PortSetLine(38400, 8, 0, 1);
+    door.session.BaudRate = 38400;
+    door.session.ComPort = 1;
+    door::PortOpen(door, 1);
+    door::PortSetLine(door, 38400, 8, 0, 1);
     realHost->Screen().SetWindow(1, 1, 80, 23);
-    door::DoorWrite(text);
-    door::PortClose();
+    door::DoorWrite(door, text);
+    door::PortClose(door);
   } catch (const host::ProgramExit& exit) {
     code = exit.code;
   }
   host::ShutdownRealHost(*realHost);
-  host::SetActiveHost(nullptr);
   return code;
 }

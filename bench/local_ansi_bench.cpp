@@ -27,7 +27,7 @@ const std::string& Stream() {
   return stream;
 }
 
-void BM_LocalAnsi(benchmark::State& state) {
+void BM_LocalPutCharDoorStream(benchmark::State& state) {
   const std::string& stream = Stream();
   host::TextScreen screen;
   screen.SetWindow(1, 1, host::TextScreen::kColumns, kWindowRows);
@@ -38,11 +38,11 @@ void BM_LocalAnsi(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
 }
-BENCHMARK(BM_LocalAnsi)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocalPutCharDoorStream)->Unit(benchmark::kMillisecond);
 
 // The same stream the way DoorWrite hands it over: whole, through
 // door::LocalPutText.
-void BM_LocalAnsiText(benchmark::State& state) {
+void BM_LocalPutTextDoorStream(benchmark::State& state) {
   const std::string& stream = Stream();
   host::TextScreen screen;
   screen.SetWindow(1, 1, host::TextScreen::kColumns, kWindowRows);
@@ -53,10 +53,10 @@ void BM_LocalAnsiText(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
 }
-BENCHMARK(BM_LocalAnsiText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocalPutTextDoorStream)->Unit(benchmark::kMillisecond);
 
 // 1 MB of plain text (the caller-output figure's file) through LocalPutText.
-void BM_LocalPlainText(benchmark::State& state) {
+void BM_LocalPutTextPlain(benchmark::State& state) {
   static const std::string text = bench::MakeDoorText(1 << 20);
   host::TextScreen screen;
   screen.SetWindow(1, 1, host::TextScreen::kColumns, kWindowRows);
@@ -67,9 +67,9 @@ void BM_LocalPlainText(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_LocalPlainText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocalPutTextPlain)->Unit(benchmark::kMillisecond);
 
-void BM_Libvterm(benchmark::State& state) {
+void BM_LibvtermDoorStream(benchmark::State& state) {
   const std::string& stream = Stream();
   VTerm* vt = vterm_new(kWindowRows, host::TextScreen::kColumns);
   vterm_set_utf8(vt, 0);  // bytes are characters, as on the PC screen
@@ -87,6 +87,6 @@ void BM_Libvterm(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
   vterm_free(vt);
 }
-BENCHMARK(BM_Libvterm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibvtermDoorStream)->Unit(benchmark::kMillisecond);
 
 }  // namespace

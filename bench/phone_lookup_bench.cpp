@@ -1,7 +1,9 @@
-// Looking up an absent number in a full phone database (32,767 records):
-// shared::PhoneDatabase::FindPhoneNumber, against a memcmp scan of the same
-// bytes already in memory (the limit) and against one seek and one 13-byte
-// read per record.
+// Secondary figures of looking up an absent number in a full phone
+// database (32,767 records), all warm and in one process:
+// shared::PhoneDatabase::FindPhoneNumber again and again on an open file,
+// a memcmp scan with the number's run-time length over the same bytes
+// already in memory, and one seek and one 13-byte read per record. The
+// first lookup in a new process is bench_caller_paths's figure.
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +37,7 @@ Fixture& Database() {
   return fixture;
 }
 
-void BM_FindPhoneNumber(benchmark::State& state) {
+void BM_FindPhoneNumberWarm(benchmark::State& state) {
   shared::PhoneDatabase database;
   if (database.Open(shared::PhoneDatabaseMode::kDoor, Database().path) != 0) {
     state.SkipWithError("cannot open the database");
@@ -45,9 +47,9 @@ void BM_FindPhoneNumber(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(database.FindPhoneNumber(number));
   database.Close();
 }
-BENCHMARK(BM_FindPhoneNumber)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindPhoneNumberWarm)->Unit(benchmark::kMicrosecond);
 
-int ScanInMemory(const std::vector<uint8_t>& records, const std::string& number) {
+int RunTimeLengthScan(const std::vector<uint8_t>& records, const std::string& number) {
   const size_t count = records.size() / shared::kPhoneRecordSize;
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* record = records.data() + i * shared::kPhoneRecordSize;
@@ -57,12 +59,12 @@ int ScanInMemory(const std::vector<uint8_t>& records, const std::string& number)
   return -1;
 }
 
-void BM_InMemoryScan(benchmark::State& state) {
+void BM_RunTimeLengthScanInMemory(benchmark::State& state) {
   const std::vector<uint8_t>& records = Database().records;
   const std::string number = bench::kAbsentNumber;
-  for (auto _ : state) benchmark::DoNotOptimize(ScanInMemory(records, number));
+  for (auto _ : state) benchmark::DoNotOptimize(RunTimeLengthScan(records, number));
 }
-BENCHMARK(BM_InMemoryScan)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RunTimeLengthScanInMemory)->Unit(benchmark::kMicrosecond);
 
 int ScanRecordByRecord(int fd, const std::string& number) {
   uint8_t record[shared::kPhoneRecordSize];

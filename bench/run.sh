@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release (-O2) in build-bench and runs every
 # figure of bench/README.md, each beside its peer in the same run.
-#   bench/run.sh            all figures
-#   bench/run.sh ansi phone editor output startup waiting memory paging
-# Figures are printed; nothing is asserted.
+#   bench/run.sh                  all figures
+#   bench/run.sh session lookup   some of them
+# Figures of the paths a caller meets (bench_caller_paths): session nagle
+# doors lookup startup idle. Secondary: doorwrite warm ansi phone editor
+# waiting memory paging. Figures are printed; nothing is asserted.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
@@ -16,18 +18,20 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build" -j"$(nproc)" >/dev/null
 
 figures=("$@")
-((${#figures[@]})) || figures=(ansi phone editor output startup waiting memory paging)
-echo "machine: $(nproc) cores; $(uname -sr)"
+((${#figures[@]})) ||
+  figures=(session nagle doors lookup startup idle doorwrite warm ansi phone editor waiting memory paging)
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs);" \
+  "$(uname -sr); load $(cut -d' ' -f1-3 /proc/loadavg)"
 for figure in "${figures[@]}"; do
   case "$figure" in
+    session|nagle|doors|lookup|startup|idle|doorwrite)
+      "$build/bench_caller_paths" "$build" "$work" "$figure" ;;
     ansi) "$build/bench_local_ansi" ;;
     phone) "$build/bench_phone_lookup" ;;
     editor) "$build/bench_editor_list" ;;
-    output)
-      # A session of its own: no controlling terminal, the door headless.
-      setsid -w "$build/bench_door_write_warm" </dev/null
-      python3 "$root/bench/measure.py" "$build" "$work" output ;;
-    startup|waiting|memory|paging) python3 "$root/bench/measure.py" "$build" "$work" "$figure" ;;
+    # A session of its own: no controlling terminal, the door headless.
+    warm) setsid -w "$build/bench_door_write_warm" </dev/null ;;
+    waiting|memory|paging) python3 "$root/bench/measure.py" "$build" "$work" "$figure" ;;
     *) echo "unknown figure: $figure" >&2; exit 2 ;;
   esac
 done

@@ -11,13 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
-#include "door/runtime/door_session.h"
 #include "door/validation/door_info_file.h"
+#include "door/validation/validation_context.h"
 #include "fuzz_support.h"
-#include "host/program_exit.h"
 #include "shared/dos_text.h"
+#include "support/exit_code.h"
 #include "support/fake_host.h"
 
 namespace {
@@ -40,14 +41,8 @@ size_t EntryCount(const std::filesystem::path& directory) {
 }
 
 // Runs a step of the door; the exit code when it ended the program.
-template <typename Step>
-int Ends(Step step) {
-  try {
-    step();
-  } catch (const host::ProgramExit& exit) {
-    return exit.code;
-  }
-  return -1;
+int Ends(testing_support::FakeHost& host, const std::function<void()>& step) {
+  return testing_support::ExitCodeOf(host, step).value_or(-1);
 }
 
 }  // namespace
@@ -74,39 +69,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   testing_support::FakeHost host;
-  host.Install();
-  door::ResetDoorState();
-  door::ResetDoorInfo();
-  door::Session().CallerName = callerName;
-  door::Session().BaudRate = baudRate;
+  door::ValidationContext door(host);
+  door.session.CallerName = callerName;
+  door.session.BaudRate = baudRate;
 
-  const int found = Ends(door::FindDoorInfoFile);
+  const int found = Ends(host, [&] { door::FindDoorInfoFile(door); });
   if (which == std::size(kNames)) {
     FUZZ_CHECK(found == 255);
     return 0;
   }
   FUZZ_CHECK(found == -1);
-  FUZZ_CHECK(door::DoorInfo().FileName == kNames[which]);
-  FUZZ_CHECK(Ends(door::ReadDoorInfoFile) == -1);
-  for (const std::string& line : door::DoorInfo().Lines) FUZZ_CHECK(IsLineText(line));
-  FUZZ_CHECK(door::DoorInfo().Lines[door::kDateLine] != "00-00-80");
-  FUZZ_CHECK(door::DoorInfo().Lines[door::kDateLine] != "01-01-80");
+  FUZZ_CHECK(door.doorInfo.FileName == kNames[which]);
+  FUZZ_CHECK(Ends(host, [&] { door::ReadDoorInfoFile(door); }) == -1);
+  for (const std::string& line : door.doorInfo.Lines) FUZZ_CHECK(IsLineText(line));
+  FUZZ_CHECK(door.doorInfo.Lines[door::kDateLine] != "00-00-80");
+  FUZZ_CHECK(door.doorInfo.Lines[door::kDateLine] != "01-01-80");
 
-  const auto rewritten = door::RewrittenLines(level, seconds);
+  const auto rewritten = door::RewrittenLines(door, level, seconds);
   int linesWritten = 0;
-  FUZZ_CHECK(Ends([&] {
-               door::RewriteDoorInfoFile(level, seconds, [&](int16_t line) {
+  FUZZ_CHECK(Ends(host, [&] {
+               door::RewriteDoorInfoFile(door, level, seconds, [&](int16_t line) {
                  FUZZ_CHECK(line == ++linesWritten);
                });
              }) == -1);
   FUZZ_CHECK(linesWritten == door::kDoorInfoLineCount);
   FUZZ_CHECK(EntryCount(scratch.Path()) == 1);
 
-  door::ResetDoorInfo();
-  FUZZ_CHECK(Ends(door::FindDoorInfoFile) == -1);
-  FUZZ_CHECK(Ends(door::ReadDoorInfoFile) == -1);
-  FUZZ_CHECK(door::DoorInfo().Lines == rewritten);
+  door::ValidationContext nextCall(host);
+  FUZZ_CHECK(Ends(host, [&] { door::FindDoorInfoFile(nextCall); }) == -1);
+  FUZZ_CHECK(Ends(host, [&] { door::ReadDoorInfoFile(nextCall); }) == -1);
+  FUZZ_CHECK(nextCall.doorInfo.Lines == rewritten);
   FUZZ_CHECK(host.notices.empty());
-  door::ResetDoorState();
   return 0;
 }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "door/runtime/door_session.h"
+#include "door/runtime/door_context.h"
 #include "door/runtime/drop_files.h"
 #include "fuzz_support.h"
 #include "host/program_exit.h"
@@ -23,7 +23,7 @@
 namespace {
 
 struct Reader {
-  void (*read)();
+  void (*read)(door::DoorContext& door);
   const char* file;
 };
 
@@ -55,16 +55,15 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-Outcome Run(void (*read)()) {
+Outcome Run(void (*read)(door::DoorContext& door)) {
   testing_support::FakeHost host;
-  host.Install();
-  door::ResetDoorState();
-  door::Session().DropPath = fuzz_support::ScratchDirectory::Get().DosPath();
+  door::DoorContext door(host);
+  door.session.DropPath = fuzz_support::ScratchDirectory::Get().DosPath();
   Outcome outcome;
   try {
-    read();
+    read(door);
     FUZZ_CHECK(host.notices.empty());
-    FUZZ_CHECK(door::Session().CallerName.size() <= 255);
+    FUZZ_CHECK(door.session.CallerName.size() <= 255);
   } catch (const host::ProgramExit& exit) {
     outcome.exitCode = exit.code;
     FUZZ_CHECK(exit.code == 0);
@@ -72,14 +71,13 @@ Outcome Run(void (*read)()) {
     FUZZ_CHECK(host.notices.front().rfind("\xFE", 0) == 0);
     outcome.notice = host.notices.front();
   }
-  const door::DoorSession& session = door::Session();
+  const door::DoorSession& session = door.session;
   outcome.name = session.CallerName;
   outcome.baud = session.BaudRate;
   outcome.port = session.ComPort;
   outcome.level = session.SecurityLevel;
   outcome.minutes = session.TimeLimit;
   outcome.ansi = session.AnsiMode;
-  door::ResetDoorState();
   return outcome;
 }
 
@@ -92,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const fuzz_support::ScratchDirectory& scratch = fuzz_support::ScratchDirectory::Get();
   scratch.Empty();
-  void (*read)() = door::ReadPcboard;
+  void (*read)(door::DoorContext& door) = door::ReadPcboard;
   std::vector<const char*> files;
   if (which < std::size(kTextReaders)) {
     read = kTextReaders[which].read;

@@ -15,7 +15,6 @@
 #include "fuzz_support.h"
 #include "host/program_exit.h"
 #include "shared/phone_database.h"
-#include "support/fake_host.h"
 
 namespace {
 
@@ -169,13 +168,7 @@ void Run(FuzzedDataProvider& provider) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // File errors would end the program through the host; none may happen.
-  static testing_support::FakeHost* host = [] {
-    auto* fake = new testing_support::FakeHost;
-    fake->Install();
-    return fake;
-  }();
-  (void)host;
+  // A file error would end the program; none may happen.
   FuzzedDataProvider provider(data, size);
   try {
     Run(provider);

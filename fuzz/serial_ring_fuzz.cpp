@@ -9,14 +9,16 @@
 #include <cstdint>
 #include <deque>
 
-#include "door/runtime/door_session.h"
+#include "door/runtime/door_context.h"
 #include "door/runtime/serial_port.h"
 #include "fuzz_support.h"
+#include "support/fake_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider provider(data, size);
-  door::ResetDoorState();
-  door::PortState& port = door::Port();
+  testing_support::FakeHost host;
+  door::DoorContext door(host);
+  door::PortState& port = door.port;
   // Only the ring is exercised: no line behind the port.
   port.open = true;
 
@@ -26,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (provider.ConsumeIntegralInRange(0, 3) == 0) {
       // The door reads a few characters.
       for (int n = provider.ConsumeIntegralInRange(1, 1100); n > 0; --n) {
-        FUZZ_CHECK(door::PortCharWaiting() == !expected.empty());
+        FUZZ_CHECK(door::PortCharWaiting(door) == !expected.empty());
         if (expected.empty()) break;
-        FUZZ_CHECK(door::PortReadChar() == expected.front());
+        FUZZ_CHECK(door::PortReadChar(door) == expected.front());
         expected.pop_front();
       }
       continue;
@@ -38,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t first = provider.ConsumeIntegral<uint8_t>();
     for (int i = 0; i < burst && provider.remaining_bytes() > 0; ++i) {
       const uint8_t byte = i == 0 ? first : provider.ConsumeIntegral<uint8_t>();
-      door::PortInterrupt(byte);
+      door::PortInterrupt(door, byte);
       if (byte == door::kXoff) {
         xoff = true;
       } else if (byte == door::kXon) {
@@ -51,12 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   while (!expected.empty()) {
-    FUZZ_CHECK(door::PortReadChar() == expected.front());
+    FUZZ_CHECK(door::PortReadChar(door) == expected.front());
     expected.pop_front();
   }
-  FUZZ_CHECK(!door::PortCharWaiting());
-  FUZZ_CHECK(door::PortReadChar() == 255);
+  FUZZ_CHECK(!door::PortCharWaiting(door));
+  FUZZ_CHECK(door::PortReadChar(door) == 255);
   port.open = false;
-  door::ResetDoorState();
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "door/runtime/door_start.h"
 #include "door/validation/door_program.h"
+#include "door/validation/validation_context.h"
 #include "host/host.h"
 #include "host/program_exit.h"
 #include "host/real_host.h"
@@ -16,9 +17,9 @@
 namespace {
 
 // Anything but an ordinary end is a run-time error: one line for the sysop.
-int RunTimeError(host::Host& h, const std::string& what) {
-  h.Screen().Write("\r\n");
-  door::LocalNotice("\xFE Run-time error: " + what);
+int RunTimeError(door::DoorContext& door, const std::string& what) {
+  door.host.Screen().Write("\r\n");
+  door::LocalNotice(door, "\xFE Run-time error: " + what);
   return 1;
 }
 
@@ -31,25 +32,26 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tmark: %s\n", error.c_str());
     return 1;
   }
-  host::SetActiveHost(realHost.get());
 
+  door::ValidationContext door(*realHost);
   const std::vector<std::string> parameters(argv + (argc > 0 ? 1 : 0), argv + argc);
   int code = 0;
   try {
-    door::DoorStart(parameters);
-    door::DoorMain();
+    door::DoorStart(door, parameters);
+    door::DoorMain(door);
   } catch (const host::ProgramExit& end) {
+    host::ShowExitNotice(*realHost, end);
     code = end.code;
   } catch (const std::exception& e) {
-    code = RunTimeError(*realHost, e.what());
+    code = RunTimeError(door, e.what());
   } catch (...) {
-    code = RunTimeError(*realHost, "unknown exception");
+    code = RunTimeError(door, "unknown exception");
   }
 
   // The exit handler writes to the caller and closes the port; a failure in
   // it must not skip restoring the terminal.
   try {
-    door::DoorExitHandler();
+    door::DoorExitHandler(door);
   } catch (const host::ProgramExit& end) {
     if (code == 0) code = end.code;
   } catch (...) {

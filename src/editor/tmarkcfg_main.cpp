@@ -18,12 +18,12 @@ int main() {
     std::fprintf(stderr, "tmarkcfg: %s\n", error.c_str());
     return 1;
   }
-  host::SetActiveHost(realHost.get());
 
   int code = 0;
   try {
     code = editor::RunEditor(*realHost);
   } catch (const host::ProgramExit& exit) {
+    host::ShowExitNotice(*realHost, exit);
     code = exit.code;
   } catch (const std::exception& failure) {
     realHost->ConsoleNotice(std::string("Run-time error: ") + failure.what());
@@ -34,6 +34,5 @@ int main() {
   }
 
   host::ShutdownRealHost(*realHost);
-  host::SetActiveHost(nullptr);
   return code;
 }

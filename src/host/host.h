@@ -65,8 +65,4 @@ class Host {
   virtual void ConsoleNotice(const std::string& cp437Text) = 0;
 };
 
-// The host the programs run on; set by each main and by the tests.
-Host& ActiveHost();
-void SetActiveHost(Host* host);
-
 }  // namespace host

@@ -1,61 +1,34 @@
 #pragma once
-// What every line backend does with its descriptor: a receiver thread that
-// hands each received byte on as it arrives, and writing that notices a
-// peer which has gone.
+// What the line backends ask of a descriptor: what kind it is, whether its
+// far end has gone, how much the kernel still holds for the far end, and a
+// copy to write to without blocking.
 
-#include <atomic>
 #include <cstddef>
-#include <cstdint>
-#include <functional>
 #include <string>
-#include <thread>
 
 namespace host {
 
-// Reads the descriptor on a thread of its own until stopped or until the
-// line ends (end of file, hang-up, a read error). Each chunk read is given
-// to onChunk, then wake() is called; the end of the line sets `ended` and
-// wakes too.
-class LineReceiver {
- public:
-  LineReceiver() = default;
-  ~LineReceiver();
-  LineReceiver(const LineReceiver&) = delete;
-  LineReceiver& operator=(const LineReceiver&) = delete;
+bool IsSocket(int fd);
 
-  // False when the thread could not be started (no pipe): the line then
-  // counts as ended.
-  bool Start(int fd, std::function<void(const uint8_t*, size_t)> onChunk,
-             std::function<void()> wake);
-  void Stop();
-  bool Ended() const { return ended_.load(std::memory_order_acquire); }
-
- private:
-  void Run(int fd);
-
-  std::function<void(const uint8_t*, size_t)> onChunk_;
-  std::function<void()> wake_;
-  std::atomic<bool> ended_{false};
-  int stopPipe_[2] = {-1, -1};
-  std::thread thread_;
-};
-
-// How writes reach the descriptor.
-enum class WriteStyle {
-  kBlocking,     // a pipe or terminal shared with others: written as it is
-  kNonBlocking,  // a descriptor opened non-blocking by the backend
-  kSocket,       // send() without blocking and without SIGPIPE
-};
-
-// Writes all bytes, waiting for room in the descriptor. False when the peer
-// is gone (write error, hang-up). Bytes that find no room for a long time
-// are given up, and the line still counts as there.
-bool WriteToLine(int fd, WriteStyle style, const uint8_t* bytes, size_t count);
+// A TCP socket sends each write at once instead of holding a short one back
+// for the acknowledgement of the last (a prompt after a long display file
+// would arrive late). Other descriptors are left alone.
+void SendWithoutDelayIfTcp(int fd);
 
 // True when the far end of the descriptor has gone (closed, shut down its
 // sending side, hung up), asked without waiting: a carrier test must not
-// depend on how soon the receiver thread has run.
+// depend on how soon the line's thread has run.
 bool PeerGone(int fd);
+
+// Bytes written to the descriptor that the far end has not taken yet (a
+// socket's send queue, a terminal's output queue, what a pipe holds); 0 when
+// the descriptor cannot tell.
+size_t BytesNotYetTaken(int fd);
+
+// A new descriptor for writing to the same terminal or pipe as `fd`,
+// without blocking, or -1. Setting O_NONBLOCK on `fd` itself would change
+// the descriptor the BBS shares with the door.
+int OpenNonBlockingCopy(int fd);
 
 // The errno text for a failed open: "<device>: <reason>".
 std::string DescribeError(const std::string& device, int errorNumber);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "host/line_descriptor.h"
+
 namespace host {
 
 namespace {
@@ -23,10 +25,13 @@ constexpr RateConstant kRates[] = {
     {2400, B2400},   {4800, B4800},   {9600, B9600},   {19200, B19200},
     {38400, B38400}, {57600, B57600}, {115200, B115200}};
 
+bool ReadDeviceModemStatus(int fd, int* status) { return ioctl(fd, TIOCMGET, status) == 0; }
+
 }  // namespace
 
 std::unique_ptr<DeviceLine> DeviceLine::Open(const std::string& path, std::function<void()> wake,
-                                             std::string* reason) {
+                                             std::string* reason,
+                                             ModemStatusReader readModemStatus) {
   // Non-blocking, so that opening does not wait for a carrier.
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -39,15 +44,22 @@ std::unique_ptr<DeviceLine> DeviceLine::Open(const std::string& path, std::funct
     close(fd);
     return nullptr;
   }
-  int status = 0;
-  const bool modemLines = ioctl(fd, TIOCMGET, &status) == 0;
-  return std::unique_ptr<DeviceLine>(new DeviceLine(fd, original, modemLines, std::move(wake)));
+  if (!readModemStatus) readModemStatus = ReadDeviceModemStatus;
+  return std::unique_ptr<DeviceLine>(
+      new DeviceLine(fd, original, std::move(readModemStatus), std::move(wake)));
 }
 
-DeviceLine::DeviceLine(int fd, const termios& original, bool modemLines,
+DeviceLine::DeviceLine(int fd, const termios& original, ModemStatusReader readModemStatus,
                        std::function<void()> wake)
-    : fd_(fd), original_(original), settings_(original), modemLines_(modemLines),
-      wake_(std::move(wake)) {
+    : fd_(fd), original_(original), settings_(original),
+      readModemStatus_(std::move(readModemStatus)) {
+  int status = 0;
+  modemLines_ = readModemStatus_(fd_, &status);
+  LineChannel::Options channel;
+  channel.readFd = channel.writeFd = fd_;
+  channel.style = WriteStyle::kNonBlocking;
+  if (modemLines_) channel.carrierDetect = [this] { return CarrierDetect(); };
+  channel_ = std::make_unique<LineChannel>(channel, std::move(wake));
   cfmakeraw(&settings_);
   settings_.c_iflag &= ~(IXON | IXOFF | IXANY);  // the door does XON/XOFF itself
   // CLOCAL: the modem lines are read, never acted on by the kernel; HUPCL
@@ -63,6 +75,8 @@ DeviceLine::DeviceLine(int fd, const termios& original, bool modemLines,
 DeviceLine::~DeviceLine() {
   StopReceiving();
   Flush();
+  channel_->Drain();
+  channel_.reset();
   tcdrain(fd_);
   tcsetattr(fd_, TCSANOW, &original_);
   close(fd_);
@@ -73,16 +87,12 @@ void DeviceLine::Apply(const termios& settings) { tcsetattr(fd_, TCSANOW, &setti
 void DeviceLine::StartReceiving(std::function<void(uint8_t)> onByte) {
   StopReceiving();
   onByte_ = std::move(onByte);
-  if (!receiver_.Start(
-          fd_,
-          [this](const uint8_t* bytes, size_t count) {
-            for (size_t i = 0; i < count; ++i) onByte_(bytes[i]);
-          },
-          wake_))
-    hungUp_.store(true);
+  channel_->Start([this](const uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) onByte_(bytes[i]);
+  });
 }
 
-void DeviceLine::StopReceiving() { receiver_.Stop(); }
+void DeviceLine::StopReceiving() { channel_->Stop(); }
 
 void DeviceLine::Send(uint8_t byte) {
   pending_.push_back(static_cast<char>(byte));
@@ -91,26 +101,27 @@ void DeviceLine::Send(uint8_t byte) {
 
 void DeviceLine::Flush() {
   if (pending_.empty()) return;
-  std::string out;
-  out.swap(pending_);
-  if (hungUp_.load()) return;
-  if (!WriteToLine(fd_, WriteStyle::kNonBlocking, reinterpret_cast<const uint8_t*>(out.data()),
-                   out.size()))
-    hungUp_.store(true);
+  channel_->Send(reinterpret_cast<const uint8_t*>(pending_.data()), pending_.size());
+  pending_.clear();
+}
+
+bool DeviceLine::TransmitterEmpty() { return !channel_->Backlogged(); }
+
+bool DeviceLine::CarrierDetect() {
+  int status = 0;
+  if (!readModemStatus_(fd_, &status)) return false;  // the device went away
+  return (status & TIOCM_CAR) != 0;
 }
 
 bool DeviceLine::Carrier() {
-  if (hungUp_.load() || receiver_.Ended()) return false;
-  if (!modemLines_) return !PeerGone(fd_);
-  int status = 0;
-  if (ioctl(fd_, TIOCMGET, &status) != 0) return false;  // the device went away
-  return (status & TIOCM_CAR) != 0;
+  if (channel_->Gone()) return false;
+  return modemLines_ ? CarrierDetect() : !PeerGone(fd_);
 }
 
 bool DeviceLine::ClearToSend() {
   if (!modemLines_) return true;
   int status = 0;
-  if (ioctl(fd_, TIOCMGET, &status) != 0) return true;  // nothing to wait for
+  if (!readModemStatus_(fd_, &status)) return true;  // nothing to wait for
   return (status & TIOCM_CTS) != 0;
 }
 
@@ -125,7 +136,7 @@ void DeviceLine::SetDtr(bool on) {
     // No modem to hang up: dropping DTR ends the use of the line, like a
     // stream's hang-up.
     pending_.clear();
-    hungUp_.store(true);
+    channel_->HangUp();
   }
 }
 

@@ -6,21 +6,26 @@
 
 #include <termios.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "host/line_descriptor.h"
+#include "host/line_channel.h"
 #include "host/serial_line.h"
 
 namespace host {
 
 class DeviceLine : public SerialLine {
  public:
+  // Reads the modem status lines (TIOCM_* bits) of the device; false when
+  // it has none. The device's own TIOCMGET unless a test gives another.
+  using ModemStatusReader = std::function<bool(int fd, int* status)>;
+
   // Null with *reason set ("<path>: <why>") when the device cannot be used.
+  // Carrier detect is watched once a second: when it drops, `wake` is called.
   static std::unique_ptr<DeviceLine> Open(const std::string& path, std::function<void()> wake,
-                                          std::string* reason);
+                                          std::string* reason,
+                                          ModemStatusReader readModemStatus = {});
   ~DeviceLine() override;
 
   void StartReceiving(std::function<void(uint8_t)> onByte) override;
@@ -29,7 +34,8 @@ class DeviceLine : public SerialLine {
   void Flush() override;
   bool Carrier() override;
   bool ClearToSend() override;
-  bool TransmitterEmpty() override { return true; }
+  // Everything sent so far has gone to the device: nothing waits for room.
+  bool TransmitterEmpty() override;
   void SetDtr(bool on) override;
   void SetRts(bool on) override;
   void SetDivisor(uint16_t divisor) override;
@@ -42,19 +48,20 @@ class DeviceLine : public SerialLine {
   static tcflag_t ControlFlagsFor(uint8_t lineControl, tcflag_t current);
 
  private:
-  DeviceLine(int fd, const termios& original, bool modemLines, std::function<void()> wake);
+  DeviceLine(int fd, const termios& original, ModemStatusReader readModemStatus,
+             std::function<void()> wake);
+  bool CarrierDetect();
   void SetModemLine(int line, bool on);
   void Apply(const termios& settings);
 
   int fd_;
   termios original_;
   termios settings_;
+  ModemStatusReader readModemStatus_;
   bool modemLines_;
-  std::function<void()> wake_;
   std::function<void(uint8_t)> onByte_;
   std::string pending_;
-  std::atomic<bool> hungUp_{false};
-  LineReceiver receiver_;
+  std::unique_ptr<LineChannel> channel_;
 };
 
 }  // namespace host

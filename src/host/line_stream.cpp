@@ -2,8 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "host/line_descriptor.h"
 
 namespace host {
 
@@ -12,11 +13,6 @@ namespace {
 // write to a socket costs a pass through the network stack, so the chunk is
 // large; it is also what can still go out after an XOFF is seen.
 constexpr size_t kOutputChunk = 16384;
-
-bool IsSocket(int fd) {
-  struct stat info;
-  return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
-}
 }  // namespace
 
 RawTerminal::RawTerminal(int fd) : fd_(fd) {
@@ -39,9 +35,19 @@ RawTerminal::~RawTerminal() {
 }
 
 StreamLine::StreamLine(const Options& options, std::function<void()> wake)
-    : options_(options), wake_(std::move(wake)) {
+    : options_(options) {
   socket_ = IsSocket(options_.writeFd);
-  writeStyle_ = socket_ ? WriteStyle::kSocket : WriteStyle::kBlocking;
+  LineChannel::Options channel;
+  channel.readFd = options_.readFd;
+  channel.writeFd = options_.writeFd;
+  if (socket_) {
+    SendWithoutDelayIfTcp(options_.writeFd);
+    channel.style = WriteStyle::kSocket;
+  } else if ((nonBlockingOutput_ = OpenNonBlockingCopy(options_.writeFd)) >= 0) {
+    channel.writeFd = nonBlockingOutput_;
+    channel.style = WriteStyle::kNonBlocking;
+  }
+  channel_ = std::make_unique<LineChannel>(channel, std::move(wake));
   if (options_.rawTerminals) {
     rawInput_ = std::make_unique<RawTerminal>(options_.readFd);
     if (options_.writeFd != options_.readFd)
@@ -60,6 +66,9 @@ StreamLine::StreamLine(const Options& options, std::function<void()> wake)
 
 StreamLine::~StreamLine() {
   StopReceiving();
+  channel_->Drain();
+  channel_.reset();
+  if (nonBlockingOutput_ >= 0) close(nonBlockingOutput_);
   rawOutput_.reset();
   rawInput_.reset();
   if (options_.closeOnEnd) {
@@ -71,13 +80,10 @@ StreamLine::~StreamLine() {
 void StreamLine::StartReceiving(std::function<void(uint8_t)> onByte) {
   StopReceiving();
   onByte_ = std::move(onByte);
-  if (!receiver_.Start(
-          options_.readFd, [this](const uint8_t* bytes, size_t count) { Received(bytes, count); },
-          wake_))
-    hungUp_.store(true);
+  channel_->Start([this](const uint8_t* bytes, size_t count) { Received(bytes, count); });
 }
 
-void StreamLine::StopReceiving() { receiver_.Stop(); }
+void StreamLine::StopReceiving() { channel_->Stop(); }
 
 void StreamLine::Received(const uint8_t* bytes, size_t count) {
   if (!telnet_) {
@@ -116,22 +122,19 @@ void StreamLine::Flush() {
 }
 
 void StreamLine::Write(const std::string& bytes) {
-  if (bytes.empty() || hungUp_.load()) return;
-  std::lock_guard<std::mutex> hold(writeLock_);
-  if (!WriteToLine(options_.writeFd, writeStyle_, reinterpret_cast<const uint8_t*>(bytes.data()),
-                   bytes.size()))
-    hungUp_.store(true);
+  if (!bytes.empty())
+    channel_->Send(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
-bool StreamLine::Carrier() {
-  return !hungUp_.load() && !receiver_.Ended() && !PeerGone(options_.readFd);
-}
+bool StreamLine::TransmitterEmpty() { return !channel_->Backlogged(); }
+
+bool StreamLine::Carrier() { return !channel_->Gone() && !PeerGone(options_.readFd); }
 
 void StreamLine::SetDtr(bool on) {
   if (on) return;
   // Dropping DTR hangs up: a socket is shut down so the caller's side sees
   // the end; any other stream can only stop being used.
-  hungUp_.store(true);
+  channel_->HangUp();
   pending_.clear();
   if (socket_) shutdown(options_.writeFd, SHUT_RDWR);
   if (options_.readFd != options_.writeFd && IsSocket(options_.readFd))

@@ -6,13 +6,11 @@
 
 #include <termios.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
-#include "host/line_descriptor.h"
+#include "host/line_channel.h"
 #include "host/line_telnet.h"
 #include "host/serial_line.h"
 
@@ -52,7 +50,8 @@ class StreamLine : public SerialLine {
   void Flush() override;
   bool Carrier() override;
   bool ClearToSend() override { return true; }
-  bool TransmitterEmpty() override { return true; }
+  // Everything sent so far has gone to the line: nothing waits for room.
+  bool TransmitterEmpty() override;
   void SetDtr(bool on) override;
   void SetRts(bool) override {}
   void SetDivisor(uint16_t divisor) override { divisor_ = divisor; }
@@ -60,21 +59,18 @@ class StreamLine : public SerialLine {
 
  private:
   void Received(const uint8_t* bytes, size_t count);
-  // Writes under the write lock (the receiver answers telnet negotiation).
+  // Straight to the channel (the receiver answers telnet negotiation).
   void Write(const std::string& bytes);
 
   Options options_;
-  std::function<void()> wake_;
   std::function<void(uint8_t)> onByte_;
-  WriteStyle writeStyle_ = WriteStyle::kBlocking;
   bool socket_ = false;
+  int nonBlockingOutput_ = -1;  // our own copy of the output descriptor
   std::unique_ptr<RawTerminal> rawInput_, rawOutput_;
   std::unique_ptr<TelnetFilter> telnet_;
   std::string decoded_, replies_;  // the receiver's own scratch space
   std::string pending_;
-  std::mutex writeLock_;
-  std::atomic<bool> hungUp_{false};
-  LineReceiver receiver_;
+  std::unique_ptr<LineChannel> channel_;
   uint16_t divisor_ = 0;
   uint8_t lineControl_ = 0;
 };

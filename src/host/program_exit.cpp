@@ -6,15 +6,16 @@ namespace host {
 
 void EndProgram(int code) { throw ProgramExit{code}; }
 
-void FatalFileError(int dosErrorCode) {
-  const std::string notice = "Fatal file error " + std::to_string(dosErrorCode);
-  Host& h = ActiveHost();
-  TextScreen& screen = h.Screen();
+void FatalFileError(int dosErrorCode) { throw ProgramExit{dosErrorCode, true}; }
+
+void ShowExitNotice(Host& host, const ProgramExit& end) {
+  if (!end.fatalFileError) return;
+  const std::string notice = "Fatal file error " + std::to_string(end.code);
+  TextScreen& screen = host.Screen();
   screen.Write("\r\n");
   screen.Write(notice);
   screen.Write("\r\n");
-  h.ConsoleNotice(notice);
-  EndProgram(dosErrorCode);
+  host.ConsoleNotice(notice);
 }
 
 }  // namespace host

@@ -1,20 +1,29 @@
 #pragma once
 // Ending the program: "end with exit code N" throws ProgramExit, which each
-// main catches; it runs the exit handler once, restores the terminal and
-// returns the code. Nothing calls exit() from deep inside.
+// main catches; it shows the end's notice, runs the exit handler once,
+// restores the terminal and returns the code. Nothing calls exit() from deep
+// inside, and nothing deep inside needs the host to end the program.
 
 #include <string>
 
 namespace host {
 
+class Host;
+
 struct ProgramExit {
   int code;
+  // A fatal file error, whose notice the main shows (ShowExitNotice).
+  bool fatalFileError = false;
 };
 
 [[noreturn]] void EndProgram(int code);
 
-// An unexpected failure of a file or directory operation: a one-line notice
-// with the number on the local console, then EndProgram(dosErrorCode).
+// An unexpected failure of a file or directory operation: ends the program
+// with exit code dosErrorCode and a one-line notice with the number.
 [[noreturn]] void FatalFileError(int dosErrorCode);
+
+// What the main shows of an end before anything else runs: for a fatal
+// file error, the notice on the local screen and on the console.
+void ShowExitNotice(Host& host, const ProgramExit& end);
 
 }  // namespace host

@@ -10,16 +10,6 @@ TMARKCFG = build_path("tmarkcfg")
 FREE_SLOT = "000-000-0000"
 
 
-def phone_record(number):
-    """One 13-byte record of PHONE.DAT: the length, the text, NUL fill."""
-    data = number.encode("cp437")
-    return bytes([len(data)]) + data + bytes(12 - len(data))
-
-
-def phone_file(numbers):
-    return b"".join(phone_record(n) for n in numbers)
-
-
 class EditorRun:
     """tmarkcfg started on an 80 x 25 terminal in a fresh directory holding
     `files` (name: bytes) and the empty `directories`."""

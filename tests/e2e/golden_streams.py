@@ -30,13 +30,14 @@ def _symbol(byte):
         return chr(byte)
     if byte in _CONTROL_NAMES:
         return "<%s>" % _CONTROL_NAMES[byte]
-    return "<%02X>" % byte
+    return "<%02Xh>" % byte
 
 
 def symbolic(data, runs=False):
     """The stream as readable text: printable ASCII as itself, control
-    characters by name (<ESC>, <CR>...), the PC's upper half and "<" as
-    <xx>; with `runs`, four or more of one non-blank byte as <xx*count>."""
+    characters by name (<ESC>, <CR>...), other bytes (the PC's upper half,
+    "<") in hexadecimal as <C9h>; with `runs`, four or more of one
+    non-blank byte as <CDh*77>."""
     out = []
     i = 0
     while i < len(data):
@@ -44,7 +45,7 @@ def symbolic(data, runs=False):
         while end < len(data) and data[end] == data[i]:
             end += 1
         if runs and end - i >= 4 and data[i] != 32:
-            out.append("<%02X*%d>" % (data[i], end - i))
+            out.append("<%02Xh*%d>" % (data[i], end - i))
             i = end
         else:
             out.append(_symbol(data[i]))
@@ -70,6 +71,18 @@ def difference_report(name, got, expected, context=60):
                symbolic(got[offset:offset + context]), symbolic(expected[offset:offset + context])))
 
 
+def recorded_stream(name):
+    with open(stream_path(name), "rb") as f:
+        return f.read()
+
+
+def record_up_to(name, marker):
+    """The start of a record, up to and including the first `marker`: what
+    a caller has seen when the door first waits there."""
+    stream = recorded_stream(name)
+    return stream[:stream.index(marker) + len(marker)]
+
+
 def assert_golden_stream(testcase, name, got):
     """Compares a session's stream with its record (or records it)."""
     path = stream_path(name)
@@ -77,8 +90,7 @@ def assert_golden_stream(testcase, name, got):
         with open(path, "wb") as f:
             f.write(got)
         return
-    with open(path, "rb") as f:
-        expected = f.read()
+    expected = recorded_stream(name)
     if got != expected:
         testcase.fail(difference_report(name, got, expected))
 

@@ -7,7 +7,7 @@ import select
 import subprocess
 import time
 
-from tollmark_e2e import DEFAULT_TIMEOUT, build_path
+from tollmark_e2e import DEFAULT_TIMEOUT, build_path, exit_code_of, stop_process
 
 
 def read_until(fd, expected, timeout=DEFAULT_TIMEOUT):
@@ -84,12 +84,10 @@ class Headless:
                 self.errors += chunk
 
     def wait_exit(self, timeout=DEFAULT_TIMEOUT):
-        code = self.process.wait(timeout)
+        code = exit_code_of(self.process, timeout)
         self.errors += self.process.stderr.read()
         return code
 
     def kill(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+        stop_process(self.process)
         self.process.stderr.close()

@@ -6,29 +6,19 @@ does, and the checks every run shares (no sanitizer report, no hang)."""
 
 import os
 import shutil
-import signal
 import socket
 import subprocess
 import tempfile
 import threading
 import time
 
-from tollmark_e2e import DEFAULT_TIMEOUT, build_path, fixture_path, make_temp_dir
+from tollmark_e2e import (DEFAULT_TIMEOUT, FIXTURE_NUMBER, build_path, dos_lines, exit_code_of,
+                          fixture_path, make_temp_dir, stop_process)
 
-FIXTURE_NUMBER = b"555-246-8100"
 CALLER_NAME = b"Marcus Wendt"
 # What a sanitizer or the C++ runtime writes when something went wrong.
 CRASH_MARKS = (b"Sanitizer", b"runtime error:", b"terminate called", b"Segmentation fault",
                b"Aborted", b"core dumped")
-
-
-def dos_lines(*lines):
-    return b"".join((line if isinstance(line, bytes) else line.encode("cp437")) + b"\r\n"
-                    for line in lines)
-
-
-def phone_record(number):
-    return bytes([len(number)]) + number.ljust(12, b"\0")
 
 
 def door_sys(name=CALLER_NAME, port=b"COM1:", rate=b"38400", level=b"30", minutes=b"45",
@@ -37,7 +27,7 @@ def door_sys(name=CALLER_NAME, port=b"COM1:", rate=b"38400", level=b"30", minute
     lines = [port, rate, b"8", b"1", rate, b"Y", b"Y", b"Y", b"Y", name, b"Bremerton, WA",
              b"360 555-0142", b"360 555-0199", b"SECRET", level, b"17", b"03/06/96", b"2700",
              minutes, graphics]
-    return dos_lines(*lines)
+    return dos_lines(lines)
 
 
 def door_info(number=FIXTURE_NUMBER):
@@ -45,12 +35,12 @@ def door_info(number=FIXTURE_NUMBER):
     with open(fixture_path("validation", "SFDOORS.DAT"), "rb") as f:
         lines = f.read().split(b"\r\n")[:39]
     lines[30] = number
-    return dos_lines(*lines)
+    return dos_lines(lines)
 
 
 def config(drop_dir, bbs_type=b"GAP", locked=b"0", level=b"20", minutes=b"30"):
-    return dos_lines(bbs_type, drop_dir.upper().encode(), b"THE LIGHTHOUSE BBS", b"HAROLD FINCH",
-                     locked, level, minutes)
+    return dos_lines([bbs_type, drop_dir.upper().encode(), b"THE LIGHTHOUSE BBS", b"HAROLD FINCH",
+                      locked, level, minutes])
 
 
 class Board:
@@ -173,6 +163,14 @@ class RemoteCaller:
                                             expected, bytes(self.received[-600:])))
                 self.condition.wait(left)
 
+    def wait_closed(self, timeout=DEFAULT_TIMEOUT):
+        """Waits until the door's end of the line is gone: only then has
+        everything the door sent been received."""
+        with self.condition:
+            if not self.condition.wait_for(lambda: self.closed, timeout):
+                raise AssertionError("the line stayed open; the caller got %r"
+                                     % bytes(self.received[-600:]))
+
     def hang_up(self):
         """The caller drops the line."""
         try:
@@ -183,14 +181,15 @@ class RemoteCaller:
 
     # --- the program ---
     def wait_exit(self, timeout=DEFAULT_TIMEOUT):
-        """The exit code; the program is killed (and the test fails) when it
-        does not end in time."""
+        """The exit code, once everything the program sent has been
+        received; the program is killed (and the test fails) when it does
+        not end in time."""
         try:
-            return self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            self.kill()
-            raise AssertionError("the program did not end within %.0fs; the caller got %r"
-                                 % (timeout, self.text()[-600:])) from None
+            code = exit_code_of(self.process, timeout)
+        except AssertionError as error:
+            raise AssertionError("%s; the caller got %r" % (error, self.text()[-600:])) from None
+        self.wait_closed()
+        return code
 
     def stderr(self):
         self.stderr_file.flush()
@@ -202,9 +201,7 @@ class RemoteCaller:
             os.kill(self.process.pid, number)
 
     def kill(self):
-        if self.process.poll() is None:
-            os.kill(self.process.pid, signal.SIGKILL)
-            self.process.wait()
+        stop_process(self.process)
 
     def close(self):
         self.kill()

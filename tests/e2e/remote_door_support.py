@@ -1,7 +1,7 @@
 """Helpers of the validation door's remote end-to-end tests: a GAP board
 whose DOOR.SYS puts a caller on COM1, the real door started with the caller
-on a socket, the caller's end of that socket, and the byte streams the
-caller's terminal should receive, built from the door's screen steps."""
+on a socket, the caller's end of that socket, and a call whose whole
+stream is kept for comparison with its record (golden_streams.py)."""
 
 import os
 import select
@@ -10,132 +10,29 @@ import subprocess
 import sys
 import time
 
+from golden_streams import assert_golden_stream
 from line_support import Headless
-from tollmark_e2e import DEFAULT_TIMEOUT, Tmux, build_path, make_temp_dir
+from tollmark_e2e import DEFAULT_TIMEOUT, Tmux, build_path, dos_lines, make_temp_dir
 from validation_support import make_board
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CALLER = b"JANE REMOTE"
-FIRST_NAME = b"JANE"
 NEW_LEVEL = b"20"
 ADDED_MINUTES = b"30"
 
-# --- the caller's byte stream -------------------------------------------
-
+# Places in the caller's stream where the door waits for the caller.
 CRLF = b"\r\n"
-CLEAR = b"\x1b[2J"
-BELL = b"\x07"
+MENU_CURSOR = b"\x1b[12;25H"  # the cursor parked between the menu's brackets
+PROMPT = b" Press <ENTER> To Continue "
+COUNTDOWN_PROMPT = b" <ENTER> To Continue"
+AGREEMENT_QUESTION = b"[Y/n]? "
 ANSI_PROBE = b"\x1b[6n" + b"\b \b" * 4
-# PC colour index to the ANSI colour digit (red and blue swap places).
-_ANSI_DIGIT = (0, 4, 2, 6, 1, 5, 3, 7)
-
-TOP_BORDER = b"\xc9" + b"\xcd" * 77 + b"\xbb"
-BOTTOM_BORDER = b"\xc8" + b"\xcd" * 77 + b"\xbc"
-TITLE_LINE = b"\xba" + b" Tollmark." + b" " * 56 + b"Validation" + b" " + b"\xba"
-
-
-def colour(foreground, background):
-    """The colour sequence of the door for a PC colour pair."""
-    value = background * 16 + foreground
-    code = b"\x1b[0"
-    if value & 0x80:
-        code += b";5"
-    if value & 0x08:
-        code += b";1"
-    code += b";3%d;4%dm" % (_ANSI_DIGIT[value & 7], _ANSI_DIGIT[(value >> 4) & 7])
-    return code
-
-
-def at(column, row):
-    return b"\x1b[%d;%dH" % (row, column)
-
-
-def write_line(text, foreground, background):
-    """A line written in colour (foreground, background) to an ANSI caller:
-    the line end goes out in grey on black, then the colour comes back."""
-    return text + colour(7, 0) + CRLF + colour(foreground, background)
-
-
-def centred_box_line(text):
-    blanks = 77 - len(text)
-    return b"\xba" + b" " * ((blanks + 1) // 2) + text + b" " * (blanks // 2) + b"\xba"
-
-
-def press_enter_prompt():
-    return colour(15, 0) + b" Press <ENTER> To Continue "
-
-
-def main_menu(colour_before=(7, 0), first_name=FIRST_NAME):
-    """The menu screen from its clear screen to the cursor parked between
-    the brackets; `colour_before` is the local colour before it (grey on
-    black unless a screen before the menu set one)."""
-    stream = CLEAR + write_line(b"", *colour_before) + colour(15, 1)
-    for line in (TOP_BORDER, centred_box_line(b"Tollmark v1.0"), BOTTOM_BORDER, b"", b""):
-        stream += write_line(line, 15, 1)
-    stream += colour(15, 0)
-    for column, row, foreground, text in (
-            (24, 8, 14, b"["), (26, 8, 14, b"]"), (24, 10, 14, b"["), (26, 10, 14, b"]"),
-            (25, 8, 9, b"B"), (25, 10, 9, b"Q"), (28, 8, 12, b"Begin Validation?"),
-            (28, 10, 12, b"Quit To The BBS (Do Not Validate!)"), (24, 12, 14, b"[ ]")):
-        stream += at(column, row) + colour(foreground, 0) + text
-    stream += colour(15, 0) + b" What Is Your Preference "
-    stream += colour(9, 0) + first_name + colour(15, 0) + b" ?"
-    return stream + at(25, 12)
-
-
-def title_box(foreground, background):
-    return b"".join(write_line(line, foreground, background)
-                    for line in (TOP_BORDER, TITLE_LINE, BOTTOM_BORDER))
-
-
-def progress_screen(level=NEW_LEVEL, minutes=ADDED_MINUTES):
-    """From the validation's clear screen (no rules) to the press-Enter
-    prompt after "Upgrade Complete"."""
-    stream = CLEAR + colour(11, 0) + write_line(b"", 11, 0) + title_box(11, 0)
-    stream += write_line(b"", 11, 0)
-    stream += colour(15, 0) + write_line(b" Validation In Progress!", 15, 0)
-    stream += write_line(b"", 15, 0)
-    stream += colour(14, 0) + b"          Progress Indicator - "
-    stream += colour(8, 0) + at(32, 8) + b"\xb1" * 39
-    stream += colour(9, 0) + at(1, 10) + b" New Security Level Assigned - "
-    stream += at(1, 12) + b"     Additional Time Granted - "
-    stream += colour(4, 0)
-    for k in range(1, 40):
-        stream += at(31 + k, 8) + b"\xdb"
-        if k == 11:
-            stream += colour(15, 0) + at(32, 10) + level + colour(4, 0)
-        if k == 16:
-            stream += at(32, 12) + colour(15, 0) + minutes + colour(4, 0)
-    stream += at(72, 8) + colour(15, 0) + b"-DONE!" + BELL
-    stream += at(2, 14) + colour(15, 8) + b"Upgrade Complete"
-    stream += write_line(b"", 15, 8)
-    stream += colour(11, 0) + write_line(b"", 11, 0)
-    stream += write_line(TOP_BORDER, 11, 0) + write_line(BOTTOM_BORDER, 11, 0)
-    return stream + press_enter_prompt()
-
-
-def rules_and_countdown(rules_lines, row, colour_before=(15, 0)):
-    """From the validation's clear screen to the countdown's own prompt:
-    the rules in the colour left by the menu, then 21 steps in place at the
-    start of `row`, the row below the rules."""
-    stream = CLEAR + CLEAR
-    for line in rules_lines:
-        stream += write_line(line, *colour_before)
-    for n in range(1, 22):
-        stream += at(1, row) + colour(4, 0) + b"Waiting " + colour(15, 0) + b"%d" % (21 - n)
-        stream += colour(4, 0) + b" " + b"Seconds Before Continuing!" + b" "
-    return stream + colour(15, 0) + b" <ENTER> To Continue"
-
-
-def agreement_question():
-    return colour(9, 0) + write_line(b"", 9, 0) * 2 + b"Do You Agree To Abide By These Rules [Y/n]? "
+ANSI_ANSWER = b"\x1b[1;1R"
+# The rules' countdown alone takes about 18 seconds.
+COUNTDOWN_TIMEOUT = 60
 
 
 # --- the board ------------------------------------------------------------
-
-def crlf_lines(lines):
-    return b"".join(line + CRLF for line in lines)
-
 
 def make_remote_board(testcase, ansi=True, extra=()):
     """A GAP board from the validation fixtures (their SFDOORS.DAT and
@@ -147,9 +44,9 @@ def make_remote_board(testcase, ansi=True, extra=()):
     door_sys = [b"COM1:", b"38400", b"8", b"1", b"Y", b"Y", b"Y", b"Y", b"SOMEWHERE", CALLER,
                 b"", b"", b"", b"", b"30", b"", b"", b"", b"45", b"GR" if ansi else b"NG"]
     with open(os.path.join(node, "DOOR.SYS"), "wb") as f:
-        f.write(crlf_lines(door_sys))
+        f.write(dos_lines(door_sys))
     with open(os.path.join(board, "TMARK.CFG"), "wb") as f:
-        f.write(crlf_lines([b"GAP", node.encode(), b"THE BOARD", b"THE SYSOP", b"0",
+        f.write(dos_lines([b"GAP", node.encode(), b"THE BOARD", b"THE SYSOP", b"0",
                             NEW_LEVEL, ADDED_MINUTES]))
     return board, node
 
@@ -259,3 +156,58 @@ class HeadlessDoor:
 
     def wait_exit(self, timeout=DEFAULT_TIMEOUT):
         return self.process.wait_exit(timeout)
+
+
+class PtyConnection:
+    """The master side of a pseudo-terminal used like the caller's socket
+    (EIO, once the door's side is closed, is the end of the line)."""
+
+    def __init__(self, fd):
+        self.fd = fd
+
+    def fileno(self):
+        return self.fd
+
+    def recv(self, size):
+        try:
+            return os.read(self.fd, size)
+        except OSError:
+            return b""
+
+    def sendall(self, data):
+        os.write(self.fd, data)
+
+    def close(self):
+        pass  # the test that opened the pseudo-terminal closes it
+
+
+class RecordedCall:
+    """The caller's side of a session (`door` has a Caller and wait_exit):
+    every byte that arrives is kept, in order, from the connection to the
+    end of the line, and each key is sent only once the screen that waits
+    for it has arrived, so the stream does not depend on timing."""
+
+    def __init__(self, door):
+        self.door = door
+        self.stream = b""
+
+    def until(self, expected, timeout=DEFAULT_TIMEOUT):
+        """Waits for `expected`; returns what arrived up to its end."""
+        piece = self.door.caller.take_until(expected, timeout)
+        self.stream += piece
+        return piece
+
+    def send(self, data):
+        self.door.caller.send(data)
+
+    def answer(self, expected, data, timeout=DEFAULT_TIMEOUT):
+        """Waits for the screen that ends with `expected`, then types."""
+        self.until(expected, timeout)
+        self.send(data)
+
+    def finish(self, testcase, record, exit_code=0):
+        """Takes the rest up to the end of the line, checks the exit code
+        and compares the whole stream with its record."""
+        self.stream += self.door.caller.take_to_end()
+        testcase.assertEqual(self.door.wait_exit(), exit_code)
+        assert_golden_stream(testcase, record, self.stream)

@@ -9,14 +9,10 @@ import sys
 import unittest
 
 from line_support import read_until
-from tollmark_e2e import Tmux, build_path, make_temp_dir, wait_until
+from tollmark_e2e import Tmux, build_path, dos_lines, make_temp_dir, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CALLER = b"JANE REMOTE"
-
-
-def crlf(lines):
-    return b"".join(line + b"\r\n" for line in lines)
 
 
 def make_remote_board(testcase):
@@ -27,13 +23,13 @@ def make_remote_board(testcase):
     door_sys = [b"COM1:", b"38400", b"8", b"1", b"Y", b"Y", b"Y", b"Y", b"SOMEWHERE",
                 CALLER, b"", b"", b"", b"", b"30", b"", b"", b"", b"45", b"GR"]
     with open(os.path.join(drop, "DOOR.SYS"), "wb") as f:
-        f.write(crlf(door_sys))
+        f.write(dos_lines(door_sys))
     with open(os.path.join(board, "TMARK.CFG"), "wb") as f:
-        f.write(crlf([b"GAP", drop.encode(), b"THE BOARD", b"THE SYSOP", b"0", b"20", b"30"]))
+        f.write(dos_lines([b"GAP", drop.encode(), b"THE BOARD", b"THE SYSOP", b"0", b"20", b"30"]))
     info = [b""] * 39
     info[1], info[30] = CALLER, b"555-000-1234"
     with open(os.path.join(board, "SFDOORS.DAT"), "wb") as f:
-        f.write(crlf(info))
+        f.write(dos_lines(info))
     with open(os.path.join(board, "PHONE.DAT"), "wb") as f:
         f.write(bytes([12]) + b"000-000-0000")
     return board

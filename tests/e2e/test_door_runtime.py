@@ -6,15 +6,9 @@ import os
 import re
 import unittest
 
-from tollmark_e2e import Tmux, build_path, make_temp_dir
+from tollmark_e2e import Tmux, build_path, make_temp_dir, write_dos_lines
 
 BLOCK = "\u25a0"  # character 254 of the PC character set
-
-
-def write_dos_lines(path, lines):
-    with open(path, "wb") as f:
-        f.write(b"".join(line.encode("cp437") + b"\r\n" for line in lines))
-    return path
 
 
 def write_config(directory, bbs_type="SF", drop_path=None, locked_baud="0", name="TMARK.CFG"):

@@ -8,7 +8,7 @@ import shutil
 import threading
 import unittest
 
-from tollmark_e2e import Tmux, build_path, fixture_path, make_temp_dir
+from tollmark_e2e import Tmux, build_path, fixture_path, make_temp_dir, write_dos_lines
 
 BLOCK = "\u25a0"  # character 254 of the PC character set
 # The real door (F9 ends it at its first wait for a key).
@@ -47,8 +47,7 @@ class CallerLine:
 def write_config(board, bbs_type, drop_dir):
     # The editor stores line 2 in capitals, without a final backslash.
     lines = [bbs_type, drop_dir.upper(), "THE LIGHTHOUSE BBS", "HAROLD FINCH", "0", "20", "30"]
-    with open(os.path.join(board, "TMARK.CFG"), "wb") as f:
-        f.write(b"".join(line.encode("cp437") + b"\r\n" for line in lines))
+    write_dos_lines(os.path.join(board, "TMARK.CFG"), lines)
 
 
 class DropFileDoorTest(unittest.TestCase):

@@ -4,10 +4,10 @@ sysop would, its files checked byte for byte."""
 import os
 import re
 import subprocess
-import tempfile
 import unittest
 
-from editor_support import FREE_SLOT, TMARKCFG, EditorRun, phone_file, phone_record
+from editor_support import FREE_SLOT, TMARKCFG, EditorRun
+from tollmark_e2e import make_temp_dir, phone_file, phone_record
 
 BANNER = [
     " " * 8 + " \u2553" + "\u2500" * 59 + "\u2556",
@@ -317,27 +317,27 @@ class Leaving(EditorTestCase):
 
 class NoTerminal(unittest.TestCase):
     def test_without_a_controlling_terminal(self):
-        with tempfile.TemporaryDirectory() as directory:
-            result = subprocess.run([TMARKCFG], cwd=directory, stdin=subprocess.DEVNULL,
-                                    capture_output=True, start_new_session=True, timeout=30)
-            self.assertEqual(result.returncode, 1)
-            self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
-            self.assertEqual(result.stdout, b"")
-            self.assertEqual(os.listdir(directory), [])
+        directory = make_temp_dir(self)
+        result = subprocess.run([TMARKCFG], cwd=directory, stdin=subprocess.DEVNULL,
+                                capture_output=True, start_new_session=True, timeout=30)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(os.listdir(directory), [])
 
     def test_with_an_unknown_terminal_type(self):
-        with tempfile.TemporaryDirectory() as directory:
-            # script(1) gives the program a terminal of its own.
-            env = dict(os.environ, TERM="unknown-xyz")
-            result = subprocess.run(
-                ["script", "-qec", TMARKCFG + " 2>stderr.txt", "/dev/null"], cwd=directory,
-                env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
-            with open(os.path.join(directory, "stderr.txt"), "rb") as f:
-                stderr = f.read()
-            os.remove(os.path.join(directory, "stderr.txt"))
-            self.assertEqual(result.returncode, 1, result.stdout)
-            self.assertEqual(len(stderr.splitlines()), 1, stderr)
-            self.assertEqual(os.listdir(directory), [])
+        directory = make_temp_dir(self)
+        # script(1) gives the program a terminal of its own.
+        env = dict(os.environ, TERM="unknown-xyz")
+        result = subprocess.run(
+            ["script", "-qec", TMARKCFG + " 2>stderr.txt", "/dev/null"], cwd=directory,
+            env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+        with open(os.path.join(directory, "stderr.txt"), "rb") as f:
+            stderr = f.read()
+        os.remove(os.path.join(directory, "stderr.txt"))
+        self.assertEqual(result.returncode, 1, result.stdout)
+        self.assertEqual(len(stderr.splitlines()), 1, stderr)
+        self.assertEqual(os.listdir(directory), [])
 
 
 if __name__ == "__main__":

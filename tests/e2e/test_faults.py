@@ -8,14 +8,12 @@ import os
 import shutil
 import signal
 import subprocess
-import tempfile
 import time
 import unittest
 from concurrent.futures import ThreadPoolExecutor
 
-from reliability_support import (FIXTURE_NUMBER, Board, RemoteCaller, answer_prompts,
-                                 crash_report, phone_record)
-from tollmark_e2e import fixture_path
+from reliability_support import Board, RemoteCaller, answer_prompts, crash_report
+from tollmark_e2e import FIXTURE_NUMBER, fixture_path, make_temp_dir, phone_record
 
 RULES_DEADLINE = 90.0
 COLOUR_RESET = b"\x1b[0;37;40m"
@@ -104,8 +102,7 @@ def run_fault(stage, fault, root):
 
 class SignalsAndHangUpTest(unittest.TestCase):
     def test_every_fault_at_every_stage(self):
-        base = tempfile.mkdtemp(prefix="tollmark-faults-")
-        self.addCleanup(shutil.rmtree, base, True)
+        base = make_temp_dir(self, prefix="tollmark-faults-")
         runs = [(stage, fault) for stage in STAGES for fault in FAULTS]
         roots = [os.path.join(base, "run%02d" % i) for i in range(len(runs))]
         # Side by side: the rules stages each wait out part of the countdown.
@@ -118,8 +115,7 @@ class SignalsAndHangUpTest(unittest.TestCase):
 
 def mount_small_disk(testcase):
     """A 64 KiB tmpfs of our own; None when this machine does not allow it."""
-    point = tempfile.mkdtemp(prefix="tollmark-full-disk-")
-    testcase.addCleanup(shutil.rmtree, point, True)
+    point = make_temp_dir(testcase, prefix="tollmark-full-disk-")
     result = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", point],
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if result.returncode != 0:

@@ -16,15 +16,14 @@ import socket
 import sys
 import threading
 import signal
-import tempfile
 import time
 import unittest
 from concurrent.futures import ThreadPoolExecutor
 
-from reliability_support import (CALLER_NAME, FIXTURE_NUMBER, Board, RemoteCaller,
-                                 answer_prompts, config, crash_report, door_info, door_sys,
-                                 dos_lines, phone_record)
-from tollmark_e2e import Tmux, build_path, fixture_path, wait_until
+from reliability_support import (CALLER_NAME, Board, RemoteCaller, answer_prompts, config,
+                                 crash_report, door_info, door_sys)
+from tollmark_e2e import (FIXTURE_NUMBER, Tmux, build_path, make_temp_dir, phone_record,
+                          wait_until)
 
 BLOCK = b"\xfe"
 # Standard error shows the PC characters as UTF-8.
@@ -395,8 +394,7 @@ def run_door_case(case, root):
 
 class DoorHostileInputTest(unittest.TestCase):
     def test_table_of_hostile_inputs(self):
-        base = tempfile.mkdtemp(prefix="tollmark-hostile-")
-        self.addCleanup(shutil.rmtree, base, True)
+        base = make_temp_dir(self, prefix="tollmark-hostile-")
         roots = [os.path.join(base, "case%02d" % i) for i in range(len(DOOR_CASES))]
         # The cases are independent processes in directories of their own;
         # running them side by side keeps the countdown cases from adding up.
@@ -420,8 +418,7 @@ class EditorHostileInputTest(unittest.TestCase):
     cases_run = 0
 
     def start(self, phone):
-        self.dir = tempfile.mkdtemp(prefix="tollmark-hostile-editor-")
-        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.dir = make_temp_dir(self, prefix="tollmark-hostile-editor-")
         with open(os.path.join(self.dir, "TMARK.CFG"), "wb") as f:
             f.write(config("/BBS/NODE1", bbs_type=b"SF"))
         if phone is None:

@@ -12,10 +12,9 @@ import os
 import re
 import shutil
 import subprocess
-import tempfile
 import unittest
 
-from tollmark_e2e import BUILD, HERE
+from tollmark_e2e import BUILD, HERE, make_temp_dir
 
 SOURCE = os.path.abspath(os.path.join(HERE, "..", ".."))
 MAN_PAGES = ("tmark.1", "tmarkcfg.1")
@@ -72,9 +71,9 @@ class InstalledProgramChecks:
 
     def assert_door_reports_missing_config_name(self, bindir):
         """False when the door is still its placeholder and nothing was checked."""
-        with tempfile.TemporaryDirectory(prefix="tollmark-install-run-") as board:
-            result = run_headless(os.path.join(bindir, "tmark"), board)
-            self.assertEqual(os.listdir(board), [], "the start-up error wrote a file")
+        board = make_temp_dir(self, prefix="tollmark-install-run-")
+        result = run_headless(os.path.join(bindir, "tmark"), board)
+        self.assertEqual(os.listdir(board), [], "the start-up error wrote a file")
         if PLACEHOLDER in result.stderr:
             return False
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -122,8 +121,8 @@ class InstalledProgramChecks:
                             "the installed README names %s, which is not installed" % path)
 
     def assert_editor_needs_terminal(self, bindir):
-        with tempfile.TemporaryDirectory(prefix="tollmark-install-run-") as board:
-            result = run_headless(os.path.join(bindir, "tmarkcfg"), board)
+        result = run_headless(os.path.join(bindir, "tmarkcfg"),
+                              make_temp_dir(self, prefix="tollmark-install-run-"))
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertNotEqual(result.stderr.strip(), b"", "no message on standard error")
         self.assertEqual(result.stdout, b"")
@@ -132,16 +131,8 @@ class InstalledProgramChecks:
 class InstallIntoPrefixTest(InstalledProgramChecks, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.prefix = tempfile.mkdtemp(prefix="tollmark-install-prefix-")
-        try:
-            run([cmake_tool("cmake"), "--install", BUILD, "--prefix", cls.prefix])
-        except BaseException:
-            shutil.rmtree(cls.prefix, True)
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.prefix, True)
+        cls.prefix = make_temp_dir(cls, prefix="tollmark-install-prefix-")
+        run([cmake_tool("cmake"), "--install", BUILD, "--prefix", cls.prefix])
 
     def test_programs_manual_pages_and_documentation_are_installed(self):
         bindir = os.path.join(self.prefix, "bin")
@@ -163,8 +154,7 @@ class InstallAfterTheDemoBuildTest(InstalledProgramChecks, unittest.TestCase):
     `cmake --install` of that tree must install everything all the same."""
 
     def test_install_needs_only_the_programs_built(self):
-        work = tempfile.mkdtemp(prefix="tollmark-install-demo-")
-        self.addCleanup(shutil.rmtree, work, True)
+        work = make_temp_dir(self, prefix="tollmark-install-demo-")
         tree, prefix = os.path.join(work, "build"), os.path.join(work, "prefix")
         run([os.path.join(SOURCE, "scripts", "build.sh"), tree])
         run([cmake_tool("cmake"), "--install", tree, "--prefix", prefix])
@@ -207,21 +197,13 @@ def depends_packages(depends):
 class DebianPackageTest(InstalledProgramChecks, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.work = tempfile.mkdtemp(prefix="tollmark-install-deb-")
-        try:
-            run([cmake_tool("cpack"), "--config", os.path.join(BUILD, "CPackConfig.cmake"),
-                 "-G", "DEB", "-B", cls.work], cwd=cls.work)
-            packages = [name for name in os.listdir(cls.work) if name.endswith(".deb")]
-            if len(packages) != 1:
-                raise AssertionError("cpack made %r" % packages)
-            cls.deb = os.path.join(cls.work, packages[0])
-        except BaseException:
-            shutil.rmtree(cls.work, True)
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.work, True)
+        cls.work = make_temp_dir(cls, prefix="tollmark-install-deb-")
+        run([cmake_tool("cpack"), "--config", os.path.join(BUILD, "CPackConfig.cmake"),
+             "-G", "DEB", "-B", cls.work], cwd=cls.work)
+        packages = [name for name in os.listdir(cls.work) if name.endswith(".deb")]
+        if len(packages) != 1:
+            raise AssertionError("cpack made %r" % packages)
+        cls.deb = os.path.join(cls.work, packages[0])
 
     def field(self, name):
         return run(["dpkg-deb", "-f", self.deb, name]).strip()
@@ -270,36 +252,33 @@ class DebianPackageTest(InstalledProgramChecks, unittest.TestCase):
         # /usr or its dpkg database, and other test runs can do the same at
         # the same time. Its Depends are met by the real system, not by
         # the empty database, hence --force-depends.
-        root = tempfile.mkdtemp(prefix="tollmark-install-root-")
+        root = make_temp_dir(self, prefix="tollmark-install-root-")
+        admin = os.path.join(root, "var", "lib", "dpkg")
+        for sub in ("info", "updates", "triggers"):
+            os.makedirs(os.path.join(admin, sub))
+        for name in ("status", "available"):
+            open(os.path.join(admin, name), "w").close()
+        dpkg = ["dpkg", "--root=" + root, "--log=/dev/null", "--force-not-root",
+                "--force-depends"]
+        run(dpkg + ["-i", self.deb])
         try:
-            admin = os.path.join(root, "var", "lib", "dpkg")
-            for sub in ("info", "updates", "triggers"):
-                os.makedirs(os.path.join(admin, sub))
-            for name in ("status", "available"):
-                open(os.path.join(admin, name), "w").close()
-            dpkg = ["dpkg", "--root=" + root, "--log=/dev/null", "--force-not-root",
-                    "--force-depends"]
-            run(dpkg + ["-i", self.deb])
-            try:
-                status = run(["dpkg-query", "--admindir=" + admin, "-W",
-                              "-f=${Status}", "tollmark"])
-                self.assertEqual(status, "install ok installed")
-                bindir = os.path.join(root, "usr", "bin")
-                self.assert_programs_present(bindir)
-                for page in MAN_PAGES:
-                    self.assertTrue(os.path.isfile(
-                        os.path.join(root, "usr", "share", "man", "man1", page + ".gz")))
-                self.assert_editor_needs_terminal(bindir)
-                self.assert_door_reports_missing_config_name(bindir)
-            finally:
-                run(dpkg + ["-r", "tollmark"])
-            for name in PROGRAMS:
-                self.assertFalse(os.path.exists(os.path.join(root, "usr", "bin", name)))
+            status = run(["dpkg-query", "--admindir=" + admin, "-W",
+                          "-f=${Status}", "tollmark"])
+            self.assertEqual(status, "install ok installed")
+            bindir = os.path.join(root, "usr", "bin")
+            self.assert_programs_present(bindir)
             for page in MAN_PAGES:
-                self.assertFalse(os.path.exists(
+                self.assertTrue(os.path.isfile(
                     os.path.join(root, "usr", "share", "man", "man1", page + ".gz")))
+            self.assert_editor_needs_terminal(bindir)
+            self.assert_door_reports_missing_config_name(bindir)
         finally:
-            shutil.rmtree(root, True)
+            run(dpkg + ["-r", "tollmark"])
+        for name in PROGRAMS:
+            self.assertFalse(os.path.exists(os.path.join(root, "usr", "bin", name)))
+        for page in MAN_PAGES:
+            self.assertFalse(os.path.exists(
+                os.path.join(root, "usr", "share", "man", "man1", page + ".gz")))
 
 
 class IgnoredOutputsTest(unittest.TestCase):

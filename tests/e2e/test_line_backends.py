@@ -103,6 +103,94 @@ class InheritedSocketTest(unittest.TestCase):
                       probe.errors.decode())
 
 
+class HangupTest(unittest.TestCase):
+    """However the caller goes, the program's one long wait (a minute) ends
+    at once: the line's thread wakes it."""
+
+    def socket_line(self, kind):
+        caller, door = socket.socketpair()
+        self.addCleanup(caller.close)
+        probe = Headless(self, "line_probe", "%s:%d" % (kind, door.fileno()),
+                         pass_fds=(door.fileno(),))
+        door.close()  # the caller's end is the only other one
+        return caller, probe
+
+    def pipes_line(self):
+        in_read, in_write = os.pipe()
+        out_read, out_write = os.pipe()
+        probe = Headless(self, "line_probe", "stdio", stdin=in_read, stdout=out_write)
+        os.close(in_read)
+        os.close(out_write)
+        return in_write, out_read, probe
+
+    def pty_line(self, setting):
+        master, slave = pty.openpty()
+        if setting == "stdio":
+            probe = Headless(self, "line_probe", "stdio", stdin=slave, stdout=slave)
+        else:
+            probe = Headless(self, "line_probe", os.ttyname(slave))
+        os.close(slave)
+        return master, probe
+
+    def test_every_line_kind_notices_the_caller_going(self):
+        def socket_closed(kind):
+            caller, probe = self.socket_line(kind)
+            return probe, caller.close
+
+        def socket_half_closed():
+            caller, probe = self.socket_line("fd")
+            return probe, lambda: caller.shutdown(socket.SHUT_WR)
+
+        def input_pipe_ends():
+            in_write, out_read, probe = self.pipes_line()
+            self.addCleanup(os.close, out_read)
+            return probe, lambda: os.close(in_write)
+
+        def output_pipe_unread():
+            in_write, out_read, probe = self.pipes_line()
+            self.addCleanup(os.close, in_write)  # the input stays open
+            return probe, lambda: os.close(out_read)
+
+        def terminal_hangs_up(setting):
+            master, probe = self.pty_line(setting)
+            return probe, lambda: os.close(master)
+
+        cases = {
+            "fd: socket closed": lambda: socket_closed("fd"),
+            "fd: socket half-closed": socket_half_closed,
+            "telnet: socket closed": lambda: socket_closed("telnet"),
+            "stdio: input pipe ends": input_pipe_ends,
+            "stdio: output pipe no longer read": output_pipe_unread,
+            "stdio: terminal hangs up": lambda: terminal_hangs_up("stdio"),
+            "device: terminal hangs up": lambda: terminal_hangs_up("device"),
+        }
+        for name, make in cases.items():
+            with self.subTest(name):
+                probe, hang_up = make()
+                probe.wait_for_event("open")
+                hang_up()
+                probe.wait_for_event("carrier lost")
+                self.assertEqual(probe.wait_exit(), 0)
+
+    def test_tcp_sockets_send_each_write_at_once(self):
+        for kind in ("fd", "telnet"):
+            with self.subTest(kind):
+                listener = socket.create_server(("127.0.0.1", 0))
+                self.addCleanup(listener.close)
+                caller = socket.create_connection(listener.getsockname())
+                self.addCleanup(caller.close)
+                door, _ = listener.accept()
+                self.addCleanup(door.close)  # the BBS's own copy
+                self.assertEqual(door.getsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY), 0)
+                probe = Headless(self, "line_probe", "%s:%d" % (kind, door.fileno()),
+                                 pass_fds=(door.fileno(),))
+                probe.wait_for_event("open")
+                self.assertNotEqual(door.getsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY), 0)
+                caller.sendall(b"q")
+                read_until(caller.fileno(), b"bye\r\n")
+                self.assertEqual(probe.wait_exit(), 0)
+
+
 class PseudoTerminalTest(unittest.TestCase):
     def open_pty(self):
         master, slave = pty.openpty()

@@ -11,7 +11,7 @@ import termios
 import unittest
 
 from line_support import Headless, read_until
-from tollmark_e2e import make_temp_dir, wait_until
+from tollmark_e2e import make_temp_dir, wait_until, write_dos_lines
 
 BLOCK = "\u25a0"  # character 254 of the PC character set
 
@@ -19,11 +19,6 @@ BLOCK = "\u25a0"  # character 254 of the PC character set
 def keys_echoed(received):
     """The key codes the door reported, in order."""
     return [int(code) for code in re.findall(rb"key (\d+)", received)]
-
-
-def write_dos_lines(path, lines):
-    with open(path, "wb") as f:
-        f.write(b"".join(line.encode("cp437") + b"\r\n" for line in lines))
 
 
 class RemoteCallerTest(unittest.TestCase):

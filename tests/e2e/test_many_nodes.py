@@ -17,8 +17,8 @@ import time
 import unittest
 
 from reliability_support import (RemoteCaller, answer_prompts, config, crash_report, door_info,
-                                 door_sys, phone_record)
-from tollmark_e2e import Tmux, build_path, make_temp_dir, wait_until
+                                 door_sys)
+from tollmark_e2e import Tmux, build_path, make_temp_dir, phone_file, wait_until
 
 NODES = 16
 SAME = b"555-246-8100"  # the number half the callers give
@@ -94,7 +94,7 @@ class ManyNodesTest(unittest.TestCase):
     def make_nodes(self):
         self.main = make_temp_dir(self, prefix="tollmark-nodes-")
         with open(os.path.join(self.main, "PHONE.DAT"), "wb") as f:
-            f.write(b"".join(phone_record(n) for n in (FREE, KEPT) + DELETED))
+            f.write(phone_file((FREE, KEPT) + DELETED))
         with open(os.path.join(self.main, "TMARK.CFG"), "wb") as f:
             f.write(config("/BBS/NODE1", bbs_type=b"SF"))
         nodes = []

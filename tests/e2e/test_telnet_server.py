@@ -10,15 +10,11 @@ import subprocess
 import time
 import unittest
 
-from tollmark_e2e import DEFAULT_TIMEOUT, build_path, make_temp_dir, wait_until
+from tollmark_e2e import DEFAULT_TIMEOUT, build_path, dos_lines, make_temp_dir, wait_until
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SERVER = os.path.join(ROOT, "scripts", "tmark-telnetd.sh")
 NUMBER = b"555-867-5309"
-
-
-def crlf(lines):
-    return b"".join(line + b"\r\n" for line in lines)
 
 
 def free_port():
@@ -72,13 +68,13 @@ class TelnetServerTest(unittest.TestCase):
         door_sys = [b"COM1:", b"38400", b"8", b"1", b"Y", b"Y", b"Y", b"Y", b"SOMEWHERE",
                     b"TOM TELNET", b"", b"", b"", b"", b"10", b"", b"", b"", b"45", b"GR"]
         with open(os.path.join(drop, "DOOR.SYS"), "wb") as f:
-            f.write(crlf(door_sys))
+            f.write(dos_lines(door_sys))
         with open(os.path.join(board, "TMARK.CFG"), "wb") as f:
-            f.write(crlf([b"GAP", drop.encode(), b"THE BOARD", b"THE SYSOP", b"0", b"25", b"15"]))
+            f.write(dos_lines([b"GAP", drop.encode(), b"THE BOARD", b"THE SYSOP", b"0", b"25", b"15"]))
         info = [b"line %d" % n for n in range(1, 40)]
         info[30] = NUMBER
         with open(os.path.join(board, "SFDOORS.DAT"), "wb") as f:
-            f.write(crlf(info))
+            f.write(dos_lines(info))
         with open(os.path.join(board, "PHONE.DAT"), "wb") as f:
             f.write(bytes([12]) + b"000-000-0000")
 

@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from tollmark_e2e import Style, Tmux, build_path, wait_until
+from tollmark_e2e import Style, Tmux, build_path, exit_code_of, stop_process, wait_until
 
 PROBE = build_path("console_probe")
 # The probe's environment: no line on stdio unless a test says so.
@@ -249,7 +249,7 @@ class HeadlessTest(ConsoleProbeCase):
         process = subprocess.Popen([PROBE] + list(args), stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                    start_new_session=True, env=environment)
-        self.addCleanup(lambda: process.poll() is None and process.kill())
+        self.addCleanup(stop_process, process)
         if end_with is not None:
             wait_until(lambda: process_state(process.pid)[0] == "S", what="the probe to wait")
             process.send_signal(end_with)
@@ -275,7 +275,7 @@ class HeadlessTest(ConsoleProbeCase):
         process = subprocess.Popen([build_path("tmark")], stdin=theirs, stdout=theirs,
                                    stderr=theirs, start_new_session=True, env=environment)
         theirs.close()
-        self.assertEqual(process.wait(timeout=15), 0)
+        self.assertEqual(exit_code_of(process), 0)
         ours.settimeout(15)
         self.assertEqual(ours.recv(4096), b"")
 

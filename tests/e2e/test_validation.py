@@ -4,8 +4,9 @@ real terminal, in a scratch board directory."""
 import os
 import unittest
 
-from validation_support import (CALLER, FIXTURE_NUMBER, date_stamps, fixture_door_info_lines,
-                                make_board, phone_record, read, snapshot, start_door, write)
+from tollmark_e2e import FIXTURE_NUMBER, dos_lines, phone_record
+from validation_support import (CALLER, date_stamps, fixture_door_info_lines, make_board, read,
+                                snapshot, start_door, write)
 
 
 class NewCallerTest(unittest.TestCase):
@@ -33,7 +34,7 @@ class NewCallerTest(unittest.TestCase):
         expected[10] = b"20"
         expected[15] = b"1800"
         expected[38] = b"N/A"
-        self.assertEqual(read(board, "SFDOORS.DAT"), b"".join(line + b"\r\n" for line in expected))
+        self.assertEqual(read(board, "SFDOORS.DAT"), dos_lines(expected))
         self.assertEqual(read(board, "PHONE.DAT"), phone_before + phone_record(FIXTURE_NUMBER))
         log = read(board, "TMARK.LOG")
         self.assertIn(log, {b"\xfe " + stamp.encode() + b" Jane Local Validated=Yes NewSec=20 \r\n"

@@ -35,12 +35,64 @@ def fixture_path(*parts):
     return os.path.join(FIXTURES, *parts)
 
 
-def make_temp_dir(testcase=None, prefix="tollmark-"):
-    """A fresh scratch directory; removed at the end of `testcase` if given."""
+def make_temp_dir(owner=None, prefix="tollmark-"):
+    """A fresh scratch directory, removed at the end of `owner`: a test
+    (its cleanup) or a test class (its class cleanup, from setUpClass);
+    kept when no owner is given."""
     path = tempfile.mkdtemp(prefix=prefix)
-    if testcase is not None:
-        testcase.addCleanup(shutil.rmtree, path, True)
+    if isinstance(owner, type):
+        owner.addClassCleanup(shutil.rmtree, path, True)
+    elif owner is not None:
+        owner.addCleanup(shutil.rmtree, path, True)
     return path
+
+
+def stop_process(process):
+    """Kills a started program (subprocess.Popen) that still runs."""
+    if process.poll() is None:
+        process.kill()
+        process.wait()
+
+
+def exit_code_of(process, timeout=DEFAULT_TIMEOUT, what="the program"):
+    """The exit code of a started program (subprocess.Popen); one that does
+    not end in time is killed, and the test fails."""
+    try:
+        return process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        stop_process(process)
+        raise AssertionError("%s did not end within %.0fs" % (what, timeout)) from None
+
+
+# The number on line 31 of the fixture door information file
+# (fixtures/validation/SFDOORS.DAT).
+FIXTURE_NUMBER = b"555-246-8100"
+
+
+def dos_lines(lines):
+    """Lines (bytes, or text in the PC character set) each ended by CR LF,
+    as the BBS and the editor write their files."""
+    return b"".join((line.encode("cp437") if isinstance(line, str) else line) + b"\r\n"
+                    for line in lines)
+
+
+def write_dos_lines(path, lines):
+    with open(path, "wb") as f:
+        f.write(dos_lines(lines))
+    return path
+
+
+def phone_record(number):
+    """One 13-byte record of PHONE.DAT: the length, the number (at most 12
+    characters; bytes, or text in the PC character set), NUL fill."""
+    data = number.encode("cp437") if isinstance(number, str) else number
+    if len(data) > 12:
+        raise ValueError("a phone record holds at most 12 characters: %r" % data)
+    return bytes([len(data)]) + data.ljust(12, b"\0")
+
+
+def phone_file(numbers):
+    return b"".join(phone_record(number) for number in numbers)
 
 
 def copy_tree(source, destination):
@@ -87,7 +139,7 @@ class Tmux:
     def __init__(self, command, cwd=None, env=None, width=80, height=25, term=None,
                  base_env=None):
         self.socket = "tollmark-%d-%s" % (os.getpid(), uuid.uuid4().hex[:12])
-        self.dir = tempfile.mkdtemp(prefix="tollmark-tmux-")
+        self.dir = make_temp_dir(prefix="tollmark-tmux-")  # removed by kill()
         self.rc_path = os.path.join(self.dir, "exit-code")
         self.term = term or default_term()
         self.width, self.height = width, height

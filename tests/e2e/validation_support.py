@@ -10,11 +10,6 @@ from tollmark_e2e import Tmux, build_path, fixture_path, make_temp_dir
 
 BOARD_FILES = ("TMARK.CFG", "PHONE.DAT", "SFDOORS.DAT")
 CALLER = "Jane Local"
-FIXTURE_NUMBER = b"555-246-8100"
-
-
-def phone_record(number):
-    return bytes([len(number)]) + number.ljust(12, b"\0")
 
 
 def make_board(testcase, extra=(), without=()):

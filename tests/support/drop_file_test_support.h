@@ -1,6 +1,6 @@
 #pragma once
 // What the drop-file tests share: a private drop directory filled from the
-// fixtures or from bytes, and running a reader up to its end of program.
+// fixtures or from bytes, and the caller's fields a reader fills.
 // Header-only: the fixture directory is known to the test program only.
 
 #include <stdlib.h>
@@ -14,8 +14,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "door/runtime/door_session.h"
-#include "host/program_exit.h"
+#include "door/runtime/door_context.h"
 
 namespace testing_support {
 
@@ -82,8 +81,8 @@ inline void PrintTo(const Caller& c, std::ostream* os) {
       << c.level << ", minutes " << c.minutes << ", ansi " << c.ansi << "}";
 }
 
-inline Caller SessionCaller() {
-  const door::DoorSession& s = door::Session();
+inline Caller SessionCaller(const door::DoorContext& door) {
+  const door::DoorSession& s = door.session;
   return {s.CallerName, s.BaudRate, s.ComPort, s.SecurityLevel, s.TimeLimit, s.AnsiMode};
 }
 
@@ -91,18 +90,6 @@ inline Caller SessionCaller() {
 inline Caller Changed(Caller caller, void (*change)(Caller&)) {
   change(caller);
   return caller;
-}
-
-// Runs `reader`; the exit code when it ended the program, empty when it
-// returned.
-template <typename Reader>
-std::optional<int> RunToEnd(Reader reader) {
-  try {
-    reader();
-  } catch (const host::ProgramExit& exit) {
-    return exit.code;
-  }
-  return std::nullopt;
 }
 
 // A start-up error line as the sysop sees it: character 254, then `lead`,

@@ -10,6 +10,8 @@ namespace {
 class FakeLineHandle : public host::SerialLine {
  public:
   FakeLineHandle(FakeLine& line, FakeHost& fakeHost) : line_(line), host_(fakeHost) {}
+  // A line given up receives no more.
+  ~FakeLineHandle() override { StopReceiving(); }
   void StartReceiving(std::function<void(uint8_t)> onByte) override {
     line_.onByte = std::move(onByte);
     line_.receiving = true;
@@ -51,15 +53,6 @@ void FakeLine::Arrive(const std::string& bytes, int64_t atMilliseconds) {
 }
 
 FakeHost::FakeHost() { screen_.onBell = [this] { ++beeps; }; }
-
-FakeHost::~FakeHost() {
-  if (installed_) host::SetActiveHost(nullptr);
-}
-
-void FakeHost::Install() {
-  host::SetActiveHost(this);
-  installed_ = true;
-}
 
 void FakeHost::SetTime(uint16_t hour, uint16_t minute, uint16_t second) {
   dayBase_ = (static_cast<int64_t>(hour) * 3600 + minute * 60 + second) * 1000 - now_;

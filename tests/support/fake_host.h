@@ -59,10 +59,6 @@ class FakeLine {
 class FakeHost : public host::Host {
  public:
   FakeHost();
-  ~FakeHost() override;
-
-  // Installs itself as the active host for its lifetime.
-  void Install();
 
   // --- scripting ---
   void SetTime(uint16_t hour, uint16_t minute, uint16_t second);
@@ -128,7 +124,6 @@ class FakeHost : public host::Host {
   int64_t now_ = 0;             // virtual milliseconds since start of the day
   int64_t dayBase_ = 0;         // ms of the day at which the clock started
   host::CalendarDate date_{1996, 3, 7};
-  bool installed_ = false;
   host::RealFileSystem realFiles_;
   host::FileSystem* files_ = nullptr;
 };

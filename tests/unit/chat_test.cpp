@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "door/runtime/door_session.h"
+#include "door/runtime/door_context.h"
 #include "door/runtime/serial_port.h"
 #include "host/program_exit.h"
 #include "support/fake_host.h"
@@ -19,18 +19,15 @@ using testing_support::FakeHost;
 class ChatTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fake.Install();
-    door::ResetDoorState();
-    door::Session().BaudRate = 2400;
-    door::Session().ComPort = 1;
-    door::PortOpen(1);
+    door.session.BaudRate = 2400;
+    door.session.ComPort = 1;
+    door::PortOpen(door, 1);
     host::TextScreen& screen = fake.Screen();
     screen.SetAttribute(7);
     screen.SetWindow(1, 1, 80, 25);
     screen.ClearWindow();
     screen.SetWindow(1, 1, 80, 23);
   }
-  void TearDown() override { door::ResetDoorState(); }
 
   // Runs the chat; the screen is captured when the sysop's Esc is read.
   void Chat(const std::string& sysopKeys) {
@@ -39,7 +36,7 @@ class ChatTest : public ::testing::Test {
     fake.onReadKey = [this](uint8_t key) {
       if (key == 27) snapshot = fake.Screen();
     };
-    door::DoorChat();
+    door::DoorChat(door);
   }
 
   std::string Row(int row) const {
@@ -49,6 +46,7 @@ class ChatTest : public ::testing::Test {
   }
 
   FakeHost fake;
+  door::DoorContext door{fake};
   host::TextScreen snapshot;
 };
 
@@ -61,7 +59,7 @@ TEST_F(ChatTest, FullScreenLayout) {
   EXPECT_EQ(snapshot.CellAt(33, 11).attribute, 0x0E);
   EXPECT_EQ(snapshot.CellAt(35, 11).attribute, 0x0A);
   EXPECT_EQ(snapshot.CellAt(80, 11).character, 0xCD);
-  EXPECT_FALSE(door::Runtime().InChat);
+  EXPECT_FALSE(door.runtime.InChat);
 }
 
 TEST_F(ChatTest, RowWrapCases) {
@@ -135,10 +133,10 @@ TEST_F(ChatTest, EndOfChatRepaintsTheDoorScreenForTheCaller) {
 }
 
 TEST_F(ChatTest, LineModeForACallerWithoutAnsi) {
-  door::Session().AnsiMode = false;
+  door.session.AnsiMode = false;
   const std::string words = std::string(70, 'w') + " abcdefgh";  // 79 characters
   Chat(words + "i\r" "k");
-  EXPECT_FALSE(door::Session().AnsiMode);
+  EXPECT_FALSE(door.session.AnsiMode);
   const std::string& sent = fake.line.sent;
   EXPECT_NE(sent.find("\r\nChat mode entered..........\r\n\r\n"), std::string::npos);
   EXPECT_EQ(sent.find("\x1b[0;"), std::string::npos) << "no colour codes without ANSI";
@@ -156,10 +154,10 @@ TEST_F(ChatTest, LineModeForACallerWithoutAnsi) {
 }
 
 TEST_F(ChatTest, LineModeEndsSilentlyOnCarrierLoss) {
-  door::Session().AnsiMode = false;
+  door.session.AnsiMode = false;
   fake.line.carrierDropsAt = 10000;
   try {
-    door::DoorChat();
+    door::DoorChat(door);
     FAIL() << "chat returned";
   } catch (const host::ProgramExit& end) {
     EXPECT_EQ(end.code, 0);
@@ -173,7 +171,7 @@ class LineModeChatClockTest : public door_test::DoorRuntimeTest {};
 
 TEST_F(LineModeChatClockTest, TheStatusLineIsRefreshedAtTheSixtyFirstSecond) {
   GoRemote(2400);
-  door::Session().AnsiMode = false;
+  door.session.AnsiMode = false;
   const int64_t noon = fake.NowMilliseconds();
   fake.Advance(500);
   fake.TypeKeys("\x1b", noon + 70000);
@@ -184,7 +182,7 @@ TEST_F(LineModeChatClockTest, TheStatusLineIsRefreshedAtTheSixtyFirstSecond) {
     redraws.push_back(fake.NowMilliseconds() - noon);
     fake.Screen().PutCell(66, 24, host::Cell{'#', 0x70});
   };
-  door::DoorChat();
+  door::DoorChat(door);
   EXPECT_EQ(redraws, (std::vector<int64_t>{61000}));
 }
 

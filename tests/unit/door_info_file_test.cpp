@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/runtime/door_session.h"
+#include "host/program_exit.h"
 #include "validation_board.h"
 
 namespace {
@@ -14,19 +14,19 @@ using namespace validation_testing;
 
 class DoorInfoFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { SignOn(fake); }
-  void TearDown() override { door::ResetDoorState(); }
+  void SetUp() override { SignOn(door); }
 
   // Finds, reads and rewrites with level 20 and 1800 seconds; the bytes written.
   std::string Rewrite(const std::string& level = "20", uint16_t seconds = 1800) {
-    door::FindDoorInfoFile();
-    door::ReadDoorInfoFile();
-    door::RewriteDoorInfoFile(level, seconds, nullptr);
-    return board.Read(door::DoorInfo().DiskName);
+    door::FindDoorInfoFile(door);
+    door::ReadDoorInfoFile(door);
+    door::RewriteDoorInfoFile(door, level, seconds, nullptr);
+    return board.Read(door.doorInfo.DiskName);
   }
 
   ScratchBoard board;
   testing_support::FakeHost fake;
+  door::ValidationContext door{fake};
 };
 
 std::vector<std::string> NumberedLines(int count) {
@@ -48,11 +48,11 @@ TEST_F(DoorInfoFileTest, RewriteReplacesFourLinesAndCarriesTheRest) {
 }
 
 TEST_F(DoorInfoFileTest, RemoteCallerRateIsLineFiveAndEmptyLevelStaysEmpty) {
-  door::Session().BaudRate = 38400;
+  door.session.BaudRate = 38400;
   board.Write("SFDOORS.DAT", DosLines(NumberedLines(39)));
-  door::FindDoorInfoFile();
-  door::ReadDoorInfoFile();
-  const auto lines = door::RewrittenLines("", 0);
+  door::FindDoorInfoFile(door);
+  door::ReadDoorInfoFile(door);
+  const auto lines = door::RewrittenLines(door, "", 0);
   EXPECT_EQ(lines[5], "38400");
   EXPECT_EQ(lines[11], "");
   EXPECT_EQ(lines[16], "0");
@@ -84,20 +84,20 @@ TEST_F(DoorInfoFileTest, LongLineIsCutTo255Characters) {
   std::vector<std::string> lines = NumberedLines(39);
   lines[7] = std::string(300, 'x');
   board.Write("SFDOORS.DAT", DosLines(lines));
-  door::FindDoorInfoFile();
-  door::ReadDoorInfoFile();
-  EXPECT_EQ(door::DoorInfo().Lines[8], std::string(255, 'x'));
-  EXPECT_EQ(door::DoorInfo().Lines[9], "line 9");
+  door::FindDoorInfoFile(door);
+  door::ReadDoorInfoFile(door);
+  EXPECT_EQ(door.doorInfo.Lines[8], std::string(255, 'x'));
+  EXPECT_EQ(door.doorInfo.Lines[9], "line 9");
 }
 
 TEST_F(DoorInfoFileTest, LoneLineFeedsEndLines) {
   std::string bytes;
   for (const std::string& line : NumberedLines(39)) bytes += line + "\n";
   board.Write("SFDOORS.DAT", bytes);
-  door::FindDoorInfoFile();
-  door::ReadDoorInfoFile();
-  EXPECT_EQ(door::DoorInfo().Lines[31], "line 31");
-  EXPECT_EQ(door::PhoneNumberLine(), "line 31");
+  door::FindDoorInfoFile(door);
+  door::ReadDoorInfoFile(door);
+  EXPECT_EQ(door.doorInfo.Lines[31], "line 31");
+  EXPECT_EQ(door::PhoneNumberLine(door), "line 31");
 }
 
 TEST_F(DoorInfoFileTest, DateRuleMatchesOnlyTheTwoExactTexts) {
@@ -113,22 +113,22 @@ TEST_F(DoorInfoFileTest, DateRuleMatchesOnlyTheTwoExactTexts) {
     std::vector<std::string> lines = NumberedLines(39);
     lines[38] = c.read;
     board.Write("SFDOORS.DAT", DosLines(lines));
-    door::FindDoorInfoFile();
-    door::ReadDoorInfoFile();
-    EXPECT_EQ(door::DoorInfo().Lines[39], c.kept) << "line 39 read as '" << c.read << "'";
+    door::FindDoorInfoFile(door);
+    door::ReadDoorInfoFile(door);
+    EXPECT_EQ(door.doorInfo.Lines[39], c.kept) << "line 39 read as '" << c.read << "'";
   }
 }
 
 TEST_F(DoorInfoFileTest, CandidatesAreTriedInOrderAndMatchedWithoutCase) {
   board.Write("sfmess.dat", DosLines(NumberedLines(39)));
   board.Write("SfMain.Dat", DosLines(NumberedLines(39)));
-  door::FindDoorInfoFile();
-  EXPECT_EQ(door::DoorInfo().FileName, "SFMAIN.DAT");
-  EXPECT_EQ(door::DoorInfo().DiskName, "SfMain.Dat");
+  door::FindDoorInfoFile(door);
+  EXPECT_EQ(door.doorInfo.FileName, "SFMAIN.DAT");
+  EXPECT_EQ(door.doorInfo.DiskName, "SfMain.Dat");
 
   board.Write("sfdoors.dat", DosLines(NumberedLines(39)));
   Rewrite();
-  EXPECT_EQ(door::DoorInfo().FileName, "SFDOORS.DAT");
+  EXPECT_EQ(door.doorInfo.FileName, "SFDOORS.DAT");
   // Rewritten under its own spelling: no second file appears.
   EXPECT_EQ(board.Entries(), (std::vector<std::string>{"SfMain.Dat", "sfdoors.dat", "sfmess.dat"}));
   EXPECT_NE(board.Read("sfdoors.dat").find("\r\n1800\r\n"), std::string::npos);
@@ -137,7 +137,7 @@ TEST_F(DoorInfoFileTest, CandidatesAreTriedInOrderAndMatchedWithoutCase) {
 TEST_F(DoorInfoFileTest, MissingFileIsErrorOneOnTheLocalScreenOnly) {
   std::filesystem::create_directory(board.Dir() / "other");
   WriteBytes(board.Dir() / "other" / "SFDOORS.DAT", DosLines(NumberedLines(39)));
-  EXPECT_EQ(ExitCodeOf([] { door::FindDoorInfoFile(); }), 255);
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::FindDoorInfoFile(door); }), 255);
   EXPECT_EQ(fake.Text(1, 1, 23), "\xFE Data file not found! ");
   EXPECT_EQ(fake.Text(1, 2, 13), "\xFE Halting!!! ");
   EXPECT_EQ(fake.Screen().CellAt(1, 1).attribute, 0x0F);
@@ -148,9 +148,9 @@ TEST_F(DoorInfoFileTest, MissingFileIsErrorOneOnTheLocalScreenOnly) {
 TEST_F(DoorInfoFileTest, AnyKindOfEntryIsFoundAndUnreadableOneIsErrorTwo) {
   std::filesystem::create_directory(board.Dir() / "SFDOORS.DAT");
   board.Write("SFMAIN.DAT", DosLines(NumberedLines(39)));
-  door::FindDoorInfoFile();
-  EXPECT_EQ(door::DoorInfo().FileName, "SFDOORS.DAT");
-  EXPECT_EQ(ExitCodeOf([] { door::ReadDoorInfoFile(); }), 255);
+  door::FindDoorInfoFile(door);
+  EXPECT_EQ(door.doorInfo.FileName, "SFDOORS.DAT");
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::ReadDoorInfoFile(door); }), 255);
   EXPECT_EQ(fake.Text(1, 1, 41), "\xFE An error occurred reading SFDOORS.DAT! ");
   EXPECT_EQ(fake.Text(1, 2, 12), "\xFE Halting!!!");
 }
@@ -158,11 +158,11 @@ TEST_F(DoorInfoFileTest, AnyKindOfEntryIsFoundAndUnreadableOneIsErrorTwo) {
 TEST_F(DoorInfoFileTest, InterruptedRewriteLeavesTheOldFileWhole) {
   board.CopyFixture("SFDOORS.DAT");
   const std::string before = board.Read("SFDOORS.DAT");
-  door::FindDoorInfoFile();
-  door::ReadDoorInfoFile();
+  door::FindDoorInfoFile(door);
+  door::ReadDoorInfoFile(door);
   std::vector<int16_t> seen;
-  EXPECT_EQ(ExitCodeOf([&] {
-              door::RewriteDoorInfoFile("20", 1800, [&](int16_t line) {
+  EXPECT_EQ(ExitCodeOf(fake, [&] {
+              door::RewriteDoorInfoFile(door, "20", 1800, [&](int16_t line) {
                 seen.push_back(line);
                 EXPECT_EQ(board.Read("SFDOORS.DAT"), before) << "after line " << line;
                 if (line == 12) host::EndProgram(0);  // the carrier dropped here
@@ -177,10 +177,10 @@ TEST_F(DoorInfoFileTest, InterruptedRewriteLeavesTheOldFileWhole) {
 TEST_F(DoorInfoFileTest, RewriteReportsEachLineInOrderAndKeepsPermissions) {
   board.CopyFixture("SFDOORS.DAT");
   chmod((board.Dir() / "SFDOORS.DAT").c_str(), 0640);
-  door::FindDoorInfoFile();
-  door::ReadDoorInfoFile();
+  door::FindDoorInfoFile(door);
+  door::ReadDoorInfoFile(door);
   std::vector<int16_t> seen;
-  door::RewriteDoorInfoFile("20", 1800, [&](int16_t line) { seen.push_back(line); });
+  door::RewriteDoorInfoFile(door, "20", 1800, [&](int16_t line) { seen.push_back(line); });
   std::vector<int16_t> expected;
   for (int16_t k = 1; k <= 39; ++k) expected.push_back(k);
   EXPECT_EQ(seen, expected);
@@ -194,17 +194,18 @@ TEST_F(DoorInfoFileTest, ReadOnlyFileIsAFatalFileErrorAtTheRewrite) {
   board.CopyFixture("SFDOORS.DAT");
   chmod((board.Dir() / "SFDOORS.DAT").c_str(), 0444);
   const std::string before = board.Read("SFDOORS.DAT");
-  EXPECT_EQ(ExitCodeOf([&] { Rewrite(); }), 5);
+  EXPECT_EQ(ExitCodeOf(fake, [&] { Rewrite(); }), 5);
   EXPECT_EQ(board.Read("SFDOORS.DAT"), before);
 }
 
 TEST_F(DoorInfoFileTest, VanishedDirectoryIsAFatalFileErrorAtTheRewrite) {
   board.CopyFixture("SFDOORS.DAT");
-  door::FindDoorInfoFile();
-  door::ReadDoorInfoFile();
+  door::FindDoorInfoFile(door);
+  door::ReadDoorInfoFile(door);
   std::filesystem::remove(board.Dir() / "SFDOORS.DAT");
   std::filesystem::remove(board.Dir());
-  const int code = ExitCodeOf([] { door::RewriteDoorInfoFile("20", 1800, nullptr); });
+  const int code =
+      ExitCodeOf(fake, [&] { door::RewriteDoorInfoFile(door, "20", 1800, nullptr); }).value_or(-1);
   EXPECT_GT(code, 0);
   ASSERT_FALSE(fake.notices.empty());
   EXPECT_EQ(fake.notices.back(), "Fatal file error " + std::to_string(code));
@@ -212,16 +213,16 @@ TEST_F(DoorInfoFileTest, VanishedDirectoryIsAFatalFileErrorAtTheRewrite) {
 
 TEST_F(DoorInfoFileTest, NameAndLevelNeverBreakOrEndTheFile) {
   board.Write("SFDOORS.DAT", DosLines(NumberedLines(39)));
-  door::Session().CallerName = "JOHN\r\nDOE\x1A";
-  door::FindDoorInfoFile();
-  door::ReadDoorInfoFile();
-  door::RewriteDoorInfoFile("2\x1A" "0\r\n", 1800, nullptr);
+  door.session.CallerName = "JOHN\r\nDOE\x1A";
+  door::FindDoorInfoFile(door);
+  door::ReadDoorInfoFile(door);
+  door::RewriteDoorInfoFile(door, "2\x1A" "0\r\n", 1800, nullptr);
   const std::string written = board.Read("SFDOORS.DAT");
   EXPECT_EQ(written.find('\x1A'), std::string::npos);
-  door::ReadDoorInfoFile();
-  EXPECT_EQ(door::DoorInfo().Lines[2], "JOHNDOE");
-  EXPECT_EQ(door::DoorInfo().Lines[11], "20");
-  EXPECT_EQ(door::DoorInfo().Lines[39], "line 39");
+  door::ReadDoorInfoFile(door);
+  EXPECT_EQ(door.doorInfo.Lines[2], "JOHNDOE");
+  EXPECT_EQ(door.doorInfo.Lines[11], "20");
+  EXPECT_EQ(door.doorInfo.Lines[39], "line 39");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "door/runtime/door_session.h"
+#include "door/runtime/door_context.h"
 #include "door/runtime/local_keys.h"
 #include "door/runtime/serial_port.h"
 #include "unit/door_runtime_fixture.h"
@@ -41,7 +41,7 @@ class DoorReadKeyTest : public DoorRuntimeTest {
 
 TEST_F(DoorReadKeyTest, IdleForThreeIntervalsEndsWithTheMessageAfterAPause) {
   WatchStatusRedraws();
-  const auto code = ExitCodeOf([] { door::DoorReadKey(); });
+  const auto code = ExitCodeOf(fake, [&] { door::DoorReadKey(door); });
 
   ASSERT_EQ(code, 0);
   EXPECT_EQ(redraws, (std::vector<int64_t>{0, 61000, 122000}));
@@ -76,11 +76,11 @@ TEST_F(DoorReadKeyTest, TheChecksSeeEachNewSecondWhenTheWaitBeginsInsideASecond)
     SetUp();
     redraws.clear();
     fake.delays.clear();
-    door::Session().TimeLimit = c.timeLimit;
+    door.session.TimeLimit = c.timeLimit;
     const int64_t noon = fake.NowMilliseconds();  // the fake's clock reads 12:00:00
     fake.Advance(c.beginAt);
     WatchStatusRedraws();
-    const auto code = ExitCodeOf([] { door::DoorReadKey(); });
+    const auto code = ExitCodeOf(fake, [&] { door::DoorReadKey(door); });
     ASSERT_EQ(code, 0) << c.what;
     for (int64_t& at : redraws) at -= noon;
     EXPECT_EQ(redraws, c.redraws) << c.what;
@@ -91,24 +91,24 @@ TEST_F(DoorReadKeyTest, TheChecksSeeEachNewSecondWhenTheWaitBeginsInsideASecond)
 
 TEST_F(DoorReadKeyTest, AKeyTypedDuringTheWaitIsReturnedWithoutAnEnd) {
   fake.TypeKeys("a", 150000);
-  EXPECT_EQ(door::DoorReadKey(), 'a');
+  EXPECT_EQ(door::DoorReadKey(door), 'a');
   EXPECT_EQ(fake.NowMilliseconds(), 150000);
 }
 
 TEST_F(DoorReadKeyTest, AKeyAlreadyWaitingIsReturnedEvenWithTheTimeUsedUp) {
-  door::Session().TimeLimit = 0;
+  door.session.TimeLimit = 0;
   fake.TypeKeys("x");
-  EXPECT_EQ(door::DoorReadKey(), 'x');
+  EXPECT_EQ(door::DoorReadKey(door), 'x');
   EXPECT_EQ(fake.waits, 0);
 }
 
 TEST_F(DoorReadKeyTest, TimeLimitTakenBelowTheMinutesUsedEndsAtTheNextPass) {
-  door::Session().TimeLimit = 10;
+  door.session.TimeLimit = 10;
   fake.Advance(8 * 60 * 1000);  // 8 minutes on
   fake.TypeScan(door::kScanF6);
-  const auto code = ExitCodeOf([] { door::DoorReadKey(); });
+  const auto code = ExitCodeOf(fake, [&] { door::DoorReadKey(door); });
   ASSERT_EQ(code, 0);
-  EXPECT_EQ(door::Session().TimeLimit, 5);
+  EXPECT_EQ(door.session.TimeLimit, 5);
   EXPECT_EQ(MessageRow().substr(0, 29), "Sorry, your time has expired!");
   EXPECT_TRUE(PausedOneSecond());
 }
@@ -116,16 +116,16 @@ TEST_F(DoorReadKeyTest, TimeLimitTakenBelowTheMinutesUsedEndsAtTheNextPass) {
 TEST_F(DoorReadKeyTest, ASysopKeyStartsTheWaitOver) {
   WatchStatusRedraws();
   fake.TypeScan(door::kScanF7, 100000);
-  const auto code = ExitCodeOf([] { door::DoorReadKey(); });
+  const auto code = ExitCodeOf(fake, [&] { door::DoorReadKey(door); });
   ASSERT_EQ(code, 0);
-  EXPECT_EQ(door::Session().TimeLimit, 65);
+  EXPECT_EQ(door.session.TimeLimit, 65);
   // The idle clock and count restart at the key: three more intervals.
   EXPECT_EQ(fake.NowMilliseconds(), 100000 + 183000 + 1000);
   EXPECT_EQ(MessageRow().substr(0, 32), "Keyboard input time has expired!");
 }
 
 TEST_F(DoorReadKeyTest, F7ShowsTheNewTimeLeftAtOnce) {
-  door::Session().TimeLimit = 60;
+  door.session.TimeLimit = 60;
   fake.TypeScan(door::kScanF7, 90000);
   fake.TypeKeys("z", 95000);
   // Checked at the first pass after the key, before anything else redraws.
@@ -134,18 +134,18 @@ TEST_F(DoorReadKeyTest, F7ShowsTheNewTimeLeftAtOnce) {
     if (timeLeftAfterKey.empty() && fake.NowMilliseconds() > 90000)
       timeLeftAfterKey = fake.Text(66, 25, 14);
   };
-  EXPECT_EQ(door::DoorReadKey(), 'z');
+  EXPECT_EQ(door::DoorReadKey(door), 'z');
   EXPECT_EQ(timeLeftAfterKey, "Time Left : 64");
 }
 
 TEST_F(DoorReadKeyTest, TheIdleClockAndTheTimeLeftSurviveMidnight) {
   fake.SetTime(23, 59, 30);
-  door::Session().StartHour = 23;
-  door::Session().StartMinute = 59;
-  door::Session().StartSecond = 30;
-  door::Session().TimeLimit = 5;
+  door.session.StartHour = 23;
+  door.session.StartMinute = 59;
+  door.session.StartSecond = 30;
+  door.session.TimeLimit = 5;
   WatchStatusRedraws();
-  const auto code = ExitCodeOf([] { door::DoorReadKey(); });
+  const auto code = ExitCodeOf(fake, [&] { door::DoorReadKey(door); });
   ASSERT_EQ(code, 0);
   EXPECT_EQ(redraws, (std::vector<int64_t>{0, 61000, 122000}));
   EXPECT_EQ(fake.NowMilliseconds(), 183000 + 1000);
@@ -154,7 +154,7 @@ TEST_F(DoorReadKeyTest, TheIdleClockAndTheTimeLeftSurviveMidnight) {
 
 TEST_F(DoorReadKeyTest, LocalModeReadsOnlyTheKeyboard) {
   fake.TypeKeys("k", 5000);
-  EXPECT_EQ(door::DoorReadKey(), 'k');
+  EXPECT_EQ(door::DoorReadKey(door), 'k');
   EXPECT_EQ(fake.openedPort, 0);
 }
 
@@ -170,19 +170,19 @@ TEST_F(RemoteReadKeyTest, ALocalKeyWinsOverAWaitingRemoteCharacter) {
   fake.line.Arrive("r");
   fake.TypeKeys("l");
   fake.Advance(1);
-  EXPECT_EQ(door::DoorReadKey(), 'l');
-  EXPECT_EQ(door::DoorReadKey(), 'r');
+  EXPECT_EQ(door::DoorReadKey(door), 'l');
+  EXPECT_EQ(door::DoorReadKey(door), 'r');
 }
 
 TEST_F(RemoteReadKeyTest, ACharacterFromTheCallerEndsTheWait) {
   fake.line.Arrive("c", 30000);
-  EXPECT_EQ(door::DoorReadKey(), 'c');
+  EXPECT_EQ(door::DoorReadKey(door), 'c');
   EXPECT_EQ(fake.NowMilliseconds(), 30000);
 }
 
 TEST_F(RemoteReadKeyTest, CarrierAbsentWhenTheWaitBeginsEndsWithoutAPause) {
   fake.line.carrier = false;
-  const auto code = ExitCodeOf([] { door::DoorReadKey(); });
+  const auto code = ExitCodeOf(fake, [&] { door::DoorReadKey(door); });
   ASSERT_EQ(code, 0);
   EXPECT_NE(fake.line.sent.find("Loss of Carrier Detected!  Returning to BBS!"), std::string::npos);
   EXPECT_EQ(MessageRow().substr(0, 44), "Loss of Carrier Detected!  Returning to BBS!");
@@ -193,25 +193,26 @@ TEST_F(RemoteReadKeyTest, CarrierAbsentWhenTheWaitBeginsEndsWithoutAPause) {
 TEST_F(RemoteReadKeyTest, CarrierLostDuringAWaitIsNoticedOnlyByTheNextWait) {
   fake.line.carrierDropsAt = 5000;
   fake.line.Arrive("a", 10000);
-  EXPECT_EQ(door::DoorReadKey(), 'a');
-  const auto code = ExitCodeOf([] { door::DoorReadKey(); });
+  EXPECT_EQ(door::DoorReadKey(door), 'a');
+  const auto code = ExitCodeOf(fake, [&] { door::DoorReadKey(door); });
   EXPECT_EQ(code, 0);
   EXPECT_NE(fake.line.sent.find("Loss of Carrier"), std::string::npos);
 }
 
 TEST_F(RemoteReadKeyTest, WhatTheDoorWroteReachesTheCallerBeforeItWaits) {
-  door::PortSendChar('P');
+  door::PortSendChar(door, 'P');
   fake.line.Arrive("a", 3000);
   const int flushesBefore = fake.line.flushes;
-  EXPECT_EQ(door::DoorReadKey(), 'a');
+  EXPECT_EQ(door::DoorReadKey(door), 'a');
   EXPECT_GT(fake.line.flushes, flushesBefore);
 }
 
 TEST(Multitasker, NoneIsFoundOnThisSystem) {
-  door::ResetDoorState();
-  EXPECT_EQ(door::MultitaskerDetect(), 0);
-  EXPECT_EQ(door::Runtime().MultitaskerIndex, 0);
-  door::MultitaskerRelease();  // the "none" entry does nothing
+  testing_support::FakeHost fake;
+  door::DoorContext door(fake);
+  EXPECT_EQ(door::MultitaskerDetect(door), 0);
+  EXPECT_EQ(door.runtime.MultitaskerIndex, 0);
+  door::MultitaskerRelease(door);  // the "none" entry does nothing
 }
 
 }  // namespace

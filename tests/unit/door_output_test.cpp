@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "door/runtime/door_session.h"
+#include "door/runtime/door_context.h"
 #include "door/runtime/serial_port.h"
 #include "door_runtime_fixture.h"
 
 namespace {
 
-using door::Session;
 
 const std::string kEsc = "\x1b";
 
@@ -22,7 +21,7 @@ class DoorOutputTest : public door_test::DoorRuntimeTest {
   // A caller on line at 19200 on COM1 of the fake line.
   void GoRemote() {
     DoorRuntimeTest::GoRemote(19200);
-    ASSERT_TRUE(door::Port().open);
+    ASSERT_TRUE(door.port.open);
   }
 
   host::TextScreen& Screen() { return fake.Screen(); }
@@ -40,26 +39,26 @@ struct StreamCase {
 // ANSI terminal, starting from grey on black.
 TEST_F(DoorOutputTest, EachOperationSendsItsBytes) {
   const std::vector<StreamCase> cases = {
-      {"colour 7 on 0", [] { door::DoorSetColor(7, 0); }, kEsc + "[0;37;40m", 0x07},
-      {"colour 14 on 0", [] { door::DoorSetColor(14, 0); }, kEsc + "[0;1;33;40m", 0x0E},
-      {"colour 15 on 0", [] { door::DoorSetColor(15, 0); }, kEsc + "[0;1;37;40m", 0x0F},
-      {"colour 4 on 0", [] { door::DoorSetColor(4, 0); }, kEsc + "[0;31;40m", 0x04},
-      {"colour 0 on 7", [] { door::DoorSetColor(0, 7); }, kEsc + "[0;30;47m", 0x70},
-      {"colour 12 on 8 blinks", [] { door::DoorSetColor(12, 8); }, kEsc + "[0;5;1;31;40m", 0x8C},
-      {"position: row first", [] { door::DoorGotoXY(10, 5); }, kEsc + "[5;10H", 0x07},
-      {"clear screen", [] { door::DoorClearScreen(); }, kEsc + "[2J", 0x07},
-      {"text unchanged, sequences and all", [] { door::DoorWrite("A\x1b[1mB\xFE"); }, "A\x1b[1mB\xFE", 0x0F},
-      {"empty text", [] { door::DoorWrite(""); }, "", 0x07},
-      {"line: grey line end", [] { door::DoorWriteLn("Hi"); },
+      {"colour 7 on 0", [&] { door::DoorSetColor(door, 7, 0); }, kEsc + "[0;37;40m", 0x07},
+      {"colour 14 on 0", [&] { door::DoorSetColor(door, 14, 0); }, kEsc + "[0;1;33;40m", 0x0E},
+      {"colour 15 on 0", [&] { door::DoorSetColor(door, 15, 0); }, kEsc + "[0;1;37;40m", 0x0F},
+      {"colour 4 on 0", [&] { door::DoorSetColor(door, 4, 0); }, kEsc + "[0;31;40m", 0x04},
+      {"colour 0 on 7", [&] { door::DoorSetColor(door, 0, 7); }, kEsc + "[0;30;47m", 0x70},
+      {"colour 12 on 8 blinks", [&] { door::DoorSetColor(door, 12, 8); }, kEsc + "[0;5;1;31;40m", 0x8C},
+      {"position: row first", [&] { door::DoorGotoXY(door, 10, 5); }, kEsc + "[5;10H", 0x07},
+      {"clear screen", [&] { door::DoorClearScreen(door); }, kEsc + "[2J", 0x07},
+      {"text unchanged, sequences and all", [&] { door::DoorWrite(door, "A\x1b[1mB\xFE"); }, "A\x1b[1mB\xFE", 0x0F},
+      {"empty text", [&] { door::DoorWrite(door, ""); }, "", 0x07},
+      {"line: grey line end", [&] { door::DoorWriteLn(door, "Hi"); },
        "Hi" + kEsc + "[0;37;40m\r\n" + kEsc + "[0;37;40m", 0x07},
       {"line ending in its own colour keeps that colour",
-       [] { door::DoorWriteLn("A\x1b[0;1;31;44m"); },
+       [&] { door::DoorWriteLn(door, "A\x1b[0;1;31;44m"); },
        "A\x1b[0;1;31;44m" + kEsc + "[0;37;40m\r\n" + kEsc + "[0;1;31;44m", 0x1C},
-      {"empty line", [] { door::DoorWriteLn(""); }, kEsc + "[0;37;40m\r\n" + kEsc + "[0;37;40m", 0x07},
-      {"integer", [] { door::DoorWriteInt(1234); }, "1234", 0x07},
-      {"negative integer", [] { door::DoorWriteInt(-32768); }, "-32768", 0x07},
-      {"zero", [] { door::DoorWriteInt(0); }, "0", 0x07},
-      {"bell to the line only", [] { door::DoorBell(); }, "\a", 0x07},
+      {"empty line", [&] { door::DoorWriteLn(door, ""); }, kEsc + "[0;37;40m\r\n" + kEsc + "[0;37;40m", 0x07},
+      {"integer", [&] { door::DoorWriteInt(door, 1234); }, "1234", 0x07},
+      {"negative integer", [&] { door::DoorWriteInt(door, -32768); }, "-32768", 0x07},
+      {"zero", [&] { door::DoorWriteInt(door, 0); }, "0", 0x07},
+      {"bell to the line only", [&] { door::DoorBell(door); }, "\a", 0x07},
   };
   GoRemote();
   for (const StreamCase& c : cases) {
@@ -75,22 +74,22 @@ TEST_F(DoorOutputTest, EachOperationSendsItsBytes) {
 
 TEST_F(DoorOutputTest, WithoutAnsiOnlyTextLineEndsAndFormFeedsGo) {
   GoRemote();
-  Session().AnsiMode = false;
+  door.session.AnsiMode = false;
   Screen().SetAttribute(0x1E);
   Screen().MoveCursor(4, 6);
 
-  door::DoorSetColor(14, 0);
-  door::DoorGotoXY(10, 2);
+  door::DoorSetColor(door, 14, 0);
+  door::DoorGotoXY(door, 10, 2);
   EXPECT_EQ(fake.line.sent, "");
   EXPECT_EQ(Screen().Attribute(), 0x1E);
   EXPECT_EQ(Screen().CursorColumn(), 4);
   EXPECT_EQ(Screen().CursorRow(), 6);
 
-  door::DoorWriteLn("x");
+  door::DoorWriteLn(door, "x");
   EXPECT_EQ(fake.line.sent, "x\r\n");
   EXPECT_EQ(Screen().Attribute(), 0x1E);
 
-  door::DoorClearScreen();
+  door::DoorClearScreen(door);
   EXPECT_EQ(fake.line.sent, "x\r\n\f");
   EXPECT_EQ(fake.Row(1), std::string(80, ' '));
   EXPECT_EQ(Screen().CursorColumn(), 1);
@@ -98,15 +97,15 @@ TEST_F(DoorOutputTest, WithoutAnsiOnlyTextLineEndsAndFormFeedsGo) {
 }
 
 TEST_F(DoorOutputTest, LocalModeDrawsLocallyAndSendsNothing) {
-  Session().ComPort = 1;
-  Session().BaudRate = 19200;
-  door::PortOpen(1);
-  Session().BaudRate = 0;
+  door.session.ComPort = 1;
+  door.session.BaudRate = 19200;
+  door::PortOpen(door, 1);
+  door.session.BaudRate = 0;
 
-  door::DoorSetColor(14, 1);
-  door::DoorWriteLn("Hello");
-  door::DoorGotoXY(3, 4);
-  door::DoorBell();
+  door::DoorSetColor(door, 14, 1);
+  door::DoorWriteLn(door, "Hello");
+  door::DoorGotoXY(door, 3, 4);
+  door::DoorBell(door);
   EXPECT_EQ(fake.line.sent, "");
   EXPECT_EQ(fake.beeps, 1);
   EXPECT_EQ(fake.Text(1, 1, 6), "Hello ");
@@ -117,9 +116,9 @@ TEST_F(DoorOutputTest, LocalModeDrawsLocallyAndSendsNothing) {
 }
 
 TEST_F(DoorOutputTest, TheLineEndScrollsInGreyOnBlack) {
-  door::DoorSetColor(15, 4);
+  door::DoorSetColor(door, 15, 4);
   Screen().MoveCursor(1, 23);
-  door::DoorWriteLn("last");
+  door::DoorWriteLn(door, "last");
   // The new bottom row was blanked by the scroll in 07h, not in 4Fh.
   EXPECT_EQ(Screen().CellAt(1, 23).attribute, 0x07);
   EXPECT_EQ(Screen().CellAt(1, 22).attribute, 0x4F);
@@ -130,39 +129,39 @@ TEST_F(DoorOutputTest, TheWholeTextIsOnTheLocalScreenBeforeTheLineGetsAByte) {
   GoRemote();
   // Every byte sent raises DTR first; with DTR down the first byte shows
   // what the local screen held at that moment.
-  door::Port().modemControl &= static_cast<uint8_t>(~0x01);
+  door.port.modemControl &= static_cast<uint8_t>(~0x01);
   std::string screenAtFirstByte;
   fake.line.onDtr = [&](testing_support::FakeLine&, bool on) {
     if (on && screenAtFirstByte.empty()) screenAtFirstByte = fake.Text(1, 1, 6);
   };
-  door::DoorWrite("abcdef");
+  door::DoorWrite(door, "abcdef");
   EXPECT_EQ(screenAtFirstByte, "abcdef");
   EXPECT_EQ(fake.line.sent, "abcdef");
 }
 
 TEST_F(DoorOutputTest, ASequenceSplitOverTwoWritesTakesEffectLocally) {
   GoRemote();
-  door::DoorWrite("\x1b[1;3");
-  door::DoorWrite("3;44m");
+  door::DoorWrite(door, "\x1b[1;3");
+  door::DoorWrite(door, "3;44m");
   EXPECT_EQ(Screen().Attribute(), 0x1E);
   EXPECT_EQ(fake.Row(1).substr(0, 2), "  ");
   EXPECT_EQ(fake.line.sent, "\x1b[1;33;44m");
 }
 
 TEST_F(DoorOutputTest, ForegroundAndBackgroundReadTheAttribute) {
-  door::DoorSetColor(12, 8);
-  EXPECT_EQ(door::DoorForeground(), 12);
-  EXPECT_EQ(door::DoorBackground(), 8);
-  door::DoorSetColor(3, 5);
-  EXPECT_EQ(door::DoorForeground(), 3);
-  EXPECT_EQ(door::DoorBackground(), 5);
+  door::DoorSetColor(door, 12, 8);
+  EXPECT_EQ(door::DoorForeground(door), 12);
+  EXPECT_EQ(door::DoorBackground(door), 8);
+  door::DoorSetColor(door, 3, 5);
+  EXPECT_EQ(door::DoorForeground(door), 3);
+  EXPECT_EQ(door::DoorBackground(door), 5);
 }
 
 TEST_F(DoorOutputTest, ClearScreenClearsTheWindowAndRedrawsTheStatusLine) {
   Screen().PutCell(1, 23, host::Cell{'x', 0x07});
-  Session().CallerName = "JOHN DOE";
-  door::DoorSetColor(7, 1);
-  door::DoorClearScreen();
+  door.session.CallerName = "JOHN DOE";
+  door::DoorSetColor(door, 7, 1);
+  door::DoorClearScreen(door);
   EXPECT_EQ(Screen().CellAt(1, 23), (host::Cell{' ', 0x17}));
   EXPECT_EQ(fake.Text(2, 24, 8), "JOHN DOE");
   EXPECT_EQ(Screen().CellAt(2, 24).attribute, 0x70);
@@ -171,7 +170,7 @@ TEST_F(DoorOutputTest, ClearScreenClearsTheWindowAndRedrawsTheStatusLine) {
 TEST_F(DoorOutputTest, PauseFlushesTheLineThenSleeps) {
   GoRemote();
   const int flushesBefore = fake.line.flushes;
-  door::DoorPause(1000);
+  door::DoorPause(door, 1000);
   EXPECT_GT(fake.line.flushes, flushesBefore);
   ASSERT_FALSE(fake.delays.empty());
   EXPECT_EQ(fake.delays.back(), 1000u);
@@ -179,8 +178,8 @@ TEST_F(DoorOutputTest, PauseFlushesTheLineThenSleeps) {
 }
 
 TEST_F(DoorOutputTest, ARemoteSessionWithoutAnOpenPortSendsNothing) {
-  Session().BaudRate = 2400;
-  door::DoorWriteLn("quiet");
+  door.session.BaudRate = 2400;
+  door::DoorWriteLn(door, "quiet");
   EXPECT_EQ(fake.line.sent, "");
   EXPECT_EQ(fake.Text(1, 1, 5), "quiet");
 }

@@ -1,15 +1,15 @@
 #pragma once
-// A door runtime on the fake host: fresh door state, a remote line on COM1
-// when asked for, and a way to run code that ends the program.
+// A door runtime on the fake host: a fresh door, and a remote line on COM1
+// when asked for.
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
 
-#include "door/runtime/door_session.h"
+#include "door/runtime/door_context.h"
 #include "door/runtime/serial_port.h"
-#include "host/program_exit.h"
+#include "support/exit_code.h"
 #include "support/fake_host.h"
 
 namespace door_test {
@@ -29,35 +29,23 @@ class WatchedHost : public testing_support::FakeHost {
 class DoorRuntimeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    door::ResetDoorState();
-    fake.Install();
     fake.SetTime(12, 0, 0);
-    door::DoorSession& session = door::Session();
+    door::DoorSession& session = door.session;
     session.StartHour = 12;
     session.StartMinute = 0;
     session.StartSecond = 0;
     fake.Screen().SetWindow(1, 1, 80, 23);
   }
-  void TearDown() override { door::ResetDoorState(); }
 
   // A caller on COM1 at `baudRate`.
   void GoRemote(int32_t baudRate) {
-    door::Session().BaudRate = baudRate;
-    door::Session().ComPort = 1;
-    door::PortOpen(1);
-  }
-
-  // The exit code when `work` ends the program; nothing when it returns.
-  static std::optional<int> ExitCodeOf(const std::function<void()>& work) {
-    try {
-      work();
-    } catch (const host::ProgramExit& exit) {
-      return exit.code;
-    }
-    return std::nullopt;
+    door.session.BaudRate = baudRate;
+    door.session.ComPort = 1;
+    door::PortOpen(door, 1);
   }
 
   WatchedHost fake;
+  door::DoorContext door{fake};
 };
 
 }  // namespace door_test

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "door/runtime/door_context.h"
 #include "door/runtime/door_output.h"
-#include "door/runtime/door_session.h"
 #include "door/runtime/serial_port.h"
 #include "unit/door_files_fixture.h"
 #include "unit/door_runtime_fixture.h"
@@ -55,10 +55,10 @@ class DoorStartTest : public DoorRuntimeTest {
   }
 
   // The start-up error as the sysop sees it; empty when start-up returned.
-  std::string StartupErrorOf(const std::vector<std::string>& parameters) {
+  std::string StartupErrorOf(door::DoorContext& door, const std::vector<std::string>& parameters) {
     const int beepsBefore = fake.beeps;
     const size_t noticesBefore = fake.notices.size();
-    const auto code = ExitCodeOf([&] { door::DoorStart(parameters); });
+    const auto code = ExitCodeOf(fake, [&] { door::DoorStart(door, parameters); });
     if (!code.has_value()) return "";
     EXPECT_EQ(*code, 0);
     EXPECT_EQ(fake.beeps - beepsBefore, 2);
@@ -97,14 +97,14 @@ TEST_F(DoorStartTest, StartupErrorsGoToTheConsoleWithExitCodeZero) {
       {{"", "C:\\BBS", "B", "S", "0"}, true, " Error in configuration--invalid BBS type ''!"},
   };
   for (const Case& c : cases) {
-    door::ResetDoorState();
+    door::DoorContext door(fake);  // a fresh door for each start
     const std::string path = c.lines.empty() ? dir.File("NONE.CFG") : dir.Write("T.CFG", DosLines(c.lines));
     std::vector<std::string> parameters;
     if (c.withParameter) parameters.push_back(path);
     std::string expected = c.expected;
     if (const size_t at = expected.find("CFG"); at != std::string::npos) expected.replace(at, 3, path);
 
-    const std::string error = StartupErrorOf(parameters);
+    const std::string error = StartupErrorOf(door, parameters);
     if (expected.empty()) {
       // Not the configuration's error: the drop-file reader's own.
       EXPECT_EQ(error.find("configuration"), std::string::npos) << error;
@@ -116,8 +116,8 @@ TEST_F(DoorStartTest, StartupErrorsGoToTheConsoleWithExitCodeZero) {
 }
 
 TEST_F(DoorStartTest, TheExitHandlerAfterAStartupErrorBlanksTheStatusRowsAndSendsNothing) {
-  ASSERT_FALSE(StartupErrorOf({}).empty());
-  door::DoorExitHandler();
+  ASSERT_FALSE(StartupErrorOf(door, {}).empty());
+  door::DoorExitHandler(door);
   ExpectStatusRowsBlankWithTheCursorBelow();
   EXPECT_EQ(fake.line.sent, "");
   EXPECT_EQ(fake.openedPort, 0);
@@ -127,16 +127,16 @@ TEST_F(DoorStartTest, TheExitHandlerDoesNothingBeforeItIsInstalled) {
   fake.Screen().SetWindow(1, 1, 80, 25);
   fake.Screen().MoveCursor(1, 25);
   fake.Screen().Write("kept");
-  door::DoorExitHandler();
+  door::DoorExitHandler(door);
   EXPECT_EQ(fake.Text(1, 25, 4), "kept");
 }
 
 TEST_F(DoorStartTest, ARemoteStartFillsTheSessionAndOpensThePortAtTheLockedRate) {
   fake.SetTime(9, 15, 42);
   const std::string config = ConfigWithDropFile("sf", "38400");
-  door::DoorStart({config});
+  door::DoorStart(door, {config});
 
-  const door::DoorSession& session = door::Session();
+  const door::DoorSession& session = door.session;
   EXPECT_EQ(session.CallerName, "JOHN DOE");
   EXPECT_EQ(session.FirstName, "JOHN");
   EXPECT_EQ(session.BaudRate, 2400);
@@ -160,22 +160,22 @@ TEST_F(DoorStartTest, ARemoteStartFillsTheSessionAndOpensThePortAtTheLockedRate)
 }
 
 TEST_F(DoorStartTest, TheExitHandlerPutsColourPortAndStatusRowsBackOnce) {
-  door::DoorStart({ConfigWithDropFile()});
+  door::DoorStart(door, {ConfigWithDropFile()});
   fake.line.sent.clear();
-  door::DoorExitHandler();
+  door::DoorExitHandler(door);
 
   EXPECT_EQ(fake.line.sent, door::AnsiColorCode(7));
-  EXPECT_FALSE(door::Port().open);
+  EXPECT_FALSE(door.port.open);
   EXPECT_TRUE(fake.line.dtr);  // DTR stays raised for the BBS
   ExpectStatusRowsBlankWithTheCursorBelow();
 
-  door::DoorExitHandler();
+  door::DoorExitHandler(door);
   EXPECT_EQ(fake.line.sent, door::AnsiColorCode(7));
 }
 
 TEST_F(DoorStartTest, TheLockedRateIsShownAfterTheDropFileIsRead) {
-  door::Runtime().Parameters = {ConfigWithDropFile("SF", "38400")};
-  door::ReadDoorConfig();
+  door.runtime.Parameters = {ConfigWithDropFile("SF", "38400")};
+  door::ReadDoorConfig(door);
   EXPECT_EQ(fake.Row(1).substr(0, 30), "\xFE Serial port locked at: 38400");
 }
 
@@ -186,10 +186,10 @@ TEST_F(DoorStartTest, TheDropPathGetsOneFinalBackslash) {
       {"", "\\"},
   };
   for (const auto& [line2, dropPath] : cases) {
-    door::ResetDoorState();
+    door::DoorContext door(fake);  // a fresh door for each start
     // No drop file there: the reader ends start-up after the path is set.
-    EXPECT_FALSE(StartupErrorOf({Config("SF", line2)}).empty());
-    EXPECT_EQ(door::Session().DropPath, dropPath) << line2;
+    EXPECT_FALSE(StartupErrorOf(door, {Config("SF", line2)}).empty());
+    EXPECT_EQ(door.session.DropPath, dropPath) << line2;
   }
 }
 
@@ -201,22 +201,22 @@ TEST_F(DoorStartTest, TheIrqParameterIsAWholeNumberFromZeroToFifteen) {
   const Case cases[] = {{"abc", 0}, {"5", 5}, {"$F", 15}, {"15", 15}, {"0", 0},
                         {"16", -1}, {"-1", -1}, {"70000", -1}};
   for (const Case& c : cases) {
-    door::ResetDoorState();
+    door::DoorContext door(fake);  // a fresh door for each start
     fake.openedPort = 0;
-    const std::string error = StartupErrorOf({ConfigWithDropFile(), c.parameter});
+    const std::string error = StartupErrorOf(door, {ConfigWithDropFile(), c.parameter});
     if (c.irq < 0) {
       EXPECT_EQ(error, "\xFE ERROR: Invalid Nonstandard IRQ!") << c.parameter;
       EXPECT_EQ(fake.openedPort, 0) << c.parameter;  // checked before the port opens
     } else {
       EXPECT_EQ(error, "") << c.parameter;
-      EXPECT_EQ(door::Session().NonstandardIrq, c.irq) << c.parameter;
-      door::DoorExitHandler();
+      EXPECT_EQ(door.session.NonstandardIrq, c.irq) << c.parameter;
+      door::DoorExitHandler(door);
     }
   }
 }
 
 TEST_F(DoorStartTest, TheIrqErrorComesAfterTheLockedRateLine) {
-  StartupErrorOf({ConfigWithDropFile("SF", "19200"), "99"});
+  StartupErrorOf(door, {ConfigWithDropFile("SF", "19200"), "99"});
   const std::string screen = ScreenText();
   const size_t locked = screen.find("\xFE Serial port locked at: 19200");
   const size_t irq = screen.find("\xFE ERROR: Invalid Nonstandard IRQ!");
@@ -228,10 +228,10 @@ TEST_F(DoorStartTest, TheIrqErrorComesAfterTheLockedRateLine) {
 TEST_F(DoorStartTest, LocalLogonAsksUntilANameIsTyped) {
   fake.TypeKeys("\r");
   fake.TypeKeys("jane Doe\r");
-  door::Runtime().Parameters = {Config("nonsense", "C:\\BBS", "38400"), "/l"};
-  door::ReadDoorConfig();
+  door.runtime.Parameters = {Config("nonsense", "C:\\BBS", "38400"), "/l"};
+  door::ReadDoorConfig(door);
 
-  const door::DoorSession& session = door::Session();
+  const door::DoorSession& session = door.session;
   EXPECT_EQ(session.CallerName, "jane Doe");
   EXPECT_EQ(session.BaudRate, 0);
   EXPECT_EQ(session.DropPath, "C:\\BBS");  // left as read
@@ -244,9 +244,9 @@ TEST_F(DoorStartTest, LocalLogonAsksUntilANameIsTyped) {
 
 TEST_F(DoorStartTest, LocalLogonStartsALocalSession) {
   fake.TypeKeys("CHER\r");
-  door::DoorStart({Config("SF", "C:\\BBS"), "/L"});
-  EXPECT_EQ(door::Session().FirstName, "CHER");
-  EXPECT_EQ(door::Session().NonstandardIrq, 0);
+  door::DoorStart(door, {Config("SF", "C:\\BBS"), "/L"});
+  EXPECT_EQ(door.session.FirstName, "CHER");
+  EXPECT_EQ(door.session.NonstandardIrq, 0);
   EXPECT_EQ(fake.openedPort, 0);
   EXPECT_EQ(fake.Text(52, 25, 7), "(LOCAL)");
   EXPECT_EQ(fake.Row(1), std::string(80, ' '));
@@ -254,17 +254,17 @@ TEST_F(DoorStartTest, LocalLogonStartsALocalSession) {
 
 TEST_F(DoorStartTest, LocalLogonStillNeedsAReadableConfiguration) {
   const std::string path = dir.Write("BAD.CFG", DosLines({"SF", "C:\\BBS", "B", "S", "x1"}));
-  EXPECT_EQ(StartupErrorOf({path, "/L"}), "\xFE Error in configuration file '" + path + "'!");
+  EXPECT_EQ(StartupErrorOf(door, {path, "/L"}), "\xFE Error in configuration file '" + path + "'!");
 }
 
 TEST_F(DoorStartTest, FirstNameIsTheNameUpToItsFirstBlank) {
   const std::pair<std::string, std::string> cases[] = {
       {"JOHN DOE", "JOHN"}, {"CHER", "CHER"}, {" LEADING", ""}, {"A B C", "A"}};
   for (const auto& [name, first] : cases) {
-    door::ResetDoorState();
+    door::DoorContext door(fake);  // a fresh door for each start
     fake.TypeKeys(name + "\r");
-    door::DoorStart({Config("SF", "C:\\BBS"), "/L"});
-    EXPECT_EQ(door::Session().FirstName, first) << name;
+    door::DoorStart(door, {Config("SF", "C:\\BBS"), "/L"});
+    EXPECT_EQ(door.session.FirstName, first) << name;
   }
 }
 

@@ -2,13 +2,12 @@
 
 #include <vector>
 
+#include "door/runtime/door_context.h"
 #include "door/runtime/door_input.h"
-#include "door/runtime/door_session.h"
 #include "support/fake_host.h"
 
 namespace {
 
-using door::Session;
 
 struct ClockCase {
   uint16_t startHour, startMinute, startSecond;
@@ -18,17 +17,13 @@ struct ClockCase {
 
 class DoorTimeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    door::ResetDoorState();
-    fake.Install();
-  }
-  void TearDown() override { door::ResetDoorState(); }
   void StartAt(uint16_t hour, uint16_t minute, uint16_t second) {
-    Session().StartHour = hour;
-    Session().StartMinute = minute;
-    Session().StartSecond = second;
+    door.session.StartHour = hour;
+    door.session.StartMinute = minute;
+    door.session.StartSecond = second;
   }
   testing_support::FakeHost fake;
+  door::DoorContext door{fake};
 };
 
 TEST_F(DoorTimeTest, WholeMinutesSinceTheStartAcrossOneMidnight) {
@@ -41,7 +36,7 @@ TEST_F(DoorTimeTest, WholeMinutesSinceTheStartAcrossOneMidnight) {
   for (const ClockCase& c : cases) {
     StartAt(c.startHour, c.startMinute, c.startSecond);
     fake.SetTime(c.hour, c.minute, c.second);
-    EXPECT_EQ(door::MinutesOn(), c.minutesOn)
+    EXPECT_EQ(door::MinutesOn(door), c.minutesOn)
         << c.startHour << ":" << c.startMinute << ":" << c.startSecond << " to " << c.hour << ":"
         << c.minute << ":" << c.second;
   }
@@ -51,18 +46,18 @@ TEST_F(DoorTimeTest, HundredthsDoNotCount) {
   StartAt(8, 0, 0);
   fake.SetTime(8, 0, 0);
   fake.Advance(59990);
-  EXPECT_EQ(door::MinutesOn(), 0);
+  EXPECT_EQ(door::MinutesOn(door), 0);
   fake.Advance(10);
-  EXPECT_EQ(door::MinutesOn(), 1);
+  EXPECT_EQ(door::MinutesOn(door), 1);
 }
 
 TEST_F(DoorTimeTest, MinutesLeftIsTheLimitLessTheMinutesOnAndMayGoNegative) {
   StartAt(9, 0, 0);
   fake.SetTime(9, 10, 0);
-  Session().TimeLimit = 60;
-  EXPECT_EQ(door::MinutesLeft(), 50);
-  Session().TimeLimit = 5;
-  EXPECT_EQ(door::MinutesLeft(), -5);
+  door.session.TimeLimit = 60;
+  EXPECT_EQ(door::MinutesLeft(door), 50);
+  door.session.TimeLimit = 5;
+  EXPECT_EQ(door::MinutesLeft(door), -5);
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "door/runtime/chat.h"
-#include "door/runtime/door_session.h"
-#include "door/runtime/serial_port.h"
+#include "door/runtime/door_context.h"
 #include "door/runtime/local_keys.h"
-#include "host/program_exit.h"
+#include "door/runtime/serial_port.h"
+#include "support/exit_code.h"
 #include "support/fake_host.h"
 
 namespace {
@@ -25,23 +25,21 @@ class DosShellTest : public ::testing::Test {
     scratch = fs::temp_directory_path() / ("tollmark-shell-" + std::to_string(::getpid()));
     fs::create_directories(scratch);
     fs::current_path(scratch);
-    fake.Install();
-    door::ResetDoorState();
-    door::Session().BaudRate = 9600;
-    door::Session().ComPort = 2;
-    door::PortOpen(2);
+    door.session.BaudRate = 9600;
+    door.session.ComPort = 2;
+    door::PortOpen(door, 2);
     host::TextScreen& screen = fake.Screen();
     screen.SetWindow(1, 1, 80, 23);
     screen.SetAttribute(0x0B);
     screen.Write("DOOR SCREEN");
   }
   void TearDown() override {
-    door::ResetDoorState();
     fs::current_path(original);
     fs::remove_all(scratch);
   }
 
   FakeHost fake;
+  door::DoorContext door{fake};
   fs::path original, scratch;
 };
 
@@ -52,7 +50,7 @@ TEST_F(DosShellTest, RunsTheInterpreterAndRepaintsTheCallersScreen) {
     fs::current_path("/");  // the sysop wanders off
     return true;
   };
-  door::DoorShell();
+  door::DoorShell(door);
   EXPECT_EQ(fake.shellRuns, 1);
   EXPECT_EQ(localDuringShell.substr(0, 36), "Type EXIT to return to the door.....");
   EXPECT_EQ(fs::current_path(), scratch);
@@ -69,7 +67,7 @@ TEST_F(DosShellTest, RunsTheInterpreterAndRepaintsTheCallersScreen) {
 
 TEST_F(DosShellTest, AMissingInterpreterIsNotReported) {
   fake.onShell = [] { return false; };
-  door::DoorShell();
+  door::DoorShell(door);
   EXPECT_EQ(fake.Row(1).substr(0, 11), "DOOR SCREEN");
 }
 
@@ -79,12 +77,8 @@ TEST_F(DosShellTest, EndsWithCodeThreeWhenItsDirectoryIsGone) {
     fs::remove_all(scratch);
     return true;
   };
-  try {
-    door::DoorShell();
-    FAIL() << "the door went on without its directory";
-  } catch (const host::ProgramExit& end) {
-    EXPECT_EQ(end.code, 3);
-  }
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorShell(door); }), 3)
+      << "the door went on without its directory";
   // Like every fatal file error: a notice with the number for the sysop,
   // nothing more for the caller.
   ASSERT_EQ(fake.notices.size(), 1u);
@@ -96,9 +90,9 @@ TEST_F(DosShellTest, AltDWorksInChatAndF10DoesNothingThere) {
   fake.TypeScan(door::kScanF10);  // ignored: already chatting
   fake.TypeScan(door::kScanAltD);
   fake.TypeKeys("x\x1b");
-  door::DoorChat();
+  door::DoorChat(door);
   EXPECT_EQ(fake.shellRuns, 1);
-  EXPECT_FALSE(door::Runtime().InChat);
+  EXPECT_FALSE(door.runtime.InChat);
 }
 
 }  // namespace

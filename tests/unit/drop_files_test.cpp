@@ -12,9 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "door/runtime/door_session.h"
+#include "door/runtime/door_context.h"
 #include "door/runtime/drop_files.h"
 #include "support/drop_file_test_support.h"
+#include "support/exit_code.h"
 #include "support/fake_host.h"
 
 namespace {
@@ -22,8 +23,10 @@ namespace {
 using testing_support::Caller;
 using testing_support::Changed;
 using testing_support::DropErrorLine;
-using testing_support::RunToEnd;
 using testing_support::SessionCaller;
+
+// A drop-file reader of the runtime.
+using Reader = void (*)(door::DoorContext&);
 
 struct Message {
   const char* lead;
@@ -40,15 +43,14 @@ constexpr Message kTribbsReadError{" ERROR reading from file: ", "TRIBBS.SYS!"};
 class DropFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host.Install();
-    door::ResetDoorState();
-    door::Session().DropPath = drop.DosPath();
+    door.session.DropPath = drop.DosPath();
   }
 
   // Runs the reader; checks that it ended with `message` (or returned when
   // there is none) and, either way, that `expected` is what it filled in.
-  void Expect(void (*reader)(), const std::optional<Message>& message, const Caller& expected) {
-    const std::optional<int> exitCode = RunToEnd(reader);
+  void Expect(door::DoorContext& door, Reader reader, const std::optional<Message>& message,
+              const Caller& expected) {
+    const std::optional<int> exitCode = ExitCodeOf(host, [&] { reader(door); });
     if (message) {
       ASSERT_EQ(exitCode, 0);
       const std::string line = DropErrorLine(message->lead, drop.DosPath(), message->text);
@@ -60,10 +62,11 @@ class DropFileTest : public ::testing::Test {
       EXPECT_EQ(exitCode, std::nullopt);
       EXPECT_TRUE(host.notices.empty());
     }
-    EXPECT_EQ(SessionCaller(), expected);
+    EXPECT_EQ(SessionCaller(door), expected);
   }
 
   testing_support::FakeHost host;
+  door::DoorContext door{host};
   testing_support::DropDirectory drop;
 };
 
@@ -71,7 +74,7 @@ class DropFileTest : public ::testing::Test {
 
 struct FixtureCase {
   const char* fixture;  // directory under tests/fixtures/dropfiles
-  void (*reader)();
+  Reader reader;
   Caller expected;
 };
 
@@ -82,7 +85,7 @@ class DropFileFixtureTest : public DropFileTest,
 
 TEST_P(DropFileFixtureTest, FillsEveryFieldOfItsTable) {
   drop.CopyFixture(GetParam().fixture);
-  Expect(GetParam().reader, std::nullopt, GetParam().expected);
+  Expect(door, GetParam().reader, std::nullopt, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DropFileTest, ChainTxtSecondsWithAFractionAreAReadError) {
   drop.CopyFixture("wwiv_seconds_with_fraction");
   // Fields before line 16 were filled; the reads after the failed one give 0.
-  Expect(door::ReadChainTxt, kChainReadError, {"Gerald Moss", 0, 0, 60, 0, true});
+  Expect(door, door::ReadChainTxt, kChainReadError, {"Gerald Moss", 0, 0, 60, 0, true});
 }
 
 // --- Edge cases of the reading rules --------------------------------------
@@ -177,7 +180,7 @@ const Caller kTribbsCaller{"Sandra Pike", 38400, 1, 75, 33, true};
 
 struct EdgeCase {
   const char* what;
-  void (*reader)();
+  Reader reader;
   const char* fileName;
   std::string content;
   Caller expected;
@@ -190,7 +193,7 @@ class DropFileEdgeTest : public DropFileTest, public ::testing::WithParamInterfa
 
 TEST_P(DropFileEdgeTest, ReadsByTheRules) {
   drop.Write(GetParam().fileName, GetParam().content);
-  Expect(GetParam().reader, GetParam().message, GetParam().expected);
+  Expect(door, GetParam().reader, GetParam().message, GetParam().expected);
 }
 
 const EdgeCase kEdgeCases[] = {
@@ -312,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, DropFileEdgeTest, ::testing::ValuesIn(kEdgeCases
 // --- Finding the file -----------------------------------------------------
 
 struct NotFoundCase {
-  void (*reader)();
+  Reader reader;
   const char* fileName;
   const char* notFoundText;
 };
@@ -332,16 +335,16 @@ TEST_F(DropFileTest, EachMissingFileIsNamedInItsMessage) {
     host.notices.clear();
     host.beeps = 0;
     host.Screen().ClearWindow();
-    door::ResetDoorState();
-    door::Session().DropPath = drop.DosPath();
-    Expect(c.reader, Message{" ERROR: ", c.notFoundText}, {"", 0, 0, 0, 60, true});
+    door::DoorContext door(host);  // a fresh door for each file
+    door.session.DropPath = drop.DosPath();
+    Expect(door, c.reader, Message{" ERROR: ", c.notFoundText}, {"", 0, 0, 0, 60, true});
   }
 }
 
 TEST_F(DropFileTest, SomethingThatCannotBeOpenedForWritingCountsAsMissing) {
   // A directory of the file's name opens for neither.
   std::filesystem::create_directory(drop.Path() / "DOOR.SYS");
-  Expect(door::ReadDoorSys, Message{" ERROR: ", "DOOR.SYS not found!"}, {"", 0, 0, 0, 60, true});
+  Expect(door, door::ReadDoorSys, Message{" ERROR: ", "DOOR.SYS not found!"}, {"", 0, 0, 0, 60, true});
 }
 
 TEST_F(DropFileTest, AReadOnlyFileCountsAsMissing) {
@@ -349,7 +352,7 @@ TEST_F(DropFileTest, AReadOnlyFileCountsAsMissing) {
   chmod((drop.Path() / "TRIBBS.SYS").c_str(), 0444);
   if (access((drop.Path() / "TRIBBS.SYS").c_str(), W_OK) == 0)
     GTEST_SKIP() << "running with the right to write every file";
-  Expect(door::ReadTribbs, Message{" ERROR: ", "TRIBBS.SYS not found!"},
+  Expect(door, door::ReadTribbs, Message{" ERROR: ", "TRIBBS.SYS not found!"},
          {"", 0, 0, 0, 60, true});
 }
 
@@ -359,8 +362,8 @@ TEST_F(DropFileTest, ADropPathInCapitalsStillFindsTheFile) {
   std::string upper = drop.DosPath();
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  door::Session().DropPath = upper;
-  Expect(door::ReadDoorSys, std::nullopt, kDoorSysCaller);
+  door.session.DropPath = upper;
+  Expect(door, door::ReadDoorSys, std::nullopt, kDoorSysCaller);
 }
 
 }  // namespace

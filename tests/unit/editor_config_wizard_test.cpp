@@ -23,7 +23,6 @@ std::string Round(const std::string& path, const std::string& board, const std::
 class ConfigWizardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fake.Install();
     fake.Screen().SetWindow(1, 6, 80, 23);
     state.configMissing = true;
   }

@@ -42,7 +42,6 @@ std::string Records(int first, int last) {
 class PhoneListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fake.Install();
     fake.Screen().SetWindow(1, 6, 80, 23);
   }
   void Show() {

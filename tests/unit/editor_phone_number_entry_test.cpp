@@ -25,7 +25,6 @@ class ReadPhoneNumberTest : public ::testing::TestWithParam<Typed> {};
 TEST_P(ReadPhoneNumberTest, TakesOnlyDigitsAndEsc) {
   const Typed& typed = GetParam();
   testing_support::FakeHost fake;
-  fake.Install();
   fake.Screen().SetWindow(1, 6, 80, 23);
   fake.Screen().SetForeground(9);
   fake.Screen().Write("Prompt: ");
@@ -74,7 +73,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReadPhoneNumber, EchoesInWhiteOnBlackFromTheFirstKey) {
   testing_support::FakeHost fake;
-  fake.Install();
   fake.Screen().SetForeground(14);
   fake.Screen().SetBackground(1);
   fake.TypeKeys("2125550000");
@@ -86,7 +84,6 @@ TEST(ReadPhoneNumber, EchoesInWhiteOnBlackFromTheFirstKey) {
 
 TEST(ReadPhoneNumber, EscFirstStillLeavesWhiteOnBlack) {
   testing_support::FakeHost fake;
-  fake.Install();
   fake.Screen().SetForeground(9);
   fake.TypeKeys("\x1b");
   editor::ReadPhoneNumber(fake);

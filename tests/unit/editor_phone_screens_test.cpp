@@ -35,7 +35,6 @@ std::string Digits(const std::string& number) {
 class PhoneScreensTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fake.Install();
     fake.Screen().SetWindow(1, 6, 80, 23);
   }
   // The window while the editor waited for the key typed `fromEnd` keys

@@ -29,7 +29,6 @@ const std::string kMenu =
 
 class EditorProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override { fake.Install(); }
   editor_testing::ScratchDirectory directory;
   editor_testing::WatchedHost fake;
 };
@@ -131,6 +130,7 @@ TEST_F(EditorProgramTest, UnopenablePhoneFileIsAFatalFileErrorAndNotReplaced) {
     editor::RunEditor(fake);
     ADD_FAILURE() << "the editor ran on";
   } catch (const host::ProgramExit& exit) {
+    host::ShowExitNotice(fake, exit);
     code = exit.code;
   }
   EXPECT_NE(code, 0);

@@ -146,7 +146,6 @@ const ScreenCase kCases[] = {
 
 class EditorScreenCellsTest : public ::testing::TestWithParam<ScreenCase> {
  protected:
-  void SetUp() override { fake.Install(); }
   editor_testing::ScratchDirectory directory;
   testing_support::FakeHost fake;
 };
@@ -195,7 +194,6 @@ INSTANTIATE_TEST_SUITE_P(Screens, EditorScreenCellsTest, ::testing::ValuesIn(kCa
 TEST(EditorScreenCells, GoodByeBlinksInWhiteAndLeavesLightGrey) {
   editor_testing::ScratchDirectory directory;
   testing_support::FakeHost fake;
-  fake.Install();
   WriteFileBytes("TMARK.CFG", "SF\r\n");
   fake.TypeKeys("q");
   EXPECT_EQ(editor::RunEditor(fake), 0);

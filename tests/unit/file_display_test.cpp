@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "door/runtime/door_context.h"
 #include "door/runtime/door_output.h"
-#include "door/runtime/door_session.h"
 #include "door/runtime/serial_port.h"
 #include "host/clock.h"
 #include "unit/door_files_fixture.h"
@@ -26,7 +26,7 @@ class ShowFileTest : public DoorRuntimeTest {
 TEST_F(ShowFileTest, ShowsEveryLineWithoutStopping) {
   std::string text;
   for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + "\r\n";
-  door::DoorShowFile(dir.Write("Long.Dat", text));
+  door::DoorShowFile(door, dir.Write("Long.Dat", text));
   // 30 lines through a 23-row window: the last ones are on screen.
   EXPECT_EQ(fake.Row(22).substr(0, 7), "line 30");
   EXPECT_EQ(fake.Row(1).substr(0, 7), "line 9 ");
@@ -34,7 +34,7 @@ TEST_F(ShowFileTest, ShowsEveryLineWithoutStopping) {
 }
 
 TEST_F(ShowFileTest, LinesFollowTheTextFileRules) {
-  door::DoorShowFile(dir.Write("Rules.Dat", "one\r\ntwo\rthree\x1A" "after the end\r\n"));
+  door::DoorShowFile(door, dir.Write("Rules.Dat", "one\r\ntwo\rthree\x1A" "after the end\r\n"));
   EXPECT_EQ(fake.Row(1).substr(0, 4), "one ");
   EXPECT_EQ(fake.Row(2).substr(0, 4), "two ");
   EXPECT_EQ(fake.Row(3).substr(0, 6), "three ");
@@ -43,16 +43,16 @@ TEST_F(ShowFileTest, LinesFollowTheTextFileRules) {
 }
 
 TEST_F(ShowFileTest, AnEmptyFileShowsOneEmptyLine) {
-  door::DoorShowFile(dir.Write("Empty.Dat", ""));
+  door::DoorShowFile(door, dir.Write("Empty.Dat", ""));
   EXPECT_EQ(fake.Screen().CursorRow(), 2);
   EXPECT_EQ(fake.Row(1), std::string(80, ' '));
 }
 
 TEST_F(ShowFileTest, AMissingFileShowsNothing) {
   GoRemote(2400);
-  door::DoorShowFile(dir.File("Missing.Dat"));
-  door::DoorShowFile(dir.path());  // a directory is no file to show
-  door::DoorShowFile("");
+  door::DoorShowFile(door, dir.File("Missing.Dat"));
+  door::DoorShowFile(door, dir.path());  // a directory is no file to show
+  door::DoorShowFile(door, "");
   EXPECT_EQ(fake.Screen().CursorRow(), 1);
   EXPECT_EQ(fake.Screen().CursorColumn(), 1);
   EXPECT_EQ(fake.line.sent, "");
@@ -60,14 +60,14 @@ TEST_F(ShowFileTest, AMissingFileShowsNothing) {
 
 TEST_F(ShowFileTest, ARemoteCallerGetsEachLineWithItsLineEnd) {
   GoRemote(2400);
-  door::Session().AnsiMode = false;
-  door::DoorShowFile(dir.Write("Valid.Dat", "Welcome\r\naboard\r\n"));
+  door.session.AnsiMode = false;
+  door::DoorShowFile(door, dir.Write("Valid.Dat", "Welcome\r\naboard\r\n"));
   EXPECT_EQ(fake.line.sent, "Welcome\r\naboard\r\n");
 }
 
 TEST_F(ShowFileTest, AReadErrorAfterTheOpenIsAFatalFileError) {
   // Opening works, reading at its start fails.
-  const auto code = ExitCodeOf([] { door::DoorShowFile("/proc/self/mem"); });
+  const auto code = ExitCodeOf(fake, [&] { door::DoorShowFile(door, "/proc/self/mem"); });
   ASSERT_TRUE(code.has_value());
   EXPECT_NE(*code, 0);
   ASSERT_FALSE(fake.notices.empty());
@@ -77,7 +77,7 @@ TEST_F(ShowFileTest, AReadErrorAfterTheOpenIsAFatalFileError) {
 class DetectAnsiTest : public DoorRuntimeTest {};
 
 TEST_F(DetectAnsiTest, LocalModeIsAnsiWithoutAProbe) {
-  EXPECT_TRUE(door::DoorDetectAnsi());
+  EXPECT_TRUE(door::DoorDetectAnsi(door));
   EXPECT_EQ(fake.NowMilliseconds(), 0);
   EXPECT_EQ(fake.Screen().CursorColumn(), 1);
   EXPECT_EQ(fake.Row(1), std::string(80, ' '));
@@ -90,10 +90,10 @@ TEST_F(DetectAnsiTest, SlowCallersGetSixSecondsAndOthersThree) {
   };
   GoRemote(1200);
   for (const Case c : {Case{1200, 108}, Case{2300, 108}, Case{2400, 54}, Case{38400, 54}}) {
-    door::Session().BaudRate = c.baudRate;
+    door.session.BaudRate = c.baudRate;
     fake.line.sent.clear();
     const int64_t start = fake.NowMilliseconds();
-    EXPECT_FALSE(door::DoorDetectAnsi()) << c.baudRate;
+    EXPECT_FALSE(door::DoorDetectAnsi(door)) << c.baudRate;
     EXPECT_EQ(fake.line.sent, "\x1B[6n\b \b\b \b\b \b\b \b") << c.baudRate;
     // The count runs out at its last tick change, seen within one short sleep.
     const int64_t waited = fake.NowMilliseconds() - start;
@@ -107,8 +107,8 @@ TEST_F(DetectAnsiTest, AnAnswerStartingWithEscapeIsReadToTheEnd) {
   fake.line.Arrive("stale", 0);
   fake.Advance(1);
   fake.line.Arrive("\x1B[12;40R", 400);
-  EXPECT_TRUE(door::DoorDetectAnsi());
-  EXPECT_FALSE(door::PortCharWaiting());
+  EXPECT_TRUE(door::DoorDetectAnsi(door));
+  EXPECT_FALSE(door::PortCharWaiting(door));
   // Drained with one-second waits: done one second after the last byte.
   EXPECT_GE(fake.NowMilliseconds(), 400 + TicksInMilliseconds(17));
   EXPECT_LE(fake.NowMilliseconds(), 400 + TicksInMilliseconds(18) + 20);
@@ -117,23 +117,23 @@ TEST_F(DetectAnsiTest, AnAnswerStartingWithEscapeIsReadToTheEnd) {
 TEST_F(DetectAnsiTest, AnAnswerStartingWithAnotherCharacterLeavesTheRestInTheRing) {
   GoRemote(2400);
   fake.line.Arrive("xy", 200);
-  EXPECT_FALSE(door::DoorDetectAnsi());
-  ASSERT_TRUE(door::PortCharWaiting());
-  EXPECT_EQ(door::PortReadChar(), 'y');
-  EXPECT_FALSE(door::PortCharWaiting());
+  EXPECT_FALSE(door::DoorDetectAnsi(door));
+  ASSERT_TRUE(door::PortCharWaiting(door));
+  EXPECT_EQ(door::PortReadChar(door), 'y');
+  EXPECT_FALSE(door::PortCharWaiting(door));
 }
 
 TEST_F(DetectAnsiTest, CarrierLostWhileWaitingEndsSilently) {
   GoRemote(2400);
   fake.line.carrierDropsAt = 1000;
-  EXPECT_EQ(ExitCodeOf([] { door::DoorDetectAnsi(); }), 0);
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorDetectAnsi(door); }), 0);
   EXPECT_EQ(fake.line.sent, "\x1B[6n\b \b\b \b\b \b\b \b");
 }
 
 TEST_F(DetectAnsiTest, WaitCharDoesNotSpinWhileALocalKeyWaits) {
   GoRemote(2400);
   fake.TypeKeys("k");
-  EXPECT_EQ(door::WaitChar(1), -1);
+  EXPECT_EQ(door::WaitChar(door, 1), -1);
   EXPECT_GE(fake.NowMilliseconds(), TicksInMilliseconds(17));
 }
 
@@ -146,14 +146,14 @@ class ModemCommandTest : public DoorRuntimeTest {
 };
 
 TEST_F(ModemCommandTest, PausesAndControlCharacters) {
-  door::ModemCommand("~A^M");
+  door::ModemCommand(door, "~A^M");
   EXPECT_EQ(fake.line.sent, "A\r");
   EXPECT_EQ(fake.line.sendTimes, (std::vector<int64_t>{550, 600}));
   EXPECT_EQ(fake.NowMilliseconds(), 650);
 }
 
 TEST_F(ModemCommandTest, ALoneCaretAtTheEndSendsNothingButStillPauses) {
-  door::ModemCommand("AB^");
+  door::ModemCommand(door, "AB^");
   EXPECT_EQ(fake.line.sent, "AB");
   EXPECT_EQ(fake.NowMilliseconds(), 150);
 }
@@ -170,8 +170,8 @@ class HangUpTest : public DoorRuntimeTest {
 };
 
 TEST_F(HangUpTest, LocalModeDoesNothing) {
-  door::Session().BaudRate = 0;
-  door::DoorHangUp();
+  door.session.BaudRate = 0;
+  door::DoorHangUp(door);
   EXPECT_TRUE(fake.line.dtrChanges.empty());
   EXPECT_EQ(fake.NowMilliseconds(), 0);
 }
@@ -180,7 +180,7 @@ TEST_F(HangUpTest, AModemThatDropsTheCarrierOnDtrGetsNoCommand) {
   fake.line.onDtr = [](testing_support::FakeLine& line, bool dtrOn) {
     if (!dtrOn) line.carrier = false;
   };
-  door::DoorHangUp();
+  door::DoorHangUp(door);
   ASSERT_EQ(fake.line.dtrChanges.size(), 2u);
   EXPECT_FALSE(fake.line.dtrChanges[0].second);
   EXPECT_TRUE(fake.line.dtrChanges[1].second);
@@ -199,14 +199,14 @@ TEST_F(HangUpTest, WhatWasWrittenBeforeIsOnTheLineBeforeDtrDrops) {
       line.carrier = false;
     }
   };
-  door::DoorWrite("Goodbye");
-  door::DoorHangUp();
+  door::DoorWrite(door, "Goodbye");
+  door::DoorHangUp(door);
   EXPECT_EQ(fake.line.sent, "Goodbye");
   EXPECT_GT(flushesWhenDtrDropped, flushesBefore);
 }
 
 TEST_F(HangUpTest, AModemThatIgnoresDtrIsToldToHangUp) {
-  door::DoorHangUp();
+  door::DoorHangUp(door);
   ASSERT_EQ(fake.line.dtrChanges.size(), 2u);
   const int64_t dtrOff = fake.line.dtrChanges[0].first;
   const int64_t dtrOn = fake.line.dtrChanges[1].first;
@@ -232,7 +232,7 @@ TEST_F(HangUpTest, TheLastWaitEndsWhenTheCommandHangsUp) {
   fake.line.onDtr = [this](testing_support::FakeLine& line, bool dtrOn) {
     if (dtrOn) line.carrierDropsAt = fake.NowMilliseconds() + 4000;
   };
-  door::DoorHangUp();
+  door::DoorHangUp(door);
   EXPECT_EQ(fake.line.sent, "+++ATH0\r");
   EXPECT_LT(fake.NowMilliseconds() - fake.line.dtrChanges[1].first, 4100);
 }

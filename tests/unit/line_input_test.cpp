@@ -8,10 +8,7 @@ namespace {
 
 class LineInputTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fake.Install();
-    fake.Screen().Write("Name: ");
-  }
+  void SetUp() override { fake.Screen().Write("Name: "); }
   // The text of row 1 after the prompt.
   std::string Typed(int length) { return fake.Text(7, 1, length); }
 

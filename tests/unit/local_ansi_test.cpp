@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "door/runtime/door_context.h"
 #include "door/runtime/door_output.h"
-#include "door/runtime/door_session.h"
 #include "host/text_screen.h"
 #include "support/fake_host.h"
 
@@ -206,16 +206,14 @@ TEST(LocalAnsi, ASequenceSplitAtEveryPointStillTakesEffect) {
 
 TEST(LocalAnsi, TheSavedCursorLastsAcrossWrites) {
   testing_support::FakeHost fake;
-  fake.Install();
-  door::ResetDoorState();
+  door::DoorContext door(fake);
   fake.Screen().SetWindow(1, 1, 80, 23);
-  door::LocalWrite(kEsc + "[4;6H" + kEsc + "[s");
-  door::LocalWrite(kEsc + "[1;1Hhello");
-  door::LocalWrite(kEsc + "[u");
+  door::LocalWrite(door, kEsc + "[4;6H" + kEsc + "[s");
+  door::LocalWrite(door, kEsc + "[1;1Hhello");
+  door::LocalWrite(door, kEsc + "[u");
   EXPECT_EQ(fake.Screen().CursorColumn(), 6);
   EXPECT_EQ(fake.Screen().CursorRow(), 4);
   EXPECT_EQ(fake.Text(1, 1, 5), "hello");
-  door::ResetDoorState();
 }
 
 }  // namespace

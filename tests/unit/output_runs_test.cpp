@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "door/runtime/door_session.h"
+#include "door/runtime/door_context.h"
 #include "door/runtime/local_ansi.h"
 #include "door/runtime/serial_port.h"
 #include "host/line_backends.h"
@@ -119,23 +119,19 @@ TEST(OutputRunsTest, LocalPutTextMatchesLocalPutCharWhereverTheTextIsCut) {
 
 class PortSendTextTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    door::ResetDoorState();
-    fake.Install();
-    door::PortOpen(1);
-  }
-  void TearDown() override { door::ResetDoorState(); }
+  void SetUp() override { door::PortOpen(door, 1); }
   static int64_t TicksAt(int64_t milliseconds) { return milliseconds * 1193182 / 65536 / 1000; }
   FakeHost fake;
+  door::DoorContext door{fake};
 };
 
 TEST_F(PortSendTextTest, SendsEveryCharacterInOrder) {
   std::string text;
   for (int i = 0; i < 3 * static_cast<int>(door::kSendPiece) + 5; ++i)
     text += static_cast<char>(i % 256);
-  door::PortSendText(text);
+  door::PortSendText(door, text);
   EXPECT_EQ(fake.line.sent, text);
-  door::PortSendText("");
+  door::PortSendText(door, "");
   EXPECT_EQ(fake.line.sent, text);
 }
 
@@ -143,7 +139,7 @@ TEST_F(PortSendTextTest, XoffHoldsTheTextUntilXon) {
   fake.line.Arrive("\x13");
   fake.line.Arrive("\x11", 5000);
   fake.Advance(0);
-  door::PortSendText("held text");
+  door::PortSendText(door, "held text");
   EXPECT_EQ(fake.line.sent, "held text");
   ASSERT_FALSE(fake.line.sendTimes.empty());
   EXPECT_GE(fake.line.sendTimes.front(), 5000);
@@ -153,18 +149,18 @@ TEST_F(PortSendTextTest, XoffHoldsTheTextUntilXon) {
 TEST_F(PortSendTextTest, CtsHeldLowDropsEachCharacterAfterItsBudget) {
   fake.line.clearToSend = false;
   const int64_t startTicks = TicksAt(fake.NowMilliseconds());
-  door::PortSendText("ab");
+  door::PortSendText(door, "ab");
   EXPECT_EQ(TicksAt(fake.NowMilliseconds()) - startTicks, 2 * 2160);
   EXPECT_EQ(fake.line.sent, "");
   fake.line.clearToSend = true;
-  door::PortSendText("cd");
+  door::PortSendText(door, "cd");
   EXPECT_EQ(fake.line.sent, "cd");
 }
 
 TEST_F(PortSendTextTest, NothingGoesToAClosedPort) {
-  door::PortClose();
+  door::PortClose(door);
   fake.line.sent.clear();
-  door::PortSendText("lost");
+  door::PortSendText(door, "lost");
   EXPECT_EQ(fake.line.sent, "");
 }
 

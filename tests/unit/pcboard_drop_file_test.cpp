@@ -8,9 +8,10 @@
 #include <ostream>
 #include <string>
 
-#include "door/runtime/door_session.h"
+#include "door/runtime/door_context.h"
 #include "door/runtime/drop_files.h"
 #include "support/drop_file_test_support.h"
+#include "support/exit_code.h"
 #include "support/fake_host.h"
 
 namespace {
@@ -19,7 +20,6 @@ using testing_support::Caller;
 using testing_support::Changed;
 using testing_support::DropErrorLine;
 using testing_support::FixtureBytes;
-using testing_support::RunToEnd;
 using testing_support::SessionCaller;
 
 const Caller kUntouched{"", 0, 0, 0, 60, true};
@@ -60,9 +60,7 @@ std::string Users(std::initializer_list<uint8_t> levels) {
 class PcboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host.Install();
-    door::ResetDoorState();
-    door::Session().DropPath = drop.DosPath();
+    door.session.DropPath = drop.DosPath();
   }
 
   void Place(const CallRecord& call, const std::string& users) {
@@ -72,7 +70,7 @@ class PcboardTest : public ::testing::Test {
 
   // Runs the reader: it returns, or ends with exit code 0 after `message`.
   void Expect(const std::optional<std::string>& message, const Caller& expected) {
-    const std::optional<int> exitCode = RunToEnd(door::ReadPcboard);
+    const std::optional<int> exitCode = ExitCodeOf(host, [&] { door::ReadPcboard(door); });
     if (message) {
       ASSERT_EQ(exitCode, 0);
       ASSERT_EQ(host.notices.size(), 1u);
@@ -83,7 +81,7 @@ class PcboardTest : public ::testing::Test {
       EXPECT_EQ(exitCode, std::nullopt);
       EXPECT_TRUE(host.notices.empty());
     }
-    EXPECT_EQ(SessionCaller(), expected);
+    EXPECT_EQ(SessionCaller(door), expected);
   }
 
   std::string Error(const char* lead, const char* text) {
@@ -91,6 +89,7 @@ class PcboardTest : public ::testing::Test {
   }
 
   testing_support::FakeHost host;
+  door::DoorContext door{host};
   testing_support::DropDirectory drop;
 };
 

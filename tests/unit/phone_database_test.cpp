@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/program_exit.h"
+#include "support/exit_code.h"
 #include "support/fake_host.h"
 
 namespace {
@@ -36,7 +36,6 @@ class PhoneDatabaseTest : public testing::Test {
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
     dir_ = pattern;
     path_ = dir_ + "/PHONE.DAT";
-    host_.Install();
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -247,12 +246,9 @@ TEST_F(PhoneDatabaseTest, ConcurrentAppendsLoseNoRecord) {
 
 TEST_F(PhoneDatabaseTest, AnIoFailureIsAFatalFileError) {
   PhoneDatabase closed;
-  try {
-    closed.RecordCount();
-    FAIL() << "no fatal file error";
-  } catch (const host::ProgramExit& exit) {
-    EXPECT_EQ(exit.code, host::kDosInvalidHandle);
-  }
+  EXPECT_EQ(testing_support::ExitCodeOf(host_, [&] { closed.RecordCount(); }),
+            host::kDosInvalidHandle)
+      << "no fatal file error";
   ASSERT_FALSE(host_.notices.empty());
   EXPECT_EQ(host_.notices.back(), "Fatal file error 6");
 }

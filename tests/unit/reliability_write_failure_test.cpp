@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "door/runtime/door_session.h"
 #include "door/validation/door_info_file.h"
 #include "door/validation/validation_log.h"
 #include "host/program_exit.h"
@@ -57,10 +56,10 @@ int ExitCodeOf(const std::function<void()>& work) {
 
 class WriteFailureTest : public ::testing::Test {
  protected:
-  void SetUp() override { SignOn(fake); }
-  void TearDown() override { door::ResetDoorState(); }
+  void SetUp() override { SignOn(door); }
   ScratchBoard board;
   testing_support::FakeHost fake;
+  door::ValidationContext door{fake};
 };
 
 TEST_F(WriteFailureTest, LogLineCutShortIsTakenBack) {
@@ -68,11 +67,11 @@ TEST_F(WriteFailureTest, LogLineCutShortIsTakenBack) {
   board.Write("TMARK.LOG", old);
   {
     FileSizeLimit limit(old.size() + 6);  // the line's first six bytes fit
-    EXPECT_EQ(ExitCodeOf([] { door::LogValidated("20"); }), host::kDosWriteError);
+    EXPECT_EQ(ExitCodeOf(fake, [&] { door::LogValidated(door, "20"); }), host::kDosWriteError);
   }
   EXPECT_EQ(board.Read("TMARK.LOG"), old);
   // The log still works afterwards: the next line follows the old ones.
-  door::LogNotValidated();
+  door::LogNotValidated(door);
   EXPECT_EQ(board.Read("TMARK.LOG"), old + "\xFE 03-07-96 JOHN DOE Validated=No \r\n");
 }
 
@@ -88,7 +87,7 @@ TEST_F(WriteFailureTest, PhoneRecordCutShortIsTakenBack) {
       ASSERT_EQ(database.Open(door ? shared::PhoneDatabaseMode::kDoor
                                    : shared::PhoneDatabaseMode::kEditor),
                 host::kDosOk);
-      EXPECT_EQ(ExitCodeOf([&] {
+      EXPECT_EQ(ExitCodeOf(fake, [&] {
                   if (door) {
                     database.AppendIfAbsent("555-246-8100");
                   } else {
@@ -104,11 +103,11 @@ TEST_F(WriteFailureTest, PhoneRecordCutShortIsTakenBack) {
 TEST_F(WriteFailureTest, DoorInfoRewriteCutShortLeavesTheOldFile) {
   const std::string old = ReadBytes(FixturePath("SFDOORS.DAT"));
   board.Write("SFDOORS.DAT", old);
-  door::FindDoorInfoFile();
-  door::ReadDoorInfoFile();
+  door::FindDoorInfoFile(door);
+  door::ReadDoorInfoFile(door);
   {
     FileSizeLimit limit(100);  // the new file stops after its first lines
-    EXPECT_EQ(ExitCodeOf([] { door::RewriteDoorInfoFile("20", 1800, nullptr); }),
+    EXPECT_EQ(ExitCodeOf(fake, [&] { door::RewriteDoorInfoFile(door, "20", 1800, nullptr); }),
               host::kDosWriteError);
   }
   EXPECT_EQ(board.Read("SFDOORS.DAT"), old);

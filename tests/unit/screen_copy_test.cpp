@@ -4,13 +4,12 @@
 
 #include <string>
 
-#include "door/runtime/door_session.h"
+#include "door/runtime/door_context.h"
 #include "door/runtime/serial_port.h"
 #include "door_runtime_fixture.h"
 
 namespace {
 
-using door::Session;
 
 class ScreenCopyTest : public door_test::DoorRuntimeTest {
  protected:
@@ -18,7 +17,7 @@ class ScreenCopyTest : public door_test::DoorRuntimeTest {
   // A caller on line at 19200 on COM1 of the fake line.
   void GoRemote() {
     DoorRuntimeTest::GoRemote(19200);
-    ASSERT_TRUE(door::Port().open);
+    ASSERT_TRUE(door.port.open);
   }
 
   // A saved screen of blanks in one attribute.
@@ -48,11 +47,11 @@ TEST_F(ScreenCopyTest, CellsAreCopiedAsCharacterThenAttributeInWholeScreenCoordi
   screen.PutCell(80, 25, host::Cell{'D', 0x07});
 
   uint8_t rect[8] = {};
-  door::SaveScreenRect(79, 24, 80, 25, rect);
+  door::SaveScreenRect(door, 79, 24, 80, 25, rect);
   const uint8_t expected[8] = {'A', 0x1E, 'B', 0x70, 'C', 0x8C, 'D', 0x07};
   EXPECT_EQ(std::string(rect, rect + 8), std::string(expected, expected + 8));
 
-  door::RestoreScreenRect(1, 1, 4, 1, rect);
+  door::RestoreScreenRect(door, 1, 1, 4, 1, rect);
   EXPECT_EQ(screen.CellAt(1, 1), (host::Cell{'A', 0x1E}));
   EXPECT_EQ(screen.CellAt(4, 1), (host::Cell{'D', 0x07}));
   EXPECT_EQ(screen.CellAt(5, 1), (host::Cell{' ', 0x07}));
@@ -63,10 +62,10 @@ TEST_F(ScreenCopyTest, AWholeScreenSurvivesASaveAndRestore) {
   for (int row = 1; row <= 25; ++row)
     for (int column = 1; column <= 80; ++column)
       screen.PutCell(column, row, host::Cell{static_cast<uint8_t>(column + row), static_cast<uint8_t>(row)});
-  door::SaveScreenRect(1, 1, 80, 25, door::ShellScreenBuffer);
+  door::SaveScreenRect(door, 1, 1, 80, 25, door.screens.ShellScreen);
   screen.SetWindow(1, 1, 80, 25);
   screen.ClearWindow();
-  door::RestoreScreenRect(1, 1, 80, 25, door::ShellScreenBuffer);
+  door::RestoreScreenRect(door, 1, 1, 80, 25, door.screens.ShellScreen);
   for (int row = 1; row <= 25; ++row)
     for (int column = 1; column <= 80; ++column)
       ASSERT_EQ(screen.CellAt(column, row),
@@ -80,7 +79,7 @@ TEST_F(ScreenCopyTest, RepaintSendsRows1To23WithColourCodesOnlyWhereTheyChange) 
   Put(saved, 77, 23, "xZQR", 0x70);   // Q and R lie past column 78
   Put(saved, 1, 24, "status", 0x70);  // the status line is never sent
 
-  door::RepaintCaller(saved);
+  door::RepaintCaller(door, saved);
 
   const std::string grey = "\x1b[0;37;40m";
   const std::string expected = "\x1b[0;1;33;44mHi" + grey + std::string(78, ' ') +
@@ -91,12 +90,12 @@ TEST_F(ScreenCopyTest, RepaintSendsRows1To23WithColourCodesOnlyWhereTheyChange) 
 
 TEST_F(ScreenCopyTest, RepaintWithoutAnsiSendsOnlyTheCharacters) {
   GoRemote();
-  Session().AnsiMode = false;
+  door.session.AnsiMode = false;
   Fill(saved, 0x07);
   Put(saved, 1, 1, "Hi", 0x1E);
   Put(saved, 77, 23, "xZQR", 0x70);
 
-  door::RepaintCaller(saved);
+  door::RepaintCaller(door, saved);
 
   EXPECT_EQ(fake.line.sent, "Hi" + std::string(78 + 21 * 80 + 76, ' ') + "xZ");
 }
@@ -106,7 +105,7 @@ TEST_F(ScreenCopyTest, RepaintStartsFromAttributeZero) {
   Fill(saved, 0x00);
   Put(saved, 80, 1, "y", 0x07);
 
-  door::RepaintCaller(saved);
+  door::RepaintCaller(door, saved);
 
   // Black on black needs no code; the first change does.
   EXPECT_EQ(fake.line.sent, std::string(79, ' ') + "\x1b[0;37;40my" + "\x1b[0;30;40m" +

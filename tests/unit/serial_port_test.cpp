@@ -2,23 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "door/runtime/door_session.h"
+#include "door/runtime/door_context.h"
 #include "host/program_exit.h"
 #include "support/fake_host.h"
 
 namespace {
 
-using door::Port;
 using testing_support::FakeHost;
 
 class SerialPortTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    door::ResetDoorState();
-    fake.Install();
-  }
-  void TearDown() override { door::ResetDoorState(); }
-
   // Lets the fake line deliver what has arrived by now.
   void Deliver() { fake.Advance(0); }
 
@@ -26,42 +19,43 @@ class SerialPortTest : public ::testing::Test {
   static int64_t TicksAt(int64_t milliseconds) { return milliseconds * 1193182 / 65536 / 1000; }
 
   FakeHost fake;
+  door::DoorContext door{fake};
 };
 
 TEST_F(SerialPortTest, OpenRaisesDtrAndRtsStartsReceivingAndSetsTheFifo) {
-  door::PortOpen(2);
-  EXPECT_TRUE(Port().open);
+  door::PortOpen(door, 2);
+  EXPECT_TRUE(door.port.open);
   EXPECT_EQ(fake.openedPort, 2);
   EXPECT_TRUE(fake.line.receiving);
   EXPECT_TRUE(fake.line.dtr);
   EXPECT_TRUE(fake.line.rts);
-  EXPECT_EQ(Port().modemControl & 0x0B, 0x0B);
-  EXPECT_EQ(Port().fifoControl, 0xC1);
+  EXPECT_EQ(door.port.modemControl & 0x0B, 0x0B);
+  EXPECT_EQ(door.port.fifoControl, 0xC1);
   // Opening never drops DTR, even for a moment.
   for (const auto& change : fake.line.dtrChanges) EXPECT_TRUE(change.second);
 }
 
 TEST_F(SerialPortTest, OnlyPortsOneToFourOpenAndOnlyOnce) {
   for (int16_t number : {0, 5, -16, 255}) {
-    door::PortOpen(number);
-    EXPECT_FALSE(Port().open) << number;
+    door::PortOpen(door, number);
+    EXPECT_FALSE(door.port.open) << number;
     EXPECT_EQ(fake.openedPort, 0) << number;
   }
-  door::PortOpen(1);
-  door::PortOpen(3);
-  EXPECT_EQ(Port().portNumber, 1);
+  door::PortOpen(door, 1);
+  door::PortOpen(door, 3);
+  EXPECT_EQ(door.port.portNumber, 1);
   EXPECT_EQ(fake.openedPort, 1);
 }
 
 TEST_F(SerialPortTest, ALineThatCannotBeOpenedIsAStartupErrorNamingPortDeviceAndReason) {
   fake.openLineFailure = "/dev/ttyS2: No such file or directory";
   try {
-    door::PortOpen(3);
+    door::PortOpen(door, 3);
     FAIL() << "PortOpen returned";
   } catch (const host::ProgramExit& exit) {
     EXPECT_EQ(exit.code, 0);
   }
-  EXPECT_FALSE(Port().open);
+  EXPECT_FALSE(door.port.open);
   ASSERT_EQ(fake.notices.size(), 1u);
   EXPECT_EQ(fake.notices[0],
             "\xFE ERROR: Unable to open COM3 (/dev/ttyS2: No such file or directory)!");
@@ -69,19 +63,19 @@ TEST_F(SerialPortTest, ALineThatCannotBeOpenedIsAStartupErrorNamingPortDeviceAnd
 }
 
 TEST_F(SerialPortTest, CloseFlushesLowersRtsAndLeavesDtrRaised) {
-  door::PortOpen(1);
-  door::PortSendChar('x');
+  door::PortOpen(door, 1);
+  door::PortSendChar(door, 'x');
   const int flushesBefore = fake.line.flushes;
-  door::PortClose();
-  EXPECT_FALSE(Port().open);
+  door::PortClose(door);
+  EXPECT_FALSE(door.port.open);
   EXPECT_GT(fake.line.flushes, flushesBefore);
   EXPECT_FALSE(fake.line.receiving);
   EXPECT_TRUE(fake.line.dtr);
   EXPECT_FALSE(fake.line.rts);
-  EXPECT_EQ(Port().modemControl & 0x0B, 0x01);
-  EXPECT_EQ(Port().fifoControl, 0x00);
+  EXPECT_EQ(door.port.modemControl & 0x0B, 0x01);
+  EXPECT_EQ(door.port.fifoControl, 0x00);
   for (const auto& change : fake.line.dtrChanges) EXPECT_TRUE(change.second);
-  door::PortClose();  // closing twice is harmless
+  door::PortClose(door);  // closing twice is harmless
   EXPECT_TRUE(fake.line.dtr);
 }
 
@@ -89,28 +83,28 @@ TEST_F(SerialPortTest, FifoTriggerLevels) {
   const std::pair<int16_t, uint8_t> table[] = {
       {1, 0x01}, {4, 0x41}, {8, 0x81}, {14, 0xC1}, {0, 0x00}, {2, 0x00}, {16, 0x00}, {-1, 0x00}};
   for (const auto& [level, value] : table) {
-    door::PortSetFifo(level);
-    EXPECT_EQ(Port().fifoControl, value) << level;
+    door::PortSetFifo(door, level);
+    EXPECT_EQ(door.port.fifoControl, value) << level;
   }
 }
 
 TEST_F(SerialPortTest, DivisorIs115200DividedByTheRateInSixteenBits) {
-  door::PortOpen(1);
+  door::PortOpen(door, 1);
   const std::pair<int32_t, uint16_t> table[] = {
       {2400, 48}, {9600, 12},  {19200, 6}, {38400, 3},  {57600, 2},
       {115200, 1}, {26400, 4}, {4800, 24}, {300, 384}, {1, 49664},  // 115200 & FFFFh
       {230400, 0}, {-2400, 0xFFD0}};
   for (const auto& [rate, divisor] : table) {
-    door::PortSetBaud(rate);
-    EXPECT_EQ(Port().divisor, divisor) << rate;
+    door::PortSetBaud(door, rate);
+    EXPECT_EQ(door.port.divisor, divisor) << rate;
     EXPECT_EQ(fake.line.divisor, divisor) << rate;
   }
-  door::PortSetBaud(0);  // leaves the rate alone
-  EXPECT_EQ(Port().divisor, 0xFFD0);
+  door::PortSetBaud(door, 0);  // leaves the rate alone
+  EXPECT_EQ(door.port.divisor, 0xFFD0);
 }
 
 TEST_F(SerialPortTest, LineControlValues) {
-  door::PortOpen(1);
+  door::PortOpen(door, 1);
   struct Case {
     int16_t data, parity, stop;
     uint8_t value;
@@ -118,52 +112,52 @@ TEST_F(SerialPortTest, LineControlValues) {
   const Case table[] = {{8, 0, 1, 0x03}, {7, 1, 1, 0x1A}, {7, 2, 1, 0x0A},
                         {5, 0, 1, 0x00}, {8, 0, 2, 0x07}, {6, 2, 2, 0x0D}};
   for (const Case& c : table) {
-    door::PortSetFormat(c.data, c.parity, c.stop);
-    EXPECT_EQ(Port().lineControl, c.value) << c.data << c.parity << c.stop;
+    door::PortSetFormat(door, c.data, c.parity, c.stop);
+    EXPECT_EQ(door.port.lineControl, c.value) << c.data << c.parity << c.stop;
     EXPECT_EQ(fake.line.lineControl, c.value);
   }
-  door::PortSetFormat(8, 0, 1);
+  door::PortSetFormat(door, 8, 0, 1);
   const Case invalid[] = {{4, 0, 1, 0}, {9, 0, 1, 0}, {8, 3, 1, 0}, {8, -1, 1, 0},
                           {8, 0, 0, 0}, {8, 0, 3, 0}};
   for (const Case& c : invalid) {
-    door::PortSetFormat(c.data, c.parity, c.stop);
-    EXPECT_EQ(Port().lineControl, 0x03) << c.data << c.parity << c.stop;
+    door::PortSetFormat(door, c.data, c.parity, c.stop);
+    EXPECT_EQ(door.port.lineControl, 0x03) << c.data << c.parity << c.stop;
     EXPECT_EQ(fake.line.lineControl, 0x03);
   }
 }
 
 TEST_F(SerialPortTest, SetLineActsOnlyWhileOpen) {
-  door::PortSetLine(38400, 7, 1, 2);
-  EXPECT_EQ(Port().divisor, 0);
-  EXPECT_EQ(Port().lineControl, 0);
+  door::PortSetLine(door, 38400, 7, 1, 2);
+  EXPECT_EQ(door.port.divisor, 0);
+  EXPECT_EQ(door.port.lineControl, 0);
   EXPECT_EQ(fake.openedPort, 0);
 
-  door::PortOpen(4);
-  door::PortSetLine(38400, 8, 0, 1);
+  door::PortOpen(door, 4);
+  door::PortSetLine(door, 38400, 8, 0, 1);
   EXPECT_EQ(fake.line.divisor, 3);
   EXPECT_EQ(fake.line.lineControl, 0x03);
 
-  door::PortClose();
-  door::PortSetLine(2400, 7, 1, 2);
-  EXPECT_EQ(Port().divisor, 3);
+  door::PortClose(door);
+  door::PortSetLine(door, 2400, 7, 1, 2);
+  EXPECT_EQ(door.port.divisor, 3);
   EXPECT_EQ(fake.line.divisor, 3);
 }
 
 TEST_F(SerialPortTest, EmptyRingGives255AndLeavesTheIndexes) {
-  door::PortOpen(1);
+  door::PortOpen(door, 1);
   fake.line.Arrive("ab");
   Deliver();
-  EXPECT_EQ(door::PortReadChar(), 'a');
-  EXPECT_EQ(door::PortReadChar(), 'b');
-  const uint16_t read = Port().readIndex, write = Port().writeIndex;
-  EXPECT_FALSE(door::PortCharWaiting());
-  EXPECT_EQ(door::PortReadChar(), 255);
-  EXPECT_EQ(Port().readIndex, read);
-  EXPECT_EQ(Port().writeIndex, write);
+  EXPECT_EQ(door::PortReadChar(door), 'a');
+  EXPECT_EQ(door::PortReadChar(door), 'b');
+  const uint16_t read = door.port.readIndex, write = door.port.writeIndex;
+  EXPECT_FALSE(door::PortCharWaiting(door));
+  EXPECT_EQ(door::PortReadChar(door), 255);
+  EXPECT_EQ(door.port.readIndex, read);
+  EXPECT_EQ(door.port.writeIndex, write);
 }
 
 TEST_F(SerialPortTest, RingWrapsAround) {
-  door::PortOpen(1);
+  door::PortOpen(door, 1);
   std::string expected;
   for (int round = 0; round < 3; ++round) {
     std::string chunk;
@@ -171,72 +165,72 @@ TEST_F(SerialPortTest, RingWrapsAround) {
     fake.line.Arrive(chunk);
     Deliver();
     std::string got;
-    while (door::PortCharWaiting()) got.push_back(static_cast<char>(door::PortReadChar()));
+    while (door::PortCharWaiting(door)) got.push_back(static_cast<char>(door::PortReadChar(door)));
     EXPECT_EQ(got, chunk) << round;
   }
 }
 
 TEST_F(SerialPortTest, AFullRingKeeps1023CharactersAndDropsTheRest) {
-  door::PortOpen(1);
+  door::PortOpen(door, 1);
   std::string first;
   for (int i = 0; i < 1023; ++i) first.push_back(static_cast<char>('0' + i % 10));
   fake.line.Arrive(first + "LOST");
   Deliver();
   std::string got;
-  while (door::PortCharWaiting()) got.push_back(static_cast<char>(door::PortReadChar()));
+  while (door::PortCharWaiting(door)) got.push_back(static_cast<char>(door::PortReadChar(door)));
   EXPECT_EQ(got, first);
   // Room again: new characters are kept.
   fake.line.Arrive("ok");
   Deliver();
-  EXPECT_EQ(door::PortReadChar(), 'o');
-  EXPECT_EQ(door::PortReadChar(), 'k');
+  EXPECT_EQ(door::PortReadChar(door), 'o');
+  EXPECT_EQ(door::PortReadChar(door), 'k');
 }
 
 TEST_F(SerialPortTest, XoffStopsOutputUntilXonAndNeitherReachesTheRing) {
-  door::PortOpen(1);
+  door::PortOpen(door, 1);
   fake.line.Arrive("\x13");
   fake.line.Arrive("\x11", 5000);
   Deliver();
-  EXPECT_TRUE(Port().xoffReceived);
-  EXPECT_FALSE(door::PortCharWaiting());
-  door::PortSendChar('A');
+  EXPECT_TRUE(door.port.xoffReceived);
+  EXPECT_FALSE(door::PortCharWaiting(door));
+  door::PortSendChar(door, 'A');
   EXPECT_EQ(fake.line.sent, "A");
   ASSERT_EQ(fake.line.sendTimes.size(), 1u);
   EXPECT_GE(fake.line.sendTimes[0], 5000);
   EXPECT_LT(fake.line.sendTimes[0], 5100);
-  EXPECT_FALSE(door::PortCharWaiting());
+  EXPECT_FALSE(door::PortCharWaiting(door));
   EXPECT_GE(fake.line.flushes, 1);  // what came before went out before the wait
 }
 
 TEST_F(SerialPortTest, AnyOtherCharacterResumesOutputAndIsKept) {
-  door::PortOpen(1);
+  door::PortOpen(door, 1);
   fake.line.Arrive("\x13");
   fake.line.Arrive("y", 300000);  // five minutes: the XOFF wait has no budget
   Deliver();
-  door::PortSendChar('B');
+  door::PortSendChar(door, 'B');
   EXPECT_EQ(fake.line.sent, "B");
   EXPECT_GE(fake.line.sendTimes[0], 300000);
-  EXPECT_EQ(door::PortReadChar(), 'y');
-  EXPECT_FALSE(door::PortCharWaiting());
+  EXPECT_EQ(door::PortReadChar(door), 'y');
+  EXPECT_FALSE(door::PortCharWaiting(door));
 }
 
 TEST_F(SerialPortTest, CarrierLossEndsTheXoffWait) {
-  door::PortOpen(1);
+  door::PortOpen(door, 1);
   fake.line.Arrive("\x13");
   Deliver();
   fake.line.carrierDropsAt = 7000;
-  door::PortSendChar('C');
+  door::PortSendChar(door, 'C');
   EXPECT_GE(fake.NowMilliseconds(), 7000);
   EXPECT_LT(fake.NowMilliseconds(), 7100);
 }
 
 TEST_F(SerialPortTest, CtsHeldLowDropsEachCharacterAfter2160TickChanges) {
-  door::PortOpen(1);
+  door::PortOpen(door, 1);
   fake.line.clearToSend = false;
   for (int i = 0; i < 2; ++i) {
     const int64_t start = fake.NowMilliseconds();
     const int64_t startTicks = TicksAt(start);
-    door::PortSendChar('Z');
+    door::PortSendChar(door, 'Z');
     const int64_t spent = TicksAt(fake.NowMilliseconds()) - startTicks;
     EXPECT_EQ(spent, 2160) << i;
   }
@@ -275,62 +269,62 @@ TEST_F(SerialPortTest, CtsAndTransmitterShareOneBudget) {
     LateCtsLine* opened = nullptr;
   };
   LateCtsHost lateCts;
-  lateCts.Install();
-  door::PortOpen(1);
+  door::DoorContext door(lateCts);
+  door::PortOpen(door, 1);
   ASSERT_NE(lateCts.opened, nullptr);
-  door::PortSendChar('S');
+  door::PortSendChar(door, 'S');
   EXPECT_EQ(lateCts.Ticks(), 2160);
   EXPECT_EQ(lateCts.opened->sent, "");
-  door::PortClose();
+  door::PortClose(door);
 }
 
 TEST_F(SerialPortTest, TransmitterThatNeverEmptiesDropsTheCharacter) {
-  door::PortOpen(1);
+  door::PortOpen(door, 1);
   fake.line.transmitterEmpty = false;
   const int64_t startTicks = TicksAt(fake.NowMilliseconds());
-  door::PortSendChar('T');
+  door::PortSendChar(door, 'T');
   EXPECT_EQ(TicksAt(fake.NowMilliseconds()) - startTicks, 2160);
   EXPECT_EQ(fake.line.sent, "");
   fake.line.transmitterEmpty = true;
-  door::PortSendChar('U');
+  door::PortSendChar(door, 'U');
   EXPECT_EQ(fake.line.sent, "U");
 }
 
 TEST_F(SerialPortTest, SendingRaisesDtrAgain) {
-  door::PortOpen(1);
-  door::PortSetDtr(false);
+  door::PortOpen(door, 1);
+  door::PortSetDtr(door, false);
   EXPECT_FALSE(fake.line.dtr);
-  EXPECT_EQ(Port().modemControl & 0x01, 0);
-  door::PortSetDtr(true);
+  EXPECT_EQ(door.port.modemControl & 0x01, 0);
+  door::PortSetDtr(door, true);
   EXPECT_TRUE(fake.line.dtr);
-  door::PortSetDtr(false);
-  door::PortSendChar('d');
+  door::PortSetDtr(door, false);
+  door::PortSendChar(door, 'd');
   EXPECT_TRUE(fake.line.dtr);
   EXPECT_EQ(fake.line.sent, "d");
 }
 
 TEST_F(SerialPortTest, NoPortBehindARemoteSession) {
   // ComPort outside 1-4: nothing is sent, the carrier is present, no key.
-  door::PortOpen(0);
-  door::PortSendChar('x');
-  door::PortFlush();
-  door::PortSetDtr(false);
+  door::PortOpen(door, 0);
+  door::PortSendChar(door, 'x');
+  door::PortFlush(door);
+  door::PortSetDtr(door, false);
   EXPECT_EQ(fake.line.sent, "");
   EXPECT_EQ(fake.line.flushes, 0);
   EXPECT_TRUE(fake.line.dtrChanges.empty());
-  EXPECT_TRUE(door::PortCarrier());
-  EXPECT_FALSE(door::PortCharWaiting());
-  EXPECT_EQ(door::PortReadChar(), 255);
+  EXPECT_TRUE(door::PortCarrier(door));
+  EXPECT_FALSE(door::PortCharWaiting(door));
+  EXPECT_EQ(door::PortReadChar(door), 255);
 }
 
 TEST_F(SerialPortTest, CarrierAndFlushFollowTheLine) {
-  door::PortOpen(1);
-  EXPECT_TRUE(door::PortCarrier());
+  door::PortOpen(door, 1);
+  EXPECT_TRUE(door::PortCarrier(door));
   fake.line.carrier = false;
-  EXPECT_FALSE(door::PortCarrier());
-  door::PortSendChar('q');
+  EXPECT_FALSE(door::PortCarrier(door));
+  door::PortSendChar(door, 'q');
   const int before = fake.line.flushes;
-  door::PortFlush();
+  door::PortFlush(door);
   EXPECT_EQ(fake.line.flushes, before + 1);
 }
 

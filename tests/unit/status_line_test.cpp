@@ -6,13 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "door/runtime/door_session.h"
+#include "door/runtime/door_context.h"
 #include "support/fake_host.h"
 
 namespace {
 
-using door::Runtime;
-using door::Session;
 
 // An 80-column row of blanks with texts placed at their columns.
 std::string RowWith(const std::vector<std::pair<int, std::string>>& texts) {
@@ -24,27 +22,25 @@ std::string RowWith(const std::vector<std::pair<int, std::string>>& texts) {
 class StatusLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    door::ResetDoorState();
-    fake.Install();
     fake.Screen().SetWindow(1, 1, 80, 23);
     fake.SetTime(12, 0, 0);
-    Session().StartHour = 12;
-    Session().CallerName = "JOHN DOE";
-    Session().ProgramName = "Tmark v1.0";
-    Session().SecurityLevel = 20;
-    Session().TimeLimit = 60;
+    door.session.StartHour = 12;
+    door.session.CallerName = "JOHN DOE";
+    door.session.ProgramName = "Tmark v1.0";
+    door.session.SecurityLevel = 20;
+    door.session.TimeLimit = 60;
   }
-  void TearDown() override { door::ResetDoorState(); }
 
   // Minutes the caller has been in the door.
   void BeenOnFor(int minutes) { fake.SetTime(12 + minutes / 60, minutes % 60, 0); }
 
   testing_support::FakeHost fake;
+  door::DoorContext door{fake};
 };
 
 TEST_F(StatusLineTest, CallerLayoutAtItsColumns) {
   BeenOnFor(5);
-  door::DoorStatusLine(true);
+  door::DoorStatusLine(door, true);
   EXPECT_EQ(fake.Row(24), RowWith({{2, "JOHN DOE "}, {35, "Tmark v1.0"}, {66, "Time On  :   5"}}));
   EXPECT_EQ(fake.Row(25), RowWith({{2, "Security Level: 20"},
                                    {33, "[HOME] For Help"},
@@ -59,8 +55,8 @@ TEST_F(StatusLineTest, SpeedTextIsCentredOnColumn55) {
   const std::vector<std::pair<int32_t, std::pair<int, std::string>>> cases = {
       {0, {52, "(LOCAL)"}}, {19200, {52, "(19200)"}}, {115200, {51, "(115200)"}}, {2400, {52, "(2400)"}}};
   for (const auto& [baud, expected] : cases) {
-    Session().BaudRate = baud;
-    door::DoorStatusLine(true);
+    door.session.BaudRate = baud;
+    door::DoorStatusLine(door, true);
     const auto& [column, text] = expected;
     EXPECT_EQ(fake.Text(column - 1, 25, text.size() + 2), " " + text + " ") << baud;
   }
@@ -71,8 +67,8 @@ TEST_F(StatusLineTest, MinutesAreRightAlignedInThreeColumns) {
       {0, "Time On  :   0"}, {5, "Time On  :   5"}, {42, "Time On  :  42"}, {125, "Time On  : 125"}};
   for (const auto& [minutes, text] : cases) {
     BeenOnFor(minutes);
-    Session().TimeLimit = 200;
-    door::DoorStatusLine(false);
+    door.session.TimeLimit = 200;
+    door::DoorStatusLine(door, false);
     EXPECT_EQ(fake.Text(66, 24, 15), text + " ") << minutes;
   }
   BeenOnFor(125);
@@ -81,9 +77,9 @@ TEST_F(StatusLineTest, MinutesAreRightAlignedInThreeColumns) {
 
 TEST_F(StatusLineTest, AFourCharacterMinutesLeftFillsColumn80WithoutScrolling) {
   for (int16_t limit : {1000, -100}) {
-    Session().TimeLimit = limit;
+    door.session.TimeLimit = limit;
     fake.Screen().PutCell(1, 23, host::Cell{'w', 0x07});
-    door::DoorStatusLine(true);
+    door::DoorStatusLine(door, true);
     const std::string number = std::to_string(limit);
     EXPECT_EQ(fake.Text(66, 25, 15), "Time Left :" + number) << limit;
     EXPECT_EQ(fake.Row(24), RowWith({{2, "JOHN DOE "}, {35, "Tmark v1.0"}, {66, "Time On  :   0"}}))
@@ -93,8 +89,8 @@ TEST_F(StatusLineTest, AFourCharacterMinutesLeftFillsColumn80WithoutScrolling) {
 }
 
 TEST_F(StatusLineTest, TextPastColumn80IsCut) {
-  Session().CallerName = std::string(85, 'N');
-  door::DoorStatusLine(true);
+  door.session.CallerName = std::string(85, 'N');
+  door::DoorStatusLine(door, true);
   // The name runs into the other texts and over them; nothing wraps.
   EXPECT_EQ(fake.Text(2, 24, 79), std::string(33, 'N') + "Tmark v1.0" + std::string(21, 'N') +
                                       "Time On  :   0" + "N");
@@ -102,26 +98,26 @@ TEST_F(StatusLineTest, TextPastColumn80IsCut) {
 }
 
 TEST_F(StatusLineTest, HelpLayoutAndHomeTwiceLeaveNothingBehind) {
-  Runtime().StatusHelp = true;
-  door::DoorStatusLine(true);
+  door.runtime.StatusHelp = true;
+  door::DoorStatusLine(door, true);
   EXPECT_EQ(fake.Row(24), RowWith({{2, "[F6] Take 5 Minutes"},
                                    {30, "[ALT]+[D] Drop To DOS"},
                                    {65, "[F9] Quit Door"}}));
   EXPECT_EQ(fake.Row(25), RowWith({{2, "[F7] Give 5 Minutes"}, {30, "[F10] Chat Mode"}}));
 
-  Runtime().StatusHelp = false;
-  door::DoorStatusLine(true);
+  door.runtime.StatusHelp = false;
+  door::DoorStatusLine(door, true);
   EXPECT_EQ(fake.Row(24), RowWith({{2, "JOHN DOE "}, {35, "Tmark v1.0"}, {66, "Time On  :   0"}}));
 }
 
 TEST_F(StatusLineTest, WithoutClearTheTextsGoOverWhatIsThere) {
   fake.Screen().PutCell(1, 24, host::Cell{'X', 0x1F});
   fake.Screen().PutCell(80, 25, host::Cell{'Y', 0x1F});
-  door::DoorStatusLine(false);
+  door::DoorStatusLine(door, false);
   EXPECT_EQ(fake.Screen().CellAt(1, 24), (host::Cell{'X', 0x1F}));
   EXPECT_EQ(fake.Screen().CellAt(80, 25), (host::Cell{'Y', 0x1F}));
   EXPECT_EQ(fake.Text(2, 24, 8), "JOHN DOE");
-  door::DoorStatusLine(true);
+  door::DoorStatusLine(door, true);
   EXPECT_EQ(fake.Screen().CellAt(1, 24), (host::Cell{' ', 0x70}));
 }
 
@@ -129,7 +125,7 @@ TEST_F(StatusLineTest, ARedrawLeavesTheDoorWindowAsItWas) {
   host::TextScreen& screen = fake.Screen();
   screen.MoveCursor(7, 9);
   screen.SetAttribute(0x1E);
-  door::DoorStatusLine(true);
+  door::DoorStatusLine(door, true);
   EXPECT_EQ(screen.CursorColumn(), 7);
   EXPECT_EQ(screen.CursorRow(), 9);
   EXPECT_EQ(screen.Attribute(), 0x1E);
@@ -143,15 +139,16 @@ TEST_F(StatusLineTest, ARedrawLeavesTheDoorWindowAsItWas) {
 
 TEST_F(StatusLineTest, TheCursorShapeIsRememberedOnce) {
   host::TextScreen& screen = fake.Screen();
-  door::HideCursor();
+  door::HideCursor(door);
   EXPECT_FALSE(screen.CursorVisible());
-  door::RestoreCursor();
+  door::RestoreCursor(door);
   EXPECT_TRUE(screen.CursorVisible());
 
-  // A cursor hidden before anything was remembered stays hidden after a redraw.
-  door::ResetDoorState();
+  // A cursor hidden before a fresh door remembered anything stays hidden
+  // after a redraw.
+  door::DoorContext freshDoor(fake);
   screen.SetCursorVisible(false);
-  door::DoorStatusLine(false);
+  door::DoorStatusLine(freshDoor, false);
   EXPECT_FALSE(screen.CursorVisible());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A scratch board directory for the validation door's unit tests: the
-// current directory while the test runs (restored afterwards), the fake
-// host installed, the door's state reset, and a caller signed on.
+// current directory while the test runs (restored afterwards), and a
+// caller signed on to a fresh door.
 
 #include <unistd.h>
 
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "door/runtime/door_session.h"
 #include "door/runtime/serial_port.h"
 #include "door/validation/door_program.h"
-#include "host/program_exit.h"
+#include "door/validation/validation_context.h"
+#include "support/exit_code.h"
 #include "support/fake_host.h"
 
 namespace validation_testing {
@@ -116,23 +116,21 @@ inline void StockBoard(const ScratchBoard& board) {
 
 // A signed-on caller as DoorStart leaves the session: a local session by
 // default, or a remote caller at `baudRate` on COM1 of the fake line.
-inline void SignOn(testing_support::FakeHost& fakeHost, int32_t baudRate = 0,
+inline void SignOn(door::ValidationContext& door, int32_t baudRate = 0,
                    const std::string& callerName = "JOHN DOE") {
-  door::ResetDoorState();
-  door::ResetValidationState();
-  fakeHost.Install();
-  door::DoorSession& session = door::Session();
+  host::TextScreen& screen = door.host.Screen();
+  door::DoorSession& session = door.session;
   session.CallerName = callerName;
   const size_t blank = callerName.find(' ');
   session.FirstName = blank == std::string::npos ? callerName : callerName.substr(0, blank);
   session.BaudRate = baudRate;
-  door::Runtime().Parameters = {"TMARK.CFG"};
-  fakeHost.Screen().SetAttribute(0x07);
-  fakeHost.Screen().ClearWindow();
-  fakeHost.Screen().SetWindow(1, 1, 80, 23);
+  door.runtime.Parameters = {"TMARK.CFG"};
+  screen.SetAttribute(0x07);
+  screen.ClearWindow();
+  screen.SetWindow(1, 1, 80, 23);
   if (baudRate != 0) {
     session.ComPort = 1;
-    door::PortOpen(1);
+    door::PortOpen(door, 1);
   }
 }
 
@@ -152,15 +150,6 @@ class RecordingHost : public testing_support::FakeHost {
   }
 };
 
-// Runs a piece of the door that ends the program and gives its exit code;
-// -1 when it returned instead.
-inline int ExitCodeOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const host::ProgramExit& end) {
-    return end.code;
-  }
-  return -1;
-}
+using testing_support::ExitCodeOf;
 
 }  // namespace validation_testing

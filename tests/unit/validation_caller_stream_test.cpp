@@ -18,7 +18,6 @@
 #include <utility>
 #include <vector>
 
-#include "door/runtime/door_session.h"
 #include "door/runtime/door_start.h"
 #include "door/runtime/serial_port.h"
 #include "door/validation/door_program.h"
@@ -41,17 +40,20 @@ bool Recording() {
   return record != nullptr && std::string(record) == "1";
 }
 
-// Control characters and the PC's upper half made readable in a failure.
+// The stream made readable in a failure, as golden_streams.py shows it:
+// control characters by name, other bytes outside ASCII in hexadecimal.
 std::string Visible(const std::string& bytes) {
   std::string shown;
   for (unsigned char c : bytes) {
-    if (c >= 32 && c < 127 && c != '<') {
+    const char* name = c == 7 ? "BEL" : c == 8 ? "BS" : c == 9 ? "TAB" : c == 10 ? "LF" : c == 12 ? "FF"
+                     : c == 13 ? "CR" : c == 27 ? "ESC" : nullptr;
+    if (name != nullptr) {
+      shown += std::string("<") + name + ">";
+    } else if (c >= 32 && c < 127 && c != '<') {
       shown += static_cast<char>(c);
-    } else if (c == 27) {
-      shown += "<ESC>";
     } else {
       char code[8];
-      std::snprintf(code, sizeof code, "<%02X>", c);
+      std::snprintf(code, sizeof code, "<%02Xh>", c);
       shown += code;
     }
   }
@@ -90,22 +92,19 @@ void PrintTo(const StreamCase& c, std::ostream* out) { *out << c.record; }
 
 class ValidationCallerStreamTest : public ::testing::TestWithParam<StreamCase> {
  protected:
-  void TearDown() override {
-    door::PortClose();
-    door::ResetDoorState();
-  }
   ScratchBoard board;
   testing_support::FakeHost fake;
+  door::ValidationContext door{fake};
 };
 
 TEST_P(ValidationCallerStreamTest, SendsTheRecordedStream) {
   const StreamCase& c = GetParam();
   StockBoard(board);
   if (c.board) c.board(board);
-  SignOn(fake, kBaudRate, kCaller);
-  door::Session().AnsiMode = c.ansi;
-  door::Session().TimeLimit = c.timeLimit;
-  door::Runtime().ExitHandlerInstalled = true;
+  SignOn(door, kBaudRate, kCaller);
+  door.session.AnsiMode = c.ansi;
+  door.session.TimeLimit = c.timeLimit;
+  door.runtime.ExitHandlerInstalled = true;
   // A modem that hangs up when DTR drops: what the door sends after that
   // never reaches the caller.
   size_t hungUpAt = std::string::npos;
@@ -116,8 +115,8 @@ TEST_P(ValidationCallerStreamTest, SendsTheRecordedStream) {
   };
   for (const auto& [bytes, at] : c.keys) fake.line.Arrive(bytes, at);
 
-  EXPECT_EQ(ExitCodeOf([] { door::DoorMain(); }), c.exitCode);
-  door::DoorExitHandler();
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorMain(door); }), c.exitCode);
+  door::DoorExitHandler(door);
 
   ExpectRecordedStream(c.record, fake.line.sent.substr(0, hungUpAt));
 }

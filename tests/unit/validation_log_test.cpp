@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "door/runtime/door_session.h"
 #include "validation_board.h"
 
 namespace {
@@ -11,10 +10,10 @@ using namespace validation_testing;
 
 class ValidationLogTest : public ::testing::Test {
  protected:
-  void SetUp() override { SignOn(fake); }
-  void TearDown() override { door::ResetDoorState(); }
+  void SetUp() override { SignOn(door); }
   ScratchBoard board;
   testing_support::FakeHost fake;
+  door::ValidationContext door{fake};
 };
 
 TEST(DateStampTest, MonthDayAndTwoDigitYear) {
@@ -30,15 +29,15 @@ TEST(DateStampTest, MonthDayAndTwoDigitYear) {
 
 TEST_F(ValidationLogTest, WorkedExampleCreatesTheLogWithOneLine) {
   ASSERT_FALSE(board.Has("TMARK.LOG"));
-  door::LogValidated("20");
+  door::LogValidated(door, "20");
   EXPECT_EQ(board.Read("TMARK.LOG"), "\xFE 03-07-96 JOHN DOE Validated=Yes NewSec=20 \r\n");
 }
 
 TEST_F(ValidationLogTest, LinesAreAddedAfterTheExistingOnes) {
   board.Write("TMARK.LOG", "\xFE 01-02-96 OLD CALLER Validated=No \r\npartial");
-  door::Session().CallerName = "CHER";
-  door::LogNotValidated();
-  door::LogValidated("");
+  door.session.CallerName = "CHER";
+  door::LogNotValidated(door);
+  door::LogValidated(door, "");
   EXPECT_EQ(board.Read("TMARK.LOG"),
             "\xFE 01-02-96 OLD CALLER Validated=No \r\npartial"
             "\xFE 03-07-96 CHER Validated=No \r\n"
@@ -47,7 +46,7 @@ TEST_F(ValidationLogTest, LinesAreAddedAfterTheExistingOnes) {
 
 TEST_F(ValidationLogTest, ExistingLogUnderAnotherSpellingIsAppendedTo) {
   board.Write("tmark.log", "old\r\n");
-  door::LogNotValidated();
+  door::LogNotValidated(door);
   EXPECT_EQ(board.Entries(), std::vector<std::string>{"tmark.log"});
   EXPECT_EQ(board.Read("tmark.log"), "old\r\n\xFE 03-07-96 JOHN DOE Validated=No \r\n");
 }
@@ -55,25 +54,25 @@ TEST_F(ValidationLogTest, ExistingLogUnderAnotherSpellingIsAppendedTo) {
 TEST_F(ValidationLogTest, DateIsReadAtEachLineAcrossMidnight) {
   fake.SetDate(1999, 12, 31);
   fake.SetTime(23, 59, 59);
-  door::LogNotValidated();
+  door::LogNotValidated(door);
   fake.Advance(2000);
   fake.SetDate(2000, 1, 1);
-  door::LogNotValidated();
+  door::LogNotValidated(door);
   EXPECT_EQ(board.Read("TMARK.LOG"),
             "\xFE 12-31-99 JOHN DOE Validated=No \r\n"
             "\xFE 01-01-00 JOHN DOE Validated=No \r\n");
 }
 
 TEST_F(ValidationLogTest, NameAndLevelCannotSplitTheLine) {
-  door::Session().CallerName = "EVIL\r\n\xFE 01-01-96 FAKE Validated=Yes \x1A";
-  door::LogValidated("9\r\n9");
+  door.session.CallerName = "EVIL\r\n\xFE 01-01-96 FAKE Validated=Yes \x1A";
+  door::LogValidated(door, "9\r\n9");
   EXPECT_EQ(board.Read("TMARK.LOG"),
             "\xFE 03-07-96 EVIL\xFE 01-01-96 FAKE Validated=Yes  Validated=Yes NewSec=99 \r\n");
 }
 
 TEST_F(ValidationLogTest, LogThatCannotBeWrittenIsAFatalFileError) {
   std::filesystem::create_directory(board.Dir() / "TMARK.LOG");
-  const int code = ExitCodeOf([] { door::LogNotValidated(); });
+  const int code = ExitCodeOf(fake, [&] { door::LogNotValidated(door); }).value_or(-1);
   EXPECT_GT(code, 0);
   ASSERT_FALSE(fake.notices.empty());
   EXPECT_EQ(fake.notices.back(), "Fatal file error " + std::to_string(code));

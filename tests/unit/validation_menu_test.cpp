@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "door/runtime/door_session.h"
 #include "door/runtime/serial_port.h"
 #include "door/validation/door_info_file.h"
 #include "door/validation/door_program.h"
@@ -35,10 +34,6 @@ bool InOrder(const std::string& text, const std::vector<std::string>& pieces) {
 class ValidationMenuTest : public ::testing::Test {
  protected:
   void SetUp() override { StockBoard(board); }
-  void TearDown() override {
-    door::PortClose();
-    door::ResetDoorState();
-  }
   // The board's files, to show that nothing was changed.
   std::vector<std::string> Files() const {
     return {board.Read("SFDOORS.DAT"), board.Read("PHONE.DAT"), board.Has("TMARK.LOG") ? "log" : ""};
@@ -46,30 +41,32 @@ class ValidationMenuTest : public ::testing::Test {
 
   ScratchBoard board;
   RecordingHost fake;
+  door::ValidationContext door{fake};
 };
 
 TEST_F(ValidationMenuTest, QuitAtTheMenuChangesNothing) {
   for (const char* quit : {"q", "Q"}) {
-    SignOn(fake);
+    door::ValidationContext door(fake);  // a fresh door for each call
+    SignOn(door);
     const auto before = Files();
     fake.TypeKeys(std::string("x\r\x1b") + quit);
-    EXPECT_EQ(ExitCodeOf([] { door::DoorMain(); }), 0) << quit;
+    EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorMain(door); }), 0) << quit;
     EXPECT_EQ(Files(), before);
-    EXPECT_EQ(door::Session().ProgramName, "Tmark v1.0");
+    EXPECT_EQ(door.session.ProgramName, "Tmark v1.0");
     EXPECT_EQ(fake.Row(1), std::string(80, ' ')) << "the screen is cleared at the end";
   }
 }
 
 TEST_F(ValidationMenuTest, MenuIsDrawnAndIgnoresOtherKeys) {
-  SignOn(fake);
-  door::CheckEligibility();
-  ASSERT_TRUE(door::CallerEligibility().Eligible);
+  SignOn(door);
+  door::CheckEligibility(door);
+  ASSERT_TRUE(door.eligibility.Eligible);
   std::vector<std::pair<int, int>> cursorAtKeys;
   fake.onReadKey = [&] {
     cursorAtKeys.emplace_back(fake.Screen().CursorColumn(), fake.Screen().CursorRow());
   };
   fake.TypeKeys("\r\x1bz9q");
-  door::MainMenu();  // returns for Q
+  door::MainMenu(door);  // returns for Q
 
   EXPECT_EQ(fake.Row(2), door::TopBorder() + " ");
   EXPECT_EQ(fake.Row(3), door::CentredBoxLine("Tollmark v1.0") + " ");
@@ -105,14 +102,15 @@ TEST_F(ValidationMenuTest, EligibilityComparesTheStoredFormOfTheNumber) {
       {{"000-000-0000", "000-000-0000"}, "", false},
   };
   for (const auto& c : cases) {
-    SignOn(fake);
+    door::ValidationContext door(fake);  // a fresh door for each call
+    SignOn(door);
     std::vector<std::string> lines(39, "");
     lines[30] = c.number;
     board.Write("SFDOORS.DAT", DosLines(lines));
     board.Write("PHONE.DAT", PhoneFile(c.records));
-    door::CheckEligibility();
-    EXPECT_EQ(door::CallerEligibility().NumberFound, c.found) << "'" << c.number << "'";
-    EXPECT_EQ(door::CallerEligibility().Eligible, !c.found) << "'" << c.number << "'";
+    door::CheckEligibility(door);
+    EXPECT_EQ(door.eligibility.NumberFound, c.found) << "'" << c.number << "'";
+    EXPECT_EQ(door.eligibility.Eligible, !c.found) << "'" << c.number << "'";
   }
 }
 
@@ -120,10 +118,10 @@ TEST_F(ValidationMenuTest, NumberInUseExplainsRefusesAndLogsOnce) {
   board.Write("PHONE.DAT", PhoneFile({"000-000-0000", "555-246-8100"}));
   const std::string doorInfo = board.Read("SFDOORS.DAT");
   const std::string phone = board.Read("PHONE.DAT");
-  SignOn(fake, 2400);
+  SignOn(door, 2400);
   fake.line.Arrive("\r", 1000);
   fake.line.Arrive("\r", 2000);
-  EXPECT_EQ(ExitCodeOf([] { door::DoorMain(); }), 0);
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorMain(door); }), 0);
   const std::string& sent = fake.line.sent;
   EXPECT_TRUE(InOrder(sent, {" Hello ", "JOHN DOE", ", you are ", "NOT ",
                              "eligible for automatic upgrade at this time.",
@@ -143,8 +141,8 @@ TEST_F(ValidationMenuTest, NumberInUseExplainsRefusesAndLogsOnce) {
 
 TEST_F(ValidationMenuTest, MissingPhoneDatabaseHaltsOnTheLocalScreen) {
   std::filesystem::remove(board.Dir() / "PHONE.DAT");
-  SignOn(fake, 2400);
-  EXPECT_EQ(ExitCodeOf([] { door::DoorMain(); }), 255);
+  SignOn(door, 2400);
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorMain(door); }), 255);
   EXPECT_EQ(fake.Text(1, 2, 27), "\xFE PHONE.DAT Was Not Found! ");
   EXPECT_EQ(fake.Text(1, 3, 13), "\xFE Halting!!! ");
   EXPECT_EQ(fake.Screen().CellAt(1, 2).attribute, 0x0F);
@@ -158,8 +156,8 @@ TEST_F(ValidationMenuTest, MissingPhoneDatabaseHaltsOnTheLocalScreen) {
 TEST_F(ValidationMenuTest, MissingDoorInfoFileComesBeforeAMissingDatabase) {
   std::filesystem::remove(board.Dir() / "PHONE.DAT");
   std::filesystem::remove(board.Dir() / "SFDOORS.DAT");
-  SignOn(fake, 2400);
-  EXPECT_EQ(ExitCodeOf([] { door::DoorMain(); }), 255);
+  SignOn(door, 2400);
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorMain(door); }), 255);
   EXPECT_EQ(fake.notices, (std::vector<std::string>{"\xFE Data file not found!", "\xFE Halting!!!"}));
   EXPECT_EQ(fake.line.sent.find("Data file"), std::string::npos);
   EXPECT_EQ(fake.beeps, 1) << "the halting line's bell sounds locally";
@@ -167,18 +165,18 @@ TEST_F(ValidationMenuTest, MissingDoorInfoFileComesBeforeAMissingDatabase) {
 
 TEST_F(ValidationMenuTest, IntroIsShownWithAPromptOnRow23) {
   board.CopyFixture("Intro.Dat");
-  SignOn(fake);
+  SignOn(door);
   std::vector<std::string> screens;
   fake.onReadKey = [&] { screens.push_back(fake.Row(1) + "|" + fake.Row(23)); };
   fake.TypeKeys("\rq");
-  EXPECT_EQ(ExitCodeOf([] { door::DoorMain(); }), 0);
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorMain(door); }), 0);
   ASSERT_EQ(screens.size(), 2u);
   EXPECT_EQ(screens[0].substr(0, 53), "Welcome to the validation door of THE LIGHTHOUSE BBS.");
   EXPECT_EQ(screens[0].substr(81, 27), " Press <ENTER> To Continue ");
 }
 
 TEST_F(ValidationMenuTest, WithoutIntroTheMenuFollowsAtOnce) {
-  SignOn(fake);
+  SignOn(door);
   int keys = 0;
   fake.onReadKey = [&] {
     if (++keys == 1) {
@@ -186,35 +184,35 @@ TEST_F(ValidationMenuTest, WithoutIntroTheMenuFollowsAtOnce) {
     }
   };
   fake.TypeKeys("q");
-  EXPECT_EQ(ExitCodeOf([] { door::DoorMain(); }), 0);
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorMain(door); }), 0);
   EXPECT_EQ(keys, 1);
 }
 
 TEST_F(ValidationMenuTest, AnsiCheckRunsOnlyWhenTheDropFileSaysNoAnsi) {
-  SignOn(fake, 2400);
+  SignOn(door, 2400);
   fake.line.Arrive("q", 100);
-  EXPECT_EQ(ExitCodeOf([] { door::DoorMain(); }), 0);
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorMain(door); }), 0);
   EXPECT_EQ(fake.line.sent.find("Please Wait"), std::string::npos);
   EXPECT_EQ(fake.line.sent.find("\x1b[6n"), std::string::npos);
 }
 
 TEST_F(ValidationMenuTest, AnsiCheckTrustsTheSecondAnswer) {
-  SignOn(fake, 2400);
-  door::Session().AnsiMode = false;
+  SignOn(door, 2400);
+  door.session.AnsiMode = false;
   fake.line.Arrive("\x1b[1;1R", 500);  // answers the first probe
   fake.line.Arrive("\x1b[1;1R", 2500);  // answers the second probe
   fake.line.Arrive("q", 20000);
-  EXPECT_EQ(ExitCodeOf([] { door::DoorMain(); }), 0);
-  EXPECT_TRUE(door::Session().AnsiMode);
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorMain(door); }), 0);
+  EXPECT_TRUE(door.session.AnsiMode);
   EXPECT_TRUE(InOrder(fake.line.sent, {"\x0C", "Please Wait While We Check For ANSI Terminal", "\x1b[6n",
                                        "\x1b[6n", "Begin Validation?"}));
 }
 
 TEST_F(ValidationMenuTest, NoAnsiTerminalIsTurnedAway) {
-  SignOn(fake, 2400);
-  door::Session().AnsiMode = false;
+  SignOn(door, 2400);
+  door.session.AnsiMode = false;
   fake.line.Arrive("\r", 30000);
-  EXPECT_EQ(ExitCodeOf([] { door::DoorMain(); }), 255);
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorMain(door); }), 255);
   EXPECT_TRUE(InOrder(fake.line.sent,
                       {"\x1b[6n", "\x1b[6n", "\x0C", "\r\n",
                        "You Must Have ANSI Terminal Emulation Enabled To Use This Door, Properly\r\n",
@@ -224,11 +222,11 @@ TEST_F(ValidationMenuTest, NoAnsiTerminalIsTurnedAway) {
 }
 
 TEST_F(ValidationMenuTest, LocalSessionPassesTheAnsiCheckAtOnce) {
-  SignOn(fake);
-  door::Session().AnsiMode = false;
+  SignOn(door);
+  door.session.AnsiMode = false;
   fake.TypeKeys("q");
-  EXPECT_EQ(ExitCodeOf([] { door::DoorMain(); }), 0);
-  EXPECT_TRUE(door::Session().AnsiMode);
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorMain(door); }), 0);
+  EXPECT_TRUE(door.session.AnsiMode);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "door/runtime/door_session.h"
 #include "door/runtime/serial_port.h"
 #include "door/validation/door_info_file.h"
 #include "door/validation/door_program.h"
@@ -39,22 +38,21 @@ class ValidationRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     StockBoard(board);
-    SignOn(fake);
-  }
-  void TearDown() override {
-    door::PortClose();
-    door::ResetDoorState();
+    SignOn(door);
   }
   // The menu's choice B and what follows, from the start of the door.
-  int Validate() { return ExitCodeOf([] { door::DoorMain(); }); }
+  int Validate(door::ValidationContext& door) {
+    return ExitCodeOf(fake, [&] { door::DoorMain(door); }).value_or(-1);
+  }
 
   ScratchBoard board;
   RecordingHost fake;
+  door::ValidationContext door{fake};
 };
 
 TEST_F(ValidationRunTest, NewCallerWithoutRulesIsValidated) {
   fake.TypeKeys("b\r");
-  EXPECT_EQ(Validate(), 0);
+  EXPECT_EQ(Validate(door), 0);
   EXPECT_EQ(board.Read("SFDOORS.DAT"), UpgradedDoorInfo("20", "1800"));
   EXPECT_EQ(board.Read("PHONE.DAT"), kFixturePhone + PhoneRecord("555-246-8100"));
   EXPECT_EQ(board.Read("TMARK.LOG"), "\xFE 03-07-96 JOHN DOE Validated=Yes NewSec=20 \r\n");
@@ -62,11 +60,11 @@ TEST_F(ValidationRunTest, NewCallerWithoutRulesIsValidated) {
 }
 
 TEST_F(ValidationRunTest, RemoteCallerGetsTheRateOnLineFive) {
-  door::PortClose();
-  SignOn(fake, 14400);
+  door::ValidationContext door(fake);  // a remote caller instead
+  SignOn(door, 14400);
   fake.line.Arrive("b", 10);
   fake.line.Arrive("\r", 5000);
-  EXPECT_EQ(Validate(), 0);
+  EXPECT_EQ(Validate(door), 0);
   EXPECT_EQ(board.Read("SFDOORS.DAT"), UpgradedDoorInfo("20", "1800", "14400"));
 }
 
@@ -112,7 +110,7 @@ TEST_F(ValidationRunTest, ProgressBlocksMarchAcrossRowEight) {
     EXPECT_EQ(fake.Text(1, 18, 27), " Press <ENTER> To Continue ");
   };
   fake.TypeKeys("b\r");
-  EXPECT_EQ(Validate(), 0);
+  EXPECT_EQ(Validate(door), 0);
   EXPECT_EQ(step, 39);
   EXPECT_TRUE(prompted);
   EXPECT_EQ(fake.beeps, 1) << "the bell after -DONE!";
@@ -138,7 +136,7 @@ TEST_F(ValidationRunTest, CountdownShowsTwentyOneNumbersInPlace) {
   fake.TypeKeys("b");
   fake.TypeKeys("x", 3000);        // typed during the countdown: answers its wait
   fake.TypeKeys("\r\x1by\r", 40000);  // Enter and Esc do not answer the question
-  EXPECT_EQ(Validate(), 0);
+  EXPECT_EQ(Validate(door), 0);
 
   ASSERT_EQ(steps.size(), 21u);
   for (int n = 1; n <= 21; ++n) {
@@ -154,8 +152,8 @@ TEST_F(ValidationRunTest, CountdownShowsTwentyOneNumbersInPlace) {
 
 TEST_F(ValidationRunTest, RefusingTheRulesHangsUpAndChangesNothing) {
   board.CopyFixture("Rules.Dat");
-  door::PortClose();
-  SignOn(fake, 2400);
+  door::ValidationContext door(fake);  // a remote caller instead
+  SignOn(door, 2400);
   fake.line.onDtr = [](testing_support::FakeLine& line, bool on) {
     if (!on) line.carrier = false;
   };
@@ -163,7 +161,7 @@ TEST_F(ValidationRunTest, RefusingTheRulesHangsUpAndChangesNothing) {
   fake.line.Arrive("\r", 30000);
   fake.line.Arrive("n", 31000);
   fake.line.Arrive("\r", 32000);
-  EXPECT_EQ(Validate(), 0);
+  EXPECT_EQ(Validate(door), 0);
   EXPECT_EQ(board.Read("SFDOORS.DAT"), ReadBytes(FixturePath("SFDOORS.DAT")));
   EXPECT_EQ(board.Read("PHONE.DAT"), kFixturePhone);
   EXPECT_FALSE(board.Has("TMARK.LOG"));
@@ -194,12 +192,13 @@ TEST_F(ValidationRunTest, ScreenShowsLineSevenAsTyped) {
   for (const auto& c : cases) {
     StockBoard(board);
     std::filesystem::remove(board.Dir() / "TMARK.LOG");
-    SignOn(fake);
+    door::ValidationContext door(fake);  // a fresh door for each call
+    SignOn(door);
     board.Write("TMARK.CFG", Config("", c.line7));
     std::string shown;
     fake.onReadKey = [&] { shown = fake.Text(32, 12, 6); };
     fake.TypeKeys("b\r");
-    EXPECT_EQ(Validate(), 0);
+    EXPECT_EQ(Validate(door), 0);
     EXPECT_EQ(shown, (std::string(c.line7) + "      ").substr(0, 6)) << c.line7;
     EXPECT_EQ(board.Read("SFDOORS.DAT"), UpgradedDoorInfo("", c.seconds)) << c.line7;
     EXPECT_EQ(board.Read("TMARK.LOG"), "\xFE 03-07-96 JOHN DOE Validated=Yes NewSec= \r\n");
@@ -213,27 +212,28 @@ TEST_F(ValidationRunTest, LongNumberIsStoredCutAndFoundOnTheNextCall) {
   board.Write("SFDOORS.DAT", DosLines(lines));
   const std::string firstCall = board.Read("SFDOORS.DAT");
   fake.TypeKeys("b\r");
-  EXPECT_EQ(Validate(), 0);
+  EXPECT_EQ(Validate(door), 0);
   EXPECT_EQ(board.Read("PHONE.DAT"), kFixturePhone + PhoneRecord("555-246-8100"));
 
   // The caller's next call: the BBS writes a fresh door information file.
   board.Write("SFDOORS.DAT", firstCall);
-  SignOn(fake);
-  door::CheckEligibility();
-  EXPECT_TRUE(door::CallerEligibility().NumberFound);
-  EXPECT_FALSE(door::CallerEligibility().Eligible);
+  door::ValidationContext nextCall(fake);
+  SignOn(nextCall);
+  door::CheckEligibility(nextCall);
+  EXPECT_TRUE(nextCall.eligibility.NumberFound);
+  EXPECT_FALSE(nextCall.eligibility.Eligible);
 }
 
 TEST_F(ValidationRunTest, NumberAddedByAnotherNodeMeanwhileIsNotAddedTwice) {
-  door::CheckEligibility();
-  ASSERT_TRUE(door::CallerEligibility().Eligible);
+  door::CheckEligibility(door);
+  ASSERT_TRUE(door.eligibility.Eligible);
   // Another node validated a caller with the same number while this one
   // read the rules, and still holds the database open.
   shared::PhoneDatabase otherNode;
   ASSERT_EQ(otherNode.Open(shared::PhoneDatabaseMode::kDoor), 0);
   ASSERT_TRUE(otherNode.AppendIfAbsent("555-246-8100"));
   fake.TypeKeys("\r");
-  EXPECT_EQ(ExitCodeOf([] { door::RunValidation(); }), 0);
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::RunValidation(door); }), 0);
   EXPECT_FALSE(otherNode.AppendIfAbsent("555-246-8100"));
   otherNode.Close();
   EXPECT_EQ(board.Read("PHONE.DAT"), kFixturePhone + PhoneRecord("555-246-8100"));
@@ -242,9 +242,9 @@ TEST_F(ValidationRunTest, NumberAddedByAnotherNodeMeanwhileIsNotAddedTwice) {
 }
 
 TEST_F(ValidationRunTest, DatabaseGoneAtTheAppendHaltsAfterTheRewrite) {
-  door::CheckEligibility();
+  door::CheckEligibility(door);
   std::filesystem::remove(board.Dir() / "PHONE.DAT");
-  EXPECT_EQ(ExitCodeOf([] { door::RunValidation(); }), 255);
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::RunValidation(door); }), 255);
   EXPECT_EQ(board.Read("SFDOORS.DAT"), UpgradedDoorInfo("20", "1800"));
   EXPECT_FALSE(board.Has("PHONE.DAT"));
   EXPECT_FALSE(board.Has("TMARK.LOG"));
@@ -252,9 +252,9 @@ TEST_F(ValidationRunTest, DatabaseGoneAtTheAppendHaltsAfterTheRewrite) {
 }
 
 TEST_F(ValidationRunTest, DoorInfoFileGoneSinceTheCheckIsErrorOne) {
-  door::CheckEligibility();
+  door::CheckEligibility(door);
   std::filesystem::remove(board.Dir() / "SFDOORS.DAT");
-  EXPECT_EQ(ExitCodeOf([] { door::RunValidation(); }), 255);
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::RunValidation(door); }), 255);
   EXPECT_EQ(fake.Text(32, 8, 39), std::string(39, '\xB1')) << "the progress screen is drawn first";
   EXPECT_EQ(fake.notices.front(), "\xFE Data file not found!");
   EXPECT_EQ(board.Read("PHONE.DAT"), kFixturePhone);
@@ -262,9 +262,9 @@ TEST_F(ValidationRunTest, DoorInfoFileGoneSinceTheCheckIsErrorOne) {
 }
 
 TEST_F(ValidationRunTest, ConfigurationGoneIsAFatalFileError) {
-  door::CheckEligibility();
+  door::CheckEligibility(door);
   std::filesystem::remove(board.Dir() / "TMARK.CFG");
-  EXPECT_EQ(ExitCodeOf([] { door::RunValidation(); }), 2);
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::RunValidation(door); }), 2);
   EXPECT_EQ(fake.notices.back(), "Fatal file error 2");
   EXPECT_EQ(board.Read("SFDOORS.DAT"), ReadBytes(FixturePath("SFDOORS.DAT")));
   EXPECT_EQ(board.Read("PHONE.DAT"), kFixturePhone);
@@ -279,7 +279,7 @@ TEST_F(ValidationRunTest, ValidFileIsShownWhenPresent) {
     lastScreen = fake.Row(1) + "|" + fake.Row(23);
   };
   fake.TypeKeys("b\r\r");
-  EXPECT_EQ(Validate(), 0);
+  EXPECT_EQ(Validate(door), 0);
   EXPECT_EQ(keys, 3);
   EXPECT_EQ(lastScreen.substr(0, 38), "You are now a validated member. Enjoy!");
   EXPECT_EQ(lastScreen.substr(81, 27), " Press <ENTER> To Continue ");

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "door/runtime/door_context.h"
 #include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
-#include "door/runtime/door_session.h"
 #include "door/runtime/file_display.h"
 #include "door/runtime/local_keys.h"
 #include "door/runtime/screen_copy.h"
@@ -39,122 +39,123 @@ enum class ActiveSide { kNone, kSysop, kCaller };
 
 std::string OneChar(uint8_t ch) { return std::string(1, static_cast<char>(ch)); }
 
-bool CallerCharWaiting() { return Session().Remote() && PortCharWaiting(); }
+bool CallerCharWaiting(DoorContext& door) { return door.session.Remote() && PortCharWaiting(door); }
 
 // Clears a half and shows its last four rows at its top, in the half's
 // colour; typing goes on on its fifth row.
-void ChatScroll(const ChatHalf& half) {
-  SaveScreenRect(1, half.lastRow - 3, 80, half.lastRow, ChatRowBuffer);
-  DoorGotoXY(1, half.firstRow);
-  for (int i = 0; i < 10; ++i) DoorWriteLn("\x1b[K");
-  DoorGotoXY(1, half.firstRow);
-  DoorSetColor(half.colour, 0);
-  for (int cell = 0; cell < 4 * 80; ++cell) DoorWrite(OneChar(ChatRowBuffer[cell * 2]));
+void ChatScroll(DoorContext& door, const ChatHalf& half) {
+  SaveScreenRect(door, 1, half.lastRow - 3, 80, half.lastRow, door.screens.ChatRow);
+  DoorGotoXY(door, 1, half.firstRow);
+  for (int i = 0; i < 10; ++i) DoorWriteLn(door, "\x1b[K");
+  DoorGotoXY(door, 1, half.firstRow);
+  DoorSetColor(door, half.colour, 0);
+  for (int cell = 0; cell < 4 * 80; ++cell)
+    DoorWrite(door, OneChar(door.screens.ChatRow[cell * 2]));
 }
 
-void ChatNewLine(ChatHalf& half) {
+void ChatNewLine(DoorContext& door, ChatHalf& half) {
   ++half.y;
   half.x = 1;
   if (half.y > half.lastRow) {
-    ChatScroll(half);
+    ChatScroll(door, half);
     half.y = static_cast<int16_t>(half.firstRow + 4);
   }
-  DoorGotoXY(half.x, half.y);
+  DoorGotoXY(door, half.x, half.y);
 }
 
 // The wrap at the end of a full row: the unfinished word moves to the next
 // row with the typed character; the text that goes along is returned.
-std::string ChatWordWrap(const std::string& rowText, uint8_t ch) {
+std::string ChatWordWrap(DoorContext& door, const std::string& rowText, uint8_t ch) {
   std::string carry;
   if (ch == kBlank) return carry;
   const size_t blank = rowText.rfind(' ');
   if (blank == std::string::npos) {
-    DoorWriteLn("");
+    DoorWriteLn(door, "");
     return OneChar(ch);
   }
   const int p = static_cast<int>(blank) + 1;  // column of the last blank
-  for (int i = 0; i < 80 - p; ++i) DoorWrite(kEraseLeft);
+  for (int i = 0; i < 80 - p; ++i) DoorWrite(door, kEraseLeft);
   carry = rowText.substr(blank + 1) + OneChar(ch);
   return carry;
 }
 
-void ChatHandleChar(ChatHalf& half, uint8_t ch) {
+void ChatHandleChar(DoorContext& door, ChatHalf& half, uint8_t ch) {
   if (ch == kEnter || (ch == kBlank && half.x == 79)) {
-    ChatNewLine(half);
+    ChatNewLine(door, half);
   } else if (ch == kBackspace) {
     if (half.x != 1) {
-      DoorWrite(kEraseLeft);
+      DoorWrite(door, kEraseLeft);
       --half.x;
     }
   } else if (half.x != 80) {
-    DoorWrite(OneChar(ch));
+    DoorWrite(door, OneChar(ch));
     ++half.x;
   } else {
-    SaveScreenRect(1, half.y, 80, half.y, ChatRowBuffer);
+    SaveScreenRect(door, 1, half.y, 80, half.y, door.screens.ChatRow);
     std::string rowText;
     for (int column = 0; column < 79; ++column)
-      rowText.push_back(static_cast<char>(ChatRowBuffer[column * 2]));
-    const std::string carry = ChatWordWrap(rowText, ch);
-    ChatNewLine(half);
-    DoorWrite(carry);
+      rowText.push_back(static_cast<char>(door.screens.ChatRow[column * 2]));
+    const std::string carry = ChatWordWrap(door, rowText, ch);
+    ChatNewLine(door, half);
+    DoorWrite(door, carry);
     half.x = static_cast<int16_t>(carry.size() + 1);
   }
 }
 
-void FullScreenChat() {
-  DoorWrite(OneChar(kFormFeed));
-  DoorGotoXY(1, 11);
-  DoorSetColor(14, 0);
-  DoorWrite(std::string(80, shared::kDoubleBox.horizontal));
-  DoorGotoXY(33, 11);
-  DoorWrite("[");
-  DoorSetColor(10, 0);
-  DoorWrite(" Chat Mode ");
-  DoorSetColor(14, 0);
-  DoorWrite("]");
-  DoorGotoXY(1, 1);
-  DoorSetColor(15, 0);
+void FullScreenChat(DoorContext& door) {
+  DoorWrite(door, OneChar(kFormFeed));
+  DoorGotoXY(door, 1, 11);
+  DoorSetColor(door, 14, 0);
+  DoorWrite(door, std::string(80, shared::kDoubleBox.horizontal));
+  DoorGotoXY(door, 33, 11);
+  DoorWrite(door, "[");
+  DoorSetColor(door, 10, 0);
+  DoorWrite(door, " Chat Mode ");
+  DoorSetColor(door, 14, 0);
+  DoorWrite(door, "]");
+  DoorGotoXY(door, 1, 1);
+  DoorSetColor(door, 15, 0);
 
   ChatHalf sysop{1, 1, 1, 10, 15};
   ChatHalf caller{1, 12, 12, 21, 11};
   ActiveSide active = ActiveSide::kNone;
   for (;;) {
-    if (LocalKeyWaiting()) {
-      const uint8_t ch = DoorReadKey();
+    if (LocalKeyWaiting(door)) {
+      const uint8_t ch = DoorReadKey(door);
       if (ch == kFormFeed || ch == 0) continue;
       if (active != ActiveSide::kSysop) {
         active = ActiveSide::kSysop;
-        DoorSetColor(sysop.colour, 0);
-        DoorGotoXY(sysop.x, sysop.y);
+        DoorSetColor(door, sysop.colour, 0);
+        DoorGotoXY(door, sysop.x, sysop.y);
       }
       if (ch == kEscape) break;
-      ChatHandleChar(sysop, ch);
-    } else if (CallerCharWaiting()) {
-      const uint8_t ch = DoorReadKey();
+      ChatHandleChar(door, sysop, ch);
+    } else if (CallerCharWaiting(door)) {
+      const uint8_t ch = DoorReadKey(door);
       if (ch == kFormFeed) continue;
       if (active != ActiveSide::kCaller) {
         active = ActiveSide::kCaller;
-        DoorSetColor(caller.colour, 0);
-        DoorGotoXY(caller.x, caller.y);
+        DoorSetColor(door, caller.colour, 0);
+        DoorGotoXY(door, caller.x, caller.y);
       }
-      ChatHandleChar(caller, ch);
+      ChatHandleChar(door, caller, ch);
     } else {
-      WaitForKeyOrNextSecond();
+      WaitForKeyOrNextSecond(door);
     }
   }
 }
 
 // Line-mode output of one typed character: a word that does not fit in the
 // row moves whole to the next one.
-void ChatPutChar(uint8_t ch) {
-  host::TextScreen& screen = host::ActiveHost().Screen();
+void ChatPutChar(DoorContext& door, uint8_t ch) {
+  host::TextScreen& screen = door.host.Screen();
   if (screen.CursorColumn() != 80) {
-    DoorWrite(OneChar(ch));
+    DoorWrite(door, OneChar(ch));
     return;
   }
   const int row = screen.CursorScreenRow();
   uint8_t rowCells[79 * 2];
-  SaveScreenRect(1, row, 79, row, rowCells);
+  SaveScreenRect(door, 1, row, 79, row, rowCells);
   int k = 0;
   for (int column = 79; column >= 2; --column) {
     if (rowCells[(column - 1) * 2] == ' ') {
@@ -163,77 +164,78 @@ void ChatPutChar(uint8_t ch) {
     }
   }
   if (k == 0) {
-    DoorWrite(OneChar(ch));
+    DoorWrite(door, OneChar(ch));
     return;
   }
-  for (int i = 0; i < 79 - k; ++i) DoorWrite(kEraseLeft);
-  DoorWriteLn(" ");
-  for (int column = k + 1; column <= 79; ++column) DoorWrite(OneChar(rowCells[(column - 1) * 2]));
-  DoorWrite(OneChar(ch));
+  for (int i = 0; i < 79 - k; ++i) DoorWrite(door, kEraseLeft);
+  DoorWriteLn(door, " ");
+  for (int column = k + 1; column <= 79; ++column)
+    DoorWrite(door, OneChar(rowCells[(column - 1) * 2]));
+  DoorWrite(door, OneChar(ch));
 }
 
-void LineModeShow(uint8_t ch) {
+void LineModeShow(DoorContext& door, uint8_t ch) {
   if (ch == kEnter) {
-    DoorWriteLn("");
-    DoorWriteLn("");
+    DoorWriteLn(door, "");
+    DoorWriteLn(door, "");
   } else if (ch == kBlank || ch == kBackspace) {
-    DoorWrite(OneChar(ch));
+    DoorWrite(door, OneChar(ch));
   } else {
-    ChatPutChar(ch);
+    ChatPutChar(door, ch);
   }
 }
 
-void LineModeChat(int32_t chatStart) {
-  DoorWriteLn("");
-  DoorWriteLn("Chat mode entered..........");
-  DoorWriteLn("");
+void LineModeChat(DoorContext& door, int32_t chatStart) {
+  DoorWriteLn(door, "");
+  DoorWriteLn(door, "Chat mode entered..........");
+  DoorWriteLn(door, "");
   int32_t lastRefresh = chatStart;
   for (;;) {
-    if (Session().Remote() && !PortCarrier()) host::EndProgram(0);
-    if (SecondsSince(lastRefresh) > 60) {
-      DoorStatusLine(false);
-      lastRefresh = SecondsNow();
+    if (door.session.Remote() && !PortCarrier(door)) host::EndProgram(0);
+    if (SecondsSince(door, lastRefresh) > 60) {
+      DoorStatusLine(door, false);
+      lastRefresh = SecondsNow(door);
     }
     bool typed = false;
-    if (LocalKeyWaiting()) {
+    if (LocalKeyWaiting(door)) {
       typed = true;
-      const uint8_t ch = ReadLocalKey();
+      const uint8_t ch = ReadLocalKey(door);
       if (ch == kEscape) break;
-      if (ch != 0) LineModeShow(ch);
+      if (ch != 0) LineModeShow(door, ch);
     }
-    if (CallerCharWaiting()) {
+    if (CallerCharWaiting(door)) {
       typed = true;
-      LineModeShow(PortReadChar());
+      LineModeShow(door, PortReadChar(door));
     }
-    if (!typed) WaitForKeyOrNextSecond();
+    if (!typed) WaitForKeyOrNextSecond(door);
   }
 }
 
 }  // namespace
 
-void DoorChat() {
-  Runtime().InChat = true;
-  const int32_t chatStart = SecondsNow();
-  const CallerScreen saved = SaveCallerScreen(ChatScreenBuffer);
+void DoorChat(DoorContext& door) {
+  door.runtime.InChat = true;
+  const int32_t chatStart = SecondsNow(door);
+  const CallerScreen saved = SaveCallerScreen(door, door.screens.ChatScreen);
 
-  bool fullScreen = Session().AnsiMode;
-  if (!fullScreen && DoorDetectAnsi()) {
-    Session().AnsiMode = true;
+  bool fullScreen = door.session.AnsiMode;
+  if (!fullScreen && DoorDetectAnsi(door)) {
+    door.session.AnsiMode = true;
     fullScreen = true;
   }
   if (fullScreen) {
-    FullScreenChat();
+    FullScreenChat(door);
   } else {
-    LineModeChat(chatStart);
+    LineModeChat(door, chatStart);
   }
 
-  Runtime().InChat = false;
+  door.runtime.InChat = false;
   if (!fullScreen) {
-    DoorWriteLn("");
-    DoorWriteLn("Chat mode ended..........");
-    DoorPause(1000);
+    DoorWriteLn(door, "");
+    DoorWriteLn(door, "Chat mode ended..........");
+    DoorPause(door, 1000);
   }
-  RepaintCallerScreen(saved, ChatScreenBuffer);
+  RepaintCallerScreen(door, saved, door.screens.ChatScreen);
 }
 
 }  // namespace door

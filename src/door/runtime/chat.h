@@ -6,6 +6,8 @@
 
 namespace door {
 
-void DoorChat();
+struct DoorContext;
+
+void DoorChat(DoorContext& door);
 
 }  // namespace door

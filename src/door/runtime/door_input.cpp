@@ -1,7 +1,7 @@
 #include "door/runtime/door_input.h"
 
+#include "door/runtime/door_context.h"
 #include "door/runtime/door_output.h"
-#include "door/runtime/door_session.h"
 #include "door/runtime/local_keys.h"
 #include "door/runtime/serial_port.h"
 #include "door/runtime/status_line.h"
@@ -38,68 +38,68 @@ constexpr Multitasker kMultitaskerTable[] = {
 constexpr int16_t kMultitaskerCount =
     static_cast<int16_t>(sizeof(kMultitaskerTable) / sizeof(kMultitaskerTable[0]));
 
-[[noreturn]] void EndWaitWithMessage(const char* message, bool pauseFirst) {
-  DoorGotoXY(1, 23);
-  DoorSetColor(14, 0);
-  DoorWriteLn("");
-  DoorWriteLn(message);
-  if (pauseFirst) DoorPause(1000);
+[[noreturn]] void EndWaitWithMessage(DoorContext& door, const char* message, bool pauseFirst) {
+  DoorGotoXY(door, 1, 23);
+  DoorSetColor(door, 14, 0);
+  DoorWriteLn(door, "");
+  DoorWriteLn(door, message);
+  if (pauseFirst) DoorPause(door, 1000);
   host::EndProgram(0);
 }
 
 }  // namespace
 
-int16_t MultitaskerDetect() {
+int16_t MultitaskerDetect(DoorContext& door) {
   for (int16_t index = 1; index < kMultitaskerCount; ++index) {
     if (kMultitaskerTable[index].detect()) {
-      Runtime().MultitaskerIndex = index;
+      door.runtime.MultitaskerIndex = index;
       return index;
     }
   }
   return 0;
 }
 
-void MultitaskerRelease() {
-  const int16_t index = Runtime().MultitaskerIndex;
+void MultitaskerRelease(DoorContext& door) {
+  const int16_t index = door.runtime.MultitaskerIndex;
   if (index >= 0 && index < kMultitaskerCount) kMultitaskerTable[index].release();
 }
 
-bool LocalKeyWaiting() { return host::ActiveHost().KeyPressed(); }
+bool LocalKeyWaiting(DoorContext& door) { return door.host.KeyPressed(); }
 
-void WaitForKeyOrNextSecond() {
-  PortFlush();
-  host::Host& h = host::ActiveHost();
+void WaitForKeyOrNextSecond(DoorContext& door) {
+  PortFlush(door);
+  host::Host& h = door.host;
   // Read after the flush, which may take a while. Hundredths round down, so
   // the wake never comes before the new second.
   h.WaitForInput(1000u - 10u * (h.Now().hundredths % 100u));
 }
 
-uint8_t DoorReadKey() {
-  host::Host& h = host::ActiveHost();
-  const bool remote = Session().Remote();
+uint8_t DoorReadKey(DoorContext& door) {
+  host::Host& h = door.host;
+  const bool remote = door.session.Remote();
   for (;;) {
     // A new wait: after a handled sysop key it starts over from here.
-    int32_t lastActivity = SecondsNow();
-    DoorStatusLine(false);
+    int32_t lastActivity = SecondsNow(door);
+    DoorStatusLine(door, false);
     int idleStrikes = 0;
-    if (remote && !PortCarrier()) EndWaitWithMessage(kCarrierLostMessage, false);
+    if (remote && !PortCarrier(door)) EndWaitWithMessage(door, kCarrierLostMessage, false);
 
     bool localKey = h.KeyPressed();
-    while (!localKey && !(remote && PortCharWaiting())) {
-      if (SecondsSince(lastActivity) > kIdleIntervalSeconds) {
-        DoorStatusLine(false);
-        lastActivity = SecondsNow();
-        if (++idleStrikes == kIdleStrikesToEnd) EndWaitWithMessage(kIdleMessage, true);
+    while (!localKey && !(remote && PortCharWaiting(door))) {
+      if (SecondsSince(door, lastActivity) > kIdleIntervalSeconds) {
+        DoorStatusLine(door, false);
+        lastActivity = SecondsNow(door);
+        if (++idleStrikes == kIdleStrikesToEnd) EndWaitWithMessage(door, kIdleMessage, true);
       }
-      if (MinutesLeft() < 1) EndWaitWithMessage(kTimeUpMessage, true);
-      if (Runtime().MultitaskerIndex != 0) MultitaskerRelease();
+      if (MinutesLeft(door) < 1) EndWaitWithMessage(door, kTimeUpMessage, true);
+      if (door.runtime.MultitaskerIndex != 0) MultitaskerRelease(door);
 
-      WaitForKeyOrNextSecond();
+      WaitForKeyOrNextSecond(door);
       localKey = h.KeyPressed();
     }
 
-    if (!localKey) return PortReadChar();
-    const uint8_t key = ReadLocalKey();
+    if (!localKey) return PortReadChar(door);
+    const uint8_t key = ReadLocalKey(door);
     if (key != 0) return key;
   }
 }

@@ -1,18 +1,12 @@
 #include "door/runtime/door_output.h"
 
-#include "door/runtime/door_session.h"
+#include "door/runtime/door_context.h"
 #include "door/runtime/local_ansi.h"
 #include "door/runtime/serial_port.h"
 #include "door/runtime/status_line.h"
 #include "host/host.h"
 
 namespace door {
-
-namespace {
-
-host::TextScreen& LocalScreen() { return host::ActiveHost().Screen(); }
-
-}  // namespace
 
 std::string AnsiColorCode(int16_t attributeValue) {
   const uint16_t v = static_cast<uint16_t>(attributeValue);
@@ -28,71 +22,71 @@ std::string AnsiColorCode(int16_t attributeValue) {
   return code;
 }
 
-void LocalWrite(std::string_view text) {
-  LocalPutText(LocalScreen(), LocalAnsi(), text);
+void LocalWrite(DoorContext& door, std::string_view text) {
+  LocalPutText(door.host.Screen(), door.localAnsi, text);
 }
 
-void LocalSetColor(int16_t foreground, int16_t background) {
-  LocalWrite(AnsiColorCode(static_cast<int16_t>(background * 16 + foreground)));
+void LocalSetColor(DoorContext& door, int16_t foreground, int16_t background) {
+  LocalWrite(door, AnsiColorCode(static_cast<int16_t>(background * 16 + foreground)));
 }
 
-void LineWrite(std::string_view text) {
-  PortSendText(text);
+void LineWrite(DoorContext& door, std::string_view text) {
+  PortSendText(door, text);
 }
 
-void DoorWrite(std::string_view text) {
+void DoorWrite(DoorContext& door, std::string_view text) {
   // All of it on the local screen before the first byte goes to the line.
-  LocalWrite(text);
-  if (Session().Remote()) LineWrite(text);
+  LocalWrite(door, text);
+  if (door.session.Remote()) LineWrite(door, text);
 }
 
-void DoorWriteLn(std::string_view text) {
-  DoorWrite(text);
+void DoorWriteLn(DoorContext& door, std::string_view text) {
+  DoorWrite(door, text);
   // Taken after the text, so a colour inside it is the one restored.
-  const uint8_t attribute = LocalScreen().Attribute();
+  const uint8_t attribute = door.host.Screen().Attribute();
   // The line end, and any scrolling it causes, happens in grey on black.
-  DoorSetColor(7, 0);
-  DoorWrite("\r\n");
-  DoorSetColor(attribute & 0x0F, attribute >> 4);
+  DoorSetColor(door, 7, 0);
+  DoorWrite(door, "\r\n");
+  DoorSetColor(door, attribute & 0x0F, attribute >> 4);
 }
 
-void DoorWriteInt(int16_t value) { DoorWrite(std::to_string(value)); }
+void DoorWriteInt(DoorContext& door, int16_t value) { DoorWrite(door, std::to_string(value)); }
 
-void DoorBell() {
+void DoorBell(DoorContext& door) {
   // Never both: a caller on line hears it, otherwise the sysop does.
-  if (Session().Remote())
-    LineWrite("\a");
+  if (door.session.Remote())
+    LineWrite(door, "\a");
   else
-    LocalWrite("\a");
+    LocalWrite(door, "\a");
 }
 
-void DoorSetColor(int16_t foreground, int16_t background) {
-  if (!Session().AnsiMode) return;
+void DoorSetColor(DoorContext& door, int16_t foreground, int16_t background) {
+  if (!door.session.AnsiMode) return;
   const int16_t v = static_cast<int16_t>(background * 16 + foreground);
-  LocalSetColor(foreground, background);
-  if (Session().Remote()) LineWrite(AnsiColorCode(v));
+  LocalSetColor(door, foreground, background);
+  if (door.session.Remote()) LineWrite(door, AnsiColorCode(v));
 }
 
-int16_t DoorForeground() { return LocalScreen().Attribute() & 0x0F; }
+int16_t DoorForeground(DoorContext& door) { return door.host.Screen().Attribute() & 0x0F; }
 
-int16_t DoorBackground() { return LocalScreen().Attribute() >> 4; }
+int16_t DoorBackground(DoorContext& door) { return door.host.Screen().Attribute() >> 4; }
 
-void DoorClearScreen() {
-  if (Session().AnsiMode)
-    DoorWrite("\x1b[2J");
+void DoorClearScreen(DoorContext& door) {
+  if (door.session.AnsiMode)
+    DoorWrite(door, "\x1b[2J");
   else
-    DoorWrite("\f");
-  DoorStatusLine(false);
+    DoorWrite(door, "\f");
+  DoorStatusLine(door, false);
 }
 
-void DoorGotoXY(int16_t column, int16_t row) {
-  if (!Session().AnsiMode) return;
-  DoorWrite("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+void DoorGotoXY(DoorContext& door, int16_t column, int16_t row) {
+  if (!door.session.AnsiMode) return;
+  DoorWrite(door, "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
 }
 
-void DoorPause(uint32_t milliseconds) {
-  PortFlush();
-  host::ActiveHost().Delay(milliseconds);
+void DoorPause(DoorContext& door, uint32_t milliseconds) {
+  PortFlush(door);
+  door.host.Delay(milliseconds);
 }
 
 }  // namespace door

@@ -9,23 +9,25 @@
 
 namespace door {
 
-void DoorWrite(std::string_view text);
-void DoorWriteLn(std::string_view text);
-void DoorWriteInt(int16_t value);
-void DoorBell();
-void DoorSetColor(int16_t foreground, int16_t background);
-int16_t DoorForeground();
-int16_t DoorBackground();
-void DoorClearScreen();
-void DoorGotoXY(int16_t column, int16_t row);
+struct DoorContext;
+
+void DoorWrite(DoorContext& door, std::string_view text);
+void DoorWriteLn(DoorContext& door, std::string_view text);
+void DoorWriteInt(DoorContext& door, int16_t value);
+void DoorBell(DoorContext& door);
+void DoorSetColor(DoorContext& door, int16_t foreground, int16_t background);
+int16_t DoorForeground(DoorContext& door);
+int16_t DoorBackground(DoorContext& door);
+void DoorClearScreen(DoorContext& door);
+void DoorGotoXY(DoorContext& door, int16_t column, int16_t row);
 // Every pause of the door: sends what is buffered for the line, then sleeps.
-void DoorPause(uint32_t milliseconds);
+void DoorPause(DoorContext& door, uint32_t milliseconds);
 
 // Building blocks inside the runtime.
 std::string AnsiColorCode(int16_t attributeValue);
-void LocalWrite(std::string_view text);
-void LocalSetColor(int16_t foreground, int16_t background);
-void LineWrite(std::string_view text);
+void LocalWrite(DoorContext& door, std::string_view text);
+void LocalSetColor(DoorContext& door, int16_t foreground, int16_t background);
+void LineWrite(DoorContext& door, std::string_view text);
 
 inline constexpr uint8_t kColourDigitTable[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 

@@ -1,10 +1,9 @@
 #pragma once
-// The record of the current call and the runtime state kept beside it. One
-// instance each for the whole run.
+// The record of the current call, filled by DoorStart and read throughout
+// the door.
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace door {
 
@@ -27,24 +26,5 @@ struct DoorSession {
   // A caller is on the line (rather than the sysop alone at the console).
   bool Remote() const { return BaudRate != 0; }
 };
-
-struct RuntimeState {
-  uint16_t VideoSegment = 0xB800;
-  bool InChat = false;
-  bool StatusHelp = false;
-  int16_t RememberedCursorShape = -1;
-  int16_t MultitaskerIndex = 0;
-  // The command line the door was started with (parameters only).
-  std::vector<std::string> Parameters;
-  bool ExitHandlerInstalled = false;
-  bool ExitHandlerRan = false;
-};
-
-DoorSession& Session();
-RuntimeState& Runtime();
-
-// Puts every piece of program-wide door state back to its initial values
-// (session, runtime state, port, local interpreter). For the tests.
-void ResetDoorState();
 
 }  // namespace door

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "door/runtime/door_context.h"
 #include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
-#include "door/runtime/door_session.h"
 #include "door/runtime/drop_files.h"
 #include "door/runtime/serial_port.h"
 #include "door/runtime/status_line.h"
@@ -21,26 +21,26 @@ namespace {
 constexpr char kBlock[] = "\xFE";
 
 // Start-up talks to the bare console: the door window does not exist yet.
-void ConsoleLine(const std::string& text) {
-  host::TextScreen& screen = host::ActiveHost().Screen();
+void ConsoleLine(DoorContext& door, const std::string& text) {
+  host::TextScreen& screen = door.host.Screen();
   screen.Write(text);
   screen.Write("\r\n");
 }
 
-void LocalLogon() {
-  host::Host& h = host::ActiveHost();
-  ConsoleLine(std::string(kBlock) + " Local Logon");
+void LocalLogon(DoorContext& door) {
+  host::Host& h = door.host;
+  ConsoleLine(door, std::string(kBlock) + " Local Logon");
   std::string name;
   while (name.empty()) {
     h.Screen().Write(std::string(kBlock) + " Please enter your name: ");
     name = host::ReadConsoleLine(h);
   }
-  Session().CallerName = name;
+  door.session.CallerName = name;
 }
 
 struct BbsReader {
   const char* code;
-  void (*read)();
+  void (*read)(DoorContext& door);
 };
 
 // Compared in this order; the first equal code wins.
@@ -50,22 +50,22 @@ constexpr BbsReader kBbsReaders[] = {
     {"WWIV", ReadChainTxt},
 };
 
-void ReadDropFile(const std::string& bbsType) {
+void ReadDropFile(DoorContext& door, const std::string& bbsType) {
   const std::string code = shared::UpperCaseText(bbsType);
   for (const BbsReader& reader : kBbsReaders) {
     if (code == reader.code) {
-      reader.read();
+      reader.read(door);
       return;
     }
   }
-  StartupError(" Error in configuration--invalid BBS type '" + code + "'!");
+  StartupError(door, " Error in configuration--invalid BBS type '" + code + "'!");
 }
 
 // Parameter 2 as an IRQ line; text that is no number counts as 0.
-void TakeNonstandardIrq(const std::string& parameter) {
+void TakeNonstandardIrq(DoorContext& door, const std::string& parameter) {
   const int32_t irq = shared::ParseWholeNumber(parameter).value_or(0);
-  if (irq < 0 || irq > 15) StartupError(" ERROR: Invalid Nonstandard IRQ!");
-  Session().NonstandardIrq = static_cast<int16_t>(irq);
+  if (irq < 0 || irq > 15) StartupError(door, " ERROR: Invalid Nonstandard IRQ!");
+  door.session.NonstandardIrq = static_cast<int16_t>(irq);
 }
 
 std::string FirstWord(const std::string& name) {
@@ -75,38 +75,39 @@ std::string FirstWord(const std::string& name) {
 
 }  // namespace
 
-void DoorStart(const std::vector<std::string>& parameters) {
-  RuntimeState& runtime = Runtime();
-  DoorSession& session = Session();
+void DoorStart(DoorContext& door, const std::vector<std::string>& parameters) {
+  RuntimeState& runtime = door.runtime;
+  DoorSession& session = door.session;
   runtime.Parameters = parameters;
 
-  MultitaskerDetect();
+  MultitaskerDetect(door);
   runtime.ExitHandlerInstalled = true;
   // A Linux terminal has no monochrome adapter: VideoSegment keeps B800h.
-  ReadDoorConfig();
+  ReadDoorConfig(door);
   session.FirstName = FirstWord(session.CallerName);
-  if (parameters.size() >= 2) TakeNonstandardIrq(parameters[1]);
+  if (parameters.size() >= 2) TakeNonstandardIrq(door, parameters[1]);
 
-  PortOpen(session.ComPort);
-  PortSetLine(session.LockedBaud != 0 ? session.LockedBaud : session.BaudRate, 8, 0, 1);
+  PortOpen(door, session.ComPort);
+  PortSetLine(door, session.LockedBaud != 0 ? session.LockedBaud : session.BaudRate, 8, 0, 1);
 
-  const host::TimeOfDay now = host::ActiveHost().Now();
+  const host::TimeOfDay now = door.host.Now();
   session.StartHour = now.hour;
   session.StartMinute = now.minute;
   session.StartSecond = now.second;
 
-  host::TextScreen& screen = host::ActiveHost().Screen();
+  host::TextScreen& screen = door.host.Screen();
   screen.SetAttribute(0x07);
   screen.SetWindow(1, 1, 80, 25);
   screen.ClearWindow();
   screen.SetWindow(1, 1, 80, 23);
-  DoorStatusLine(true);
+  DoorStatusLine(door, true);
 }
 
-void ReadDoorConfig() {
-  const std::vector<std::string>& parameters = Runtime().Parameters;
-  DoorSession& session = Session();
-  if (parameters.empty()) StartupError(" ERROR: Config file name not specified on command line!");
+void ReadDoorConfig(DoorContext& door) {
+  const std::vector<std::string>& parameters = door.runtime.Parameters;
+  DoorSession& session = door.session;
+  if (parameters.empty())
+    StartupError(door, " ERROR: Config file name not specified on command line!");
 
   const std::string& configPath = parameters[0];
   shared::ConfigHead head;
@@ -114,43 +115,43 @@ void ReadDoorConfig() {
     case shared::ConfigReadStatus::kOk:
       break;
     case shared::ConfigReadStatus::kCannotOpen:
-      StartupError(" ERROR: Unable to open file '" + configPath + "'!");
+      StartupError(door, " ERROR: Unable to open file '" + configPath + "'!");
     case shared::ConfigReadStatus::kReadError:
-      StartupError(" Error in configuration file '" + configPath + "'!");
+      StartupError(door, " Error in configuration file '" + configPath + "'!");
   }
   session.DropPath = head.dropPath;
   session.LockedBaud = head.lockedBaud;
 
   if (parameters.size() >= 2 && shared::UpperCaseText(parameters[1]) == "/L") {
-    LocalLogon();
+    LocalLogon(door);
     return;
   }
 
   if (session.DropPath.empty() || session.DropPath.back() != '\\') session.DropPath += '\\';
-  ReadDropFile(head.bbsType);
+  ReadDropFile(door, head.bbsType);
 
   if (session.LockedBaud != 0)
-    ConsoleLine(std::string(kBlock) + " Serial port locked at: " +
+    ConsoleLine(door, std::string(kBlock) + " Serial port locked at: " +
                 std::to_string(session.LockedBaud));
 }
 
-void DoorExitHandler() {
-  RuntimeState& runtime = Runtime();
+void DoorExitHandler(DoorContext& door) {
+  RuntimeState& runtime = door.runtime;
   if (!runtime.ExitHandlerInstalled || runtime.ExitHandlerRan) return;
   runtime.ExitHandlerRan = true;
 
   // The handler already runs for an end of the program; a second end asked
   // for on the way (a signal during a send) must not cut the clean-up short.
   try {
-    DoorSetColor(7, 0);
+    DoorSetColor(door, 7, 0);
   } catch (const host::ProgramExit&) {
   }
   try {
-    PortClose();
+    PortClose(door);
   } catch (const host::ProgramExit&) {
   }
 
-  host::TextScreen& screen = host::ActiveHost().Screen();
+  host::TextScreen& screen = door.host.Screen();
   screen.SetAttribute(0x07);
   screen.SetWindow(1, 24, 80, 25);
   screen.ClearWindow();

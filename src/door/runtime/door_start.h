@@ -6,31 +6,34 @@
 
 namespace door {
 
+struct DoorContext;
+
 // parameters: the command line without the program name.
-void DoorStart(const std::vector<std::string>& parameters);
-void ReadDoorConfig();
+void DoorStart(DoorContext& door, const std::vector<std::string>& parameters);
+void ReadDoorConfig(DoorContext& door);
 // Puts the caller's colour, the port and the status rows back. DoorStart
 // installs it; it acts at most once and only once installed. Every main
 // that runs DoorStart calls it exactly once on its way out, by whatever path:
 //
-//   try { DoorStart(params); ...the door's work...; code = 0; }
-//   catch (const host::ProgramExit& e) { code = e.code; }
+//   DoorContext door(*host);
+//   try { DoorStart(door, params); ...the door's work...; code = 0; }
+//   catch (const host::ProgramExit& e) { host::ShowExitNotice(*host, e); code = e.code; }
 //   catch (...) { code = <run-time error code>; }
-//   DoorExitHandler();
+//   DoorExitHandler(door);
 //   host::ShutdownRealHost(*host);
 //   return code;
 //
 // It is never called from inside the runtime: ending the program is
 // host::EndProgram, which throws to the main.
-void DoorExitHandler();
+void DoorExitHandler(DoorContext& door);
 
 // A line for the sysop only: on the local screen with its line end, and as
 // a console notice for a sysop without a screen.
-void LocalNotice(const std::string& line);
+void LocalNotice(DoorContext& door, const std::string& line);
 
 // A start-up error of the runtime: two bells, then character 254 and the
 // text (which begins with a blank), on the local console only; exit code 0.
-[[noreturn]] void StartupError(const std::string& textAfter254);
+[[noreturn]] void StartupError(DoorContext& door, const std::string& textAfter254);
 
 // True when the name is not empty and opens for reading and writing.
 bool FileExists(const std::string& dosPath);

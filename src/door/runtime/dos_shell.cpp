@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "door/runtime/door_context.h"
 #include "door/runtime/door_output.h"
 #include "door/runtime/screen_copy.h"
 #include "door/runtime/serial_port.h"
@@ -17,14 +18,14 @@ namespace {
 constexpr int kDirectoryLostExitCode = 3;
 }  // namespace
 
-void DoorShell() {
-  host::Host& h = host::ActiveHost();
+void DoorShell(DoorContext& door) {
+  host::Host& h = door.host;
   host::TextScreen& screen = h.Screen();
-  const CallerScreen saved = SaveCallerScreen(ShellScreenBuffer);
+  const CallerScreen saved = SaveCallerScreen(door, door.screens.ShellScreen);
 
-  DoorSetColor(14, 0);
-  DoorWriteLn("");
-  DoorWriteLn("Your sysop has dropped to DOS.....");
+  DoorSetColor(door, 14, 0);
+  DoorWriteLn(door, "");
+  DoorWriteLn(door, "Your sysop has dropped to DOS.....");
 
   std::string directory;
   const bool haveDirectory = host::CurrentDirectory(&directory) == host::kDosOk;
@@ -35,15 +36,15 @@ void DoorShell() {
 
   // The caller's notice goes out before the interpreter takes the terminal;
   // a missing interpreter is not reported: the door simply goes on.
-  PortFlush();
+  PortFlush(door);
   h.RunCommandInterpreter();
 
   if (!haveDirectory || host::ChangeDirectory(directory) != host::kDosOk)
     host::FatalFileError(kDirectoryLostExitCode);
 
-  RestoreScreenRect(1, 1, 80, 25, ShellScreenBuffer);
+  RestoreScreenRect(door, 1, 1, 80, 25, door.screens.ShellScreen);
   screen.MoveCursor(saved.column, saved.row);
-  RepaintCallerScreen(saved, ShellScreenBuffer);
+  RepaintCallerScreen(door, saved, door.screens.ShellScreen);
 }
 
 }  // namespace door

@@ -3,6 +3,8 @@
 
 namespace door {
 
-void DoorShell();
+struct DoorContext;
+
+void DoorShell(DoorContext& door);
 
 }  // namespace door

@@ -1,6 +1,6 @@
 #include "door/runtime/drop_file_lines.h"
 
-#include "door/runtime/door_session.h"
+#include "door/runtime/door_context.h"
 #include "door/runtime/door_start.h"
 
 namespace door {
@@ -38,11 +38,11 @@ void DropFileLines::Skip(int lines) {
   for (int i = 0; i < lines && !failed_; ++i) reader_.SkipLine();
 }
 
-void DropFileError(std::string_view lead, std::string_view text) {
+void DropFileError(DoorContext& door, std::string_view lead, std::string_view text) {
   std::string line(lead);
-  line += shared::UpperCaseText(Session().DropPath);
+  line += shared::UpperCaseText(door.session.DropPath);
   line += text;
-  StartupError(line);
+  StartupError(door, line);
 }
 
 }  // namespace door

@@ -11,6 +11,8 @@
 
 namespace door {
 
+struct DoorContext;
+
 // The lines of one text drop file. Once a read has failed, every later read
 // gives empty text or 0 without looking at the file.
 class DropFileLines {
@@ -46,7 +48,7 @@ int16_t Low16(int32_t value);
 
 // A drop-file error line: `lead` + the drop path in capitals + `text`, in
 // the form of the start-up errors. Ends the program with exit code 0.
-[[noreturn]] void DropFileError(std::string_view lead, std::string_view text);
+[[noreturn]] void DropFileError(DoorContext& door, std::string_view lead, std::string_view text);
 
 // The leads of the readers' error lines: a file not found, one that would
 // not open, one that could not be read.

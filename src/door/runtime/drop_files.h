@@ -4,12 +4,14 @@
 
 namespace door {
 
-void ReadDoorSys();
-void ReadDorinfo();
-void ReadCallinfo();
-void ReadSfdoors();
-void ReadChainTxt();
-void ReadTribbs();
-void ReadPcboard();
+struct DoorContext;
+
+void ReadDoorSys(DoorContext& door);
+void ReadDorinfo(DoorContext& door);
+void ReadCallinfo(DoorContext& door);
+void ReadSfdoors(DoorContext& door);
+void ReadChainTxt(DoorContext& door);
+void ReadTribbs(DoorContext& door);
+void ReadPcboard(DoorContext& door);
 
 }  // namespace door

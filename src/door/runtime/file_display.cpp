@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "door/runtime/door_context.h"
 #include "door/runtime/door_output.h"
-#include "door/runtime/door_session.h"
 #include "door/runtime/serial_port.h"
 #include "host/files.h"
 #include "host/host.h"
@@ -26,22 +26,22 @@ constexpr int16_t kTicksPerSecond = 18;
 constexpr int16_t kHangUpTicks = 180;
 
 // Counts tick changes while the carrier holds, until `count` is used up.
-void WaitWhileCarrier(uint16_t& notedTick, int16_t& count) {
-  host::Host& h = host::ActiveHost();
-  while (PortCarrier() && count > 0) {
+void WaitWhileCarrier(DoorContext& door, uint16_t& notedTick, int16_t& count) {
+  host::Host& h = door.host;
+  while (PortCarrier(door) && count > 0) {
     const uint16_t tick = h.Ticks();
     if (tick != notedTick) {
       notedTick = tick;
       --count;
       continue;
     }
-    DoorPause(kTickWatchMilliseconds);
+    DoorPause(door, kTickWatchMilliseconds);
   }
 }
 
 }  // namespace
 
-void DoorShowFile(const std::string& fileName) {
+void DoorShowFile(DoorContext& door, const std::string& fileName) {
   host::DosFile file;
   if (file.Open(fileName, host::OpenMode::kRead) != host::kDosOk) return;
   std::vector<uint8_t> bytes;
@@ -50,75 +50,75 @@ void DoorShowFile(const std::string& fileName) {
 
   shared::DosTextReader reader(std::move(bytes));
   do {
-    DoorWriteLn(reader.ReadLine());
+    DoorWriteLn(door, reader.ReadLine());
   } while (!reader.AtEnd());
 }
 
-bool DoorDetectAnsi() {
-  const DoorSession& session = Session();
+bool DoorDetectAnsi(DoorContext& door) {
+  const DoorSession& session = door.session;
   if (!session.Remote()) return true;
 
-  while (PortCarrier() && PortCharWaiting()) PortReadChar();
-  DoorWrite(kAnsiProbe);
-  const int16_t first = WaitChar(session.BaudRate < 2400 ? 6 : 3);
+  while (PortCarrier(door) && PortCharWaiting(door)) PortReadChar(door);
+  DoorWrite(door, kAnsiProbe);
+  const int16_t first = WaitChar(door, session.BaudRate < 2400 ? 6 : 3);
   if (first != 27) return false;
-  while (PortCarrier()) {
-    if (WaitChar(1) == -1) break;
+  while (PortCarrier(door)) {
+    if (WaitChar(door, 1) == -1) break;
   }
   return true;
 }
 
-int16_t WaitChar(int16_t seconds) {
-  host::Host& h = host::ActiveHost();
+int16_t WaitChar(DoorContext& door, int16_t seconds) {
+  host::Host& h = door.host;
   uint16_t notedTick = h.Ticks();
   int16_t count = static_cast<int16_t>(seconds * kTicksPerSecond);
   for (;;) {
-    if (!PortCarrier()) host::EndProgram(0);
-    if (PortCharWaiting()) return PortReadChar();
+    if (!PortCarrier(door)) host::EndProgram(0);
+    if (PortCharWaiting(door)) return PortReadChar(door);
     const uint16_t tick = h.Ticks();
     if (tick != notedTick) {
       notedTick = tick;
       count = static_cast<int16_t>(count - 1);
       if (count <= 0) return -1;
     }
-    PortFlush();
-    WaitForLineBytes(kTickWatchMilliseconds);
+    PortFlush(door);
+    WaitForLineBytes(door, kTickWatchMilliseconds);
   }
 }
 
-void ModemCommand(const std::string& command) {
+void ModemCommand(DoorContext& door, const std::string& command) {
   for (size_t i = 0; i < command.size(); ++i) {
     const char c = command[i];
     if (c == '~') {
-      DoorPause(500);
+      DoorPause(door, 500);
     } else if (c == '^') {
       if (i + 1 < command.size()) {
         ++i;
-        PortSendChar(static_cast<uint8_t>(static_cast<uint8_t>(command[i]) - 64));
+        PortSendChar(door, static_cast<uint8_t>(static_cast<uint8_t>(command[i]) - 64));
       }
     } else {
-      PortSendChar(static_cast<uint8_t>(c));
+      PortSendChar(door, static_cast<uint8_t>(c));
     }
-    DoorPause(50);
+    DoorPause(door, 50);
   }
 }
 
-void DoorHangUp() {
-  if (!Session().Remote()) return;
-  uint16_t notedTick = host::ActiveHost().Ticks();
+void DoorHangUp(DoorContext& door) {
+  if (!door.session.Remote()) return;
+  uint16_t notedTick = door.host.Ticks();
   int16_t count = kHangUpTicks;
   // Everything written so far goes out before the call is dropped.
-  PortFlush();
-  PortSetDtr(false);
-  WaitWhileCarrier(notedTick, count);
-  PortSetDtr(true);
-  if (!PortCarrier()) return;
+  PortFlush(door);
+  PortSetDtr(door, false);
+  WaitWhileCarrier(door, notedTick, count);
+  PortSetDtr(door, true);
+  if (!PortCarrier(door)) return;
 
   // The modem ignored DTR: tell it to hang up. The tick noted before the
   // first wait stays, so the first look counts the time the command took.
-  ModemCommand(kHangUpCommand);
+  ModemCommand(door, kHangUpCommand);
   count = kHangUpTicks;
-  WaitWhileCarrier(notedTick, count);
+  WaitWhileCarrier(door, notedTick, count);
 }
 
 }  // namespace door

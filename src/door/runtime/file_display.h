@@ -6,11 +6,13 @@
 
 namespace door {
 
-void DoorShowFile(const std::string& fileName);
-bool DoorDetectAnsi();
-void DoorHangUp();
-void ModemCommand(const std::string& command);
-int16_t WaitChar(int16_t seconds);
+struct DoorContext;
+
+void DoorShowFile(DoorContext& door, const std::string& fileName);
+bool DoorDetectAnsi(DoorContext& door);
+void DoorHangUp(DoorContext& door);
+void ModemCommand(DoorContext& door, const std::string& command);
+int16_t WaitChar(DoorContext& door, int16_t seconds);
 
 inline constexpr char kHangUpCommand[] = "~~~+++~~~ATH0^M";
 

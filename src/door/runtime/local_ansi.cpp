@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "door/runtime/door_output.h"
-#include "host/host.h"
 #include "host/text_screen.h"
 
 namespace door {
@@ -186,11 +185,6 @@ void Parameters(host::TextScreen& screen, LocalAnsiState& state, uint8_t c) {
 
 }  // namespace
 
-LocalAnsiState& LocalAnsi() {
-  static LocalAnsiState state;
-  return state;
-}
-
 void LocalPutChar(host::TextScreen& screen, LocalAnsiState& state, uint8_t character) {
   switch (StateOf(state.PendingEscape)) {
     case AnsiState::kPlain: Plain(screen, state, character); return;
@@ -226,10 +220,6 @@ void LocalPutText(host::TextScreen& screen, LocalAnsiState& state, std::string_v
     }
     LocalPutChar(screen, state, static_cast<uint8_t>(text[at++]));
   }
-}
-
-void LocalPutChar(uint8_t character) {
-  LocalPutChar(host::ActiveHost().Screen(), LocalAnsi(), character);
 }
 
 }  // namespace door

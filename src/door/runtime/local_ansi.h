@@ -18,13 +18,11 @@ struct LocalAnsiState {
   int16_t SavedRow = 1;
 };
 
-void LocalPutChar(uint8_t character);
-// The same, on a given screen and state (for the tests and the fuzzer).
+// One character of the door's output stream on the screen, with the
+// interpreter's state carried from the last one.
 void LocalPutChar(host::TextScreen& screen, LocalAnsiState& state, uint8_t character);
 // LocalPutChar for each character of the text; outside a sequence, a run of
 // characters that the screen draws as they are goes to it in one piece.
 void LocalPutText(host::TextScreen& screen, LocalAnsiState& state, std::string_view text);
-
-LocalAnsiState& LocalAnsi();
 
 }  // namespace door

@@ -1,7 +1,7 @@
 #include "door/runtime/local_keys.h"
 
 #include "door/runtime/chat.h"
-#include "door/runtime/door_session.h"
+#include "door/runtime/door_context.h"
 #include "door/runtime/dos_shell.h"
 #include "door/runtime/status_line.h"
 #include "host/host.h"
@@ -13,31 +13,31 @@ namespace {
 
 constexpr int16_t kMinutesPerTimeKey = 5;
 
-void ChangeTimeLimit(int16_t minutes) {
-  DoorSession& session = Session();
+void ChangeTimeLimit(DoorContext& door, int16_t minutes) {
+  DoorSession& session = door.session;
   session.TimeLimit = static_cast<int16_t>(session.TimeLimit + minutes);
-  DoorStatusLine(false);
+  DoorStatusLine(door, false);
 }
 
-void ActOnSysopKey(uint8_t scanCode) {
+void ActOnSysopKey(DoorContext& door, uint8_t scanCode) {
   switch (scanCode) {
     case kScanF6:
-      ChangeTimeLimit(-kMinutesPerTimeKey);
+      ChangeTimeLimit(door, -kMinutesPerTimeKey);
       break;
     case kScanF7:
-      ChangeTimeLimit(kMinutesPerTimeKey);
+      ChangeTimeLimit(door, kMinutesPerTimeKey);
       break;
     case kScanF9:
       host::EndProgram(0);
     case kScanF10:
-      if (!Runtime().InChat) DoorChat();
+      if (!door.runtime.InChat) DoorChat(door);
       break;
     case kScanHome:
-      Runtime().StatusHelp = !Runtime().StatusHelp;
-      DoorStatusLine(true);
+      door.runtime.StatusHelp = !door.runtime.StatusHelp;
+      DoorStatusLine(door, true);
       break;
     case kScanAltD:
-      DoorShell();
+      DoorShell(door);
       break;
     default:
       break;
@@ -46,11 +46,11 @@ void ActOnSysopKey(uint8_t scanCode) {
 
 }  // namespace
 
-uint8_t ReadLocalKey() {
-  host::Host& h = host::ActiveHost();
+uint8_t ReadLocalKey(DoorContext& door) {
+  host::Host& h = door.host;
   const uint8_t key = h.ReadKey();
   if (key != 0) return key;
-  ActOnSysopKey(h.ReadKey());
+  ActOnSysopKey(door, h.ReadKey());
   return 0;
 }
 

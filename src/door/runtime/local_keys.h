@@ -5,6 +5,8 @@
 
 namespace door {
 
+struct DoorContext;
+
 inline constexpr uint8_t kScanAltD = 0x20;
 inline constexpr uint8_t kScanF6 = 0x40;
 inline constexpr uint8_t kScanF7 = 0x41;
@@ -14,6 +16,6 @@ inline constexpr uint8_t kScanHome = 0x47;
 
 // The key's character, or 0 after a two-code key (acted on if it is one of
 // the sysop keys).
-uint8_t ReadLocalKey();
+uint8_t ReadLocalKey(DoorContext& door);
 
 }  // namespace door

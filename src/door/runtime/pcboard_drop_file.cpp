@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/runtime/door_session.h"
+#include "door/runtime/door_context.h"
 #include "door/runtime/door_start.h"
 #include "door/runtime/drop_file_lines.h"
 #include "door/runtime/drop_files.h"
@@ -56,30 +56,31 @@ bool ReadRecordAndClose(host::DosFile& file, int64_t offset, uint8_t* record, si
 
 }  // namespace
 
-void ReadPcboard() {
-  DoorSession& session = Session();
+void ReadPcboard(DoorContext& door) {
+  DoorSession& session = door.session;
   const std::string pcboardSys = session.DropPath + "pcboard.sys";
   const std::string users = session.DropPath + "users";
 
   // Both before either is opened: a missing USERS shows even when
   // PCBOARD.SYS is fine.
-  if (!FileExists(pcboardSys)) DropFileError(kNotFoundLead, "PCBOARD.SYS not found!");
-  if (!FileExists(session.DropPath + "USERS")) DropFileError(kNotFoundLead, "USERS not found!");
+  if (!FileExists(pcboardSys)) DropFileError(door, kNotFoundLead, "PCBOARD.SYS not found!");
+  if (!FileExists(session.DropPath + "USERS"))
+    DropFileError(door, kNotFoundLead, "USERS not found!");
 
   PcboardSysRecord call{};
   host::DosFile file;
   if (file.Open(pcboardSys, host::OpenMode::kReadWrite) != host::kDosOk)
-    DropFileError(kOpenLead, "PCBOARD.SYS!");
+    DropFileError(door, kOpenLead, "PCBOARD.SYS!");
   if (!ReadRecordAndClose(file, 0, call.data(), call.size()))
-    DropFileError(kReadLead, "PCBOARD.SYS!");
+    DropFileError(door, kReadLead, "PCBOARD.SYS!");
 
   PcboardUserRecord user{};
   if (file.Open(users, host::OpenMode::kReadWrite) != host::kDosOk)
-    DropFileError(kOpenLead, "USERS!");
+    DropFileError(door, kOpenLead, "USERS!");
   const int64_t recordNumber = Int16At(call, kUserRecordNumber);
   if (!ReadRecordAndClose(file, (recordNumber - 1) * static_cast<int64_t>(kUserRecordSize),
                           user.data(), user.size()))
-    DropFileError(kReadLead, "USERS!");
+    DropFileError(door, kReadLead, "USERS!");
 
   session.ComPort = static_cast<int16_t>(call[kComPortDigit] - '0');
   session.BaudRate = shared::ParseWholeNumber(

@@ -6,13 +6,12 @@
 
 namespace door {
 
-inline constexpr int kScreenBufferSize = 4000;
-inline constexpr int kRowBufferSize = 640;
+struct DoorContext;
 
-void SaveScreenRect(int x1, int y1, int x2, int y2, uint8_t* buffer);
-void RestoreScreenRect(int x1, int y1, int x2, int y2, const uint8_t* buffer);
+void SaveScreenRect(DoorContext& door, int x1, int y1, int x2, int y2, uint8_t* buffer);
+void RestoreScreenRect(DoorContext& door, int x1, int y1, int x2, int y2, const uint8_t* buffer);
 // Sends rows 1-23 of a saved screen through DoorWrite (row 23 to column 78).
-void RepaintCaller(const uint8_t* buffer);
+void RepaintCaller(DoorContext& door, const uint8_t* buffer);
 
 // The caller's screen as the sysop takes it over (chat, shell): the cursor in
 // the door window and the caller's colour, beside the cells saved whole.
@@ -23,13 +22,9 @@ struct CallerScreen {
   int16_t background;
 };
 // Notes the cursor and the colour, and saves all 25 rows into `buffer`.
-CallerScreen SaveCallerScreen(uint8_t* buffer);
+CallerScreen SaveCallerScreen(DoorContext& door, uint8_t* buffer);
 // Gives the caller the saved screen back: cleared and repainted in its
 // colour, then the cursor where it was.
-void RepaintCallerScreen(const CallerScreen& saved, const uint8_t* buffer);
-
-extern uint8_t ChatScreenBuffer[kScreenBufferSize];
-extern uint8_t ShellScreenBuffer[kScreenBufferSize];
-extern uint8_t ChatRowBuffer[kRowBufferSize];
+void RepaintCallerScreen(DoorContext& door, const CallerScreen& saved, const uint8_t* buffer);
 
 }  // namespace door

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "door/runtime/door_context.h"
 #include "door/runtime/door_start.h"
 #include "host/host.h"
 #include "host/signals.h"
@@ -10,8 +11,6 @@
 namespace door {
 
 namespace {
-
-PortState port;
 
 constexpr uint8_t kDtr = 0x01;
 constexpr uint8_t kRts = 0x02;
@@ -30,13 +29,13 @@ bool HungUp() { return host::HangupReceived(); }
 
 // A port that is open and whose caller has not hung up: the only state in
 // which anything goes out to the line.
-bool LineUsable() { return port.open && port.line != nullptr && !HungUp(); }
+bool LineUsable(const PortState& port) { return port.open && port.line != nullptr && !HungUp(); }
 
 // Blocks for one short slice (see WaitForLineBytes). False when the program
 // is ending: its waits no longer block, and the character is given up.
-bool WaitOneSlice() {
+bool WaitOneSlice(DoorContext& door) {
   if (host::EndingSignalPending()) return false;
-  WaitForLineBytes(kWaitSliceMilliseconds);
+  WaitForLineBytes(door, kWaitSliceMilliseconds);
   return !host::EndingSignalPending();
 }
 
@@ -46,9 +45,11 @@ bool WaitOneSlice() {
 // than sending it.
 class TickBudget {
  public:
+  explicit TickBudget(host::Host& clock) : clock_(clock) {}
+
   // Takes one from the budget for each change seen; false when used up.
   bool Spend() {
-    const uint16_t now = host::ActiveHost().Ticks();
+    const uint16_t now = clock_.Ticks();
     if (!started_) {
       started_ = true;
       noted_ = now;
@@ -60,6 +61,7 @@ class TickBudget {
   }
 
  private:
+  host::Host& clock_;
   bool started_ = false;
   uint16_t noted_ = 0;
   int left_ = kSendBudgetTicks;
@@ -67,14 +69,14 @@ class TickBudget {
 
 // Waits until ready() or the budget runs out; false when it ran out.
 template <typename Ready>
-bool WaitWithBudget(TickBudget& budget, Ready ready) {
+bool WaitWithBudget(DoorContext& door, TickBudget& budget, Ready ready) {
   while (!ready()) {
-    if (!budget.Spend() || !WaitOneSlice()) return false;
+    if (!budget.Spend() || !WaitOneSlice(door)) return false;
   }
   return true;
 }
 
-void ApplyModemControl(uint8_t newValue) {
+void ApplyModemControl(PortState& port, uint8_t newValue) {
   const uint8_t changed = port.modemControl ^ newValue;
   port.modemControl = newValue;
   if (port.line == nullptr) return;
@@ -84,43 +86,45 @@ void ApplyModemControl(uint8_t newValue) {
 
 }  // namespace
 
-PortState& Port() { return port; }
-
-void PortOpen(int16_t portNumber) {
+void PortOpen(DoorContext& door, int16_t portNumber) {
+  PortState& port = door.port;
   if (port.open || portNumber < 1 || portNumber > 4) return;
   std::string reason;
-  std::unique_ptr<host::SerialLine> line = host::ActiveHost().OpenLine(portNumber, &reason);
+  std::unique_ptr<host::SerialLine> line = door.host.OpenLine(portNumber, &reason);
   if (line == nullptr)
-    StartupError(" ERROR: Unable to open COM" + std::to_string(portNumber) + " (" + reason + ")!");
+    StartupError(door,
+                 " ERROR: Unable to open COM" + std::to_string(portNumber) + " (" + reason + ")!");
 
   port.line = std::move(line);
   port.portNumber = portNumber;
   port.readIndex.store(0);
   port.writeIndex.store(0);
   port.xoffReceived.store(false);
-  port.line->StartReceiving(PortInterrupt);
+  port.line->StartReceiving([&door](uint8_t received) { PortInterrupt(door, received); });
   // The new line's state is unknown: raise DTR and RTS on it whatever the
   // register said (never lowering DTR, which would hang up the call).
   port.modemControl |= kRaiseAll;
   port.line->SetDtr(true);
   port.line->SetRts(true);
-  PortSetFifo(14);
+  PortSetFifo(door, 14);
   port.open = true;
 }
 
-void PortClose() {
+void PortClose(DoorContext& door) {
+  PortState& port = door.port;
   if (!port.open) return;
-  PortFlush();
+  PortFlush(door);
   port.open = false;
-  PortSetFifo(0);
+  PortSetFifo(door, 0);
   port.line->StopReceiving();
-  ApplyModemControl(port.modemControl & ~kOut2);
+  ApplyModemControl(port, port.modemControl & ~kOut2);
   // RTS goes down; DTR stays raised so the modem keeps the call for the BBS.
-  ApplyModemControl(port.modemControl & ~kRts);
+  ApplyModemControl(port, port.modemControl & ~kRts);
   port.line.reset();
 }
 
-void PortSetFifo(int16_t triggerLevel) {
+void PortSetFifo(DoorContext& door, int16_t triggerLevel) {
+  PortState& port = door.port;
   switch (triggerLevel) {
     case 1: port.fifoControl = 0x01; break;
     case 4: port.fifoControl = 0x41; break;
@@ -130,13 +134,15 @@ void PortSetFifo(int16_t triggerLevel) {
   }
 }
 
-void PortSetBaud(int32_t baudRate) {
+void PortSetBaud(DoorContext& door, int32_t baudRate) {
+  PortState& port = door.port;
   if (baudRate == 0 || !port.open) return;
   port.divisor = static_cast<uint16_t>(static_cast<int32_t>(115200) / baudRate);
   port.line->SetDivisor(port.divisor);
 }
 
-void PortSetFormat(int16_t dataBits, int16_t parity, int16_t stopBits) {
+void PortSetFormat(DoorContext& door, int16_t dataBits, int16_t parity, int16_t stopBits) {
+  PortState& port = door.port;
   if (!port.open) return;
   if (parity < 0 || parity > 2 || dataBits < 5 || dataBits > 8 || stopBits < 1 || stopBits > 2)
     return;
@@ -148,71 +154,79 @@ void PortSetFormat(int16_t dataBits, int16_t parity, int16_t stopBits) {
   port.line->SetLineControl(value);
 }
 
-void PortSetLine(int32_t baudRate, int16_t dataBits, int16_t parity, int16_t stopBits) {
+void PortSetLine(DoorContext& door, int32_t baudRate, int16_t dataBits, int16_t parity,
+                 int16_t stopBits) {
+  PortState& port = door.port;
   if (!port.open) return;
-  PortSetBaud(baudRate);
-  PortSetFormat(dataBits, parity, stopBits);
+  PortSetBaud(door, baudRate);
+  PortSetFormat(door, dataBits, parity, stopBits);
 }
 
-bool PortCharWaiting() {
+bool PortCharWaiting(DoorContext& door) {
+  PortState& port = door.port;
   if (!port.open) return false;
   return port.readIndex.load(std::memory_order_relaxed) !=
          port.writeIndex.load(std::memory_order_acquire);
 }
 
-uint8_t PortReadChar() {
-  if (!PortCharWaiting()) return 255;
+uint8_t PortReadChar(DoorContext& door) {
+  PortState& port = door.port;
+  if (!PortCharWaiting(door)) return 255;
   const uint16_t read = port.readIndex.load(std::memory_order_relaxed);
   const uint8_t character = port.ring[read];
   port.readIndex.store(NextIndex(read), std::memory_order_release);
   return character;
 }
 
-bool PortCarrier() {
+bool PortCarrier(DoorContext& door) {
+  PortState& port = door.port;
   if (HungUp()) return false;
   // No port behind a remote session: nothing can be lost.
   if (!port.open) return true;
   return port.line->Carrier();
 }
 
-void PortSetDtr(bool on) {
+void PortSetDtr(DoorContext& door, bool on) {
+  PortState& port = door.port;
   if (!port.open) return;
-  ApplyModemControl(on ? (port.modemControl | kDtr) : (port.modemControl & ~kDtr));
+  ApplyModemControl(port, on ? (port.modemControl | kDtr) : (port.modemControl & ~kDtr));
 }
 
-void PortSendChar(uint8_t character) {
-  if (!LineUsable()) return;
+void PortSendChar(DoorContext& door, uint8_t character) {
+  PortState& port = door.port;
+  if (!LineUsable(port)) return;
   host::SerialLine& line = *port.line;
-  TickBudget budget;
-  ApplyModemControl(port.modemControl | kRaiseAll);
+  TickBudget budget(door.host);
+  ApplyModemControl(port, port.modemControl | kRaiseAll);
 
   if (!line.ClearToSend()) {
     line.Flush();
-    if (!WaitWithBudget(budget, [&] { return line.ClearToSend(); })) return;
+    if (!WaitWithBudget(door, budget, [&] { return line.ClearToSend(); })) return;
   }
   if (port.xoffReceived.load(std::memory_order_acquire) && line.Carrier()) {
     line.Flush();
     // No budget: the caller's XON, any other key, or the carrier's end.
     while (port.xoffReceived.load(std::memory_order_acquire) && line.Carrier())
-      if (!WaitOneSlice()) return;
+      if (!WaitOneSlice(door)) return;
   }
   if (!line.TransmitterEmpty()) {
     line.Flush();
-    if (!WaitWithBudget(budget, [&] { return line.TransmitterEmpty(); })) return;
+    if (!WaitWithBudget(door, budget, [&] { return line.TransmitterEmpty(); })) return;
   }
   if (HungUp()) return;
   line.Send(character);
 }
 
-void PortSendText(std::string_view text) {
+void PortSendText(DoorContext& door, std::string_view text) {
+  PortState& port = door.port;
   size_t at = 0;
   while (at < text.size()) {
-    if (!LineUsable()) return;
+    if (!LineUsable(port)) return;
     host::SerialLine& line = *port.line;
-    ApplyModemControl(port.modemControl | kRaiseAll);
+    ApplyModemControl(port, port.modemControl | kRaiseAll);
     if (!line.ClearToSend() || port.xoffReceived.load(std::memory_order_acquire) ||
         !line.TransmitterEmpty()) {
-      PortSendChar(static_cast<uint8_t>(text[at++]));
+      PortSendChar(door, static_cast<uint8_t>(text[at++]));
       continue;
     }
     const size_t piece = std::min(text.size() - at, kSendPiece);
@@ -221,7 +235,8 @@ void PortSendText(std::string_view text) {
   }
 }
 
-void PortInterrupt(uint8_t received) {
+void PortInterrupt(DoorContext& door, uint8_t received) {
+  PortState& port = door.port;
   if (received == kXoff) {
     port.xoffReceived.store(true, std::memory_order_release);
     return;
@@ -239,12 +254,13 @@ void PortInterrupt(uint8_t received) {
   port.writeIndex.store(next, std::memory_order_release);
 }
 
-void PortFlush() {
-  if (LineUsable()) port.line->Flush();
+void PortFlush(DoorContext& door) {
+  PortState& port = door.port;
+  if (LineUsable(port)) port.line->Flush();
 }
 
-void WaitForLineBytes(uint32_t milliseconds) {
-  host::Host& h = host::ActiveHost();
+void WaitForLineBytes(DoorContext& door, uint32_t milliseconds) {
+  host::Host& h = door.host;
   if (h.KeyPressed())
     h.Delay(milliseconds);
   else

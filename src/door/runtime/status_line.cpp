@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "door/runtime/door_context.h"
 #include "door/runtime/door_input.h"
-#include "door/runtime/door_session.h"
 #include "host/host.h"
 
 namespace door {
@@ -48,17 +48,17 @@ void BlankStatusRows(host::TextScreen& screen) {
       screen.PutCell(column, row, host::Cell{' ', kStatusAttribute});
 }
 
-void DrawCallerLayout(host::TextScreen& screen) {
-  const DoorSession& s = Session();
+void DrawCallerLayout(DoorContext& door, host::TextScreen& screen) {
+  const DoorSession& s = door.session;
   PutText(screen, 2, kFirstStatusRow, s.CallerName + " ");
   PutText(screen, CentredAt(40, s.ProgramName), kFirstStatusRow, s.ProgramName);
-  PutText(screen, 66, kFirstStatusRow, "Time On  : " + ThreeColumns(MinutesOn()));
+  PutText(screen, 66, kFirstStatusRow, "Time On  : " + ThreeColumns(MinutesOn(door)));
 
   PutText(screen, 2, kSecondStatusRow, "Security Level: " + std::to_string(s.SecurityLevel));
   PutText(screen, 33, kSecondStatusRow, "[HOME] For Help");
   const std::string speed = s.BaudRate != 0 ? "(" + std::to_string(s.BaudRate) + ")" : "(LOCAL)";
   PutText(screen, CentredAt(55, speed), kSecondStatusRow, speed);
-  PutText(screen, 66, kSecondStatusRow, "Time Left :" + ThreeColumns(MinutesLeft()));
+  PutText(screen, 66, kSecondStatusRow, "Time Left :" + ThreeColumns(MinutesLeft(door)));
 }
 
 void DrawHelpLayout(host::TextScreen& screen) {
@@ -71,37 +71,37 @@ void DrawHelpLayout(host::TextScreen& screen) {
 
 // The cursor's shape is its visibility here; remembered the first time it
 // is needed, as the video BIOS would have reported it.
-void RememberCursorShape() {
-  RuntimeState& runtime = Runtime();
+void RememberCursorShape(DoorContext& door) {
+  RuntimeState& runtime = door.runtime;
   if (runtime.RememberedCursorShape != -1) return;
   runtime.RememberedCursorShape =
-      host::ActiveHost().Screen().CursorVisible() ? kVisibleCursorShape : kHiddenCursorShape;
+      door.host.Screen().CursorVisible() ? kVisibleCursorShape : kHiddenCursorShape;
 }
 
 }  // namespace
 
-void HideCursor() {
-  RememberCursorShape();
-  host::ActiveHost().Screen().SetCursorVisible(false);
+void HideCursor(DoorContext& door) {
+  RememberCursorShape(door);
+  door.host.Screen().SetCursorVisible(false);
 }
 
-void RestoreCursor() {
-  RememberCursorShape();
-  host::ActiveHost().Screen().SetCursorVisible(
-      (Runtime().RememberedCursorShape & kHiddenCursorShape) == 0);
+void RestoreCursor(DoorContext& door) {
+  RememberCursorShape(door);
+  door.host.Screen().SetCursorVisible(
+      (door.runtime.RememberedCursorShape & kHiddenCursorShape) == 0);
 }
 
-void DoorStatusLine(bool clear) {
-  HideCursor();
+void DoorStatusLine(DoorContext& door, bool clear) {
+  HideCursor(door);
   // The texts go into the cells directly, so the door window, its cursor
   // and its colour are never touched.
-  host::TextScreen& screen = host::ActiveHost().Screen();
+  host::TextScreen& screen = door.host.Screen();
   if (clear) BlankStatusRows(screen);
-  if (Runtime().StatusHelp)
+  if (door.runtime.StatusHelp)
     DrawHelpLayout(screen);
   else
-    DrawCallerLayout(screen);
-  RestoreCursor();
+    DrawCallerLayout(door, screen);
+  RestoreCursor(door);
 }
 
 }  // namespace door

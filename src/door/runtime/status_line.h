@@ -4,8 +4,10 @@
 
 namespace door {
 
-void DoorStatusLine(bool clear);
-void HideCursor();
-void RestoreCursor();
+struct DoorContext;
+
+void DoorStatusLine(DoorContext& door, bool clear);
+void HideCursor(DoorContext& door);
+void RestoreCursor(DoorContext& door);
 
 }  // namespace door

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "door/runtime/door_session.h"
+#include "door/runtime/door_context.h"
 #include "door/runtime/door_start.h"
 #include "door/runtime/drop_file_lines.h"
 #include "door/runtime/drop_files.h"
@@ -42,14 +42,14 @@ using LineReader = void (*)(DropFileLines& in, DoorSession& session);
 
 // Finds and opens the file, lets `readLines` fill the session, and reports a
 // failed read only after the file is closed.
-void ReadTextDropFile(const TextDropFile& file, LineReader readLines) {
-  DoorSession& session = Session();
+void ReadTextDropFile(DoorContext& door, const TextDropFile& file, LineReader readLines) {
+  DoorSession& session = door.session;
   if (!FileExists(session.DropPath + file.testedName))
-    DropFileError(kNotFoundLead, file.notFoundText);
+    DropFileError(door, kNotFoundLead, file.notFoundText);
 
   host::DosFile handle;
   if (handle.Open(session.DropPath + file.openedName, host::OpenMode::kRead) != host::kDosOk)
-    DropFileError(kOpenLead, file.openText);
+    DropFileError(door, kOpenLead, file.openText);
   std::vector<uint8_t> bytes;
   const bool loaded = handle.ReadAll(&bytes) == host::kDosOk;
   handle.Close();
@@ -57,7 +57,7 @@ void ReadTextDropFile(const TextDropFile& file, LineReader readLines) {
   DropFileLines lines{shared::DosTextReader(std::move(bytes))};
   if (!loaded) lines.MarkFailed();
   readLines(lines, session);
-  if (lines.Failed()) DropFileError(file.readLead, file.readText);
+  if (lines.Failed()) DropFileError(door, file.readLead, file.readText);
 }
 
 // CALLINFO.BBS line 2: a code for the rate; an unknown code leaves BaudRate.
@@ -75,8 +75,8 @@ void StoreCallinfoRate(const std::string& line, DoorSession& session) {
 
 }  // namespace
 
-void ReadDoorSys() {
-  ReadTextDropFile(kDoorSys, [](DropFileLines& in, DoorSession& s) {
+void ReadDoorSys(DoorContext& door) {
+  ReadTextDropFile(door, kDoorSys, [](DropFileLines& in, DoorSession& s) {
     s.ComPort = in.PortDigit();  // 1
     if (s.ComPort != 0) {
       s.BaudRate = in.Number();  // 2
@@ -96,8 +96,8 @@ void ReadDoorSys() {
   });
 }
 
-void ReadDorinfo() {
-  ReadTextDropFile(kDorinfo, [](DropFileLines& in, DoorSession& s) {
+void ReadDorinfo(DoorContext& door) {
+  ReadTextDropFile(door, kDorinfo, [](DropFileLines& in, DoorSession& s) {
     in.Skip(3);                         // 1-3
     s.ComPort = in.PortDigit();         // 4
     s.BaudRate = in.Number();           // 5: "38400 BAUD,N,8,1" gives 38400
@@ -112,8 +112,8 @@ void ReadDorinfo() {
   });
 }
 
-void ReadCallinfo() {
-  ReadTextDropFile(kCallinfo, [](DropFileLines& in, DoorSession& s) {
+void ReadCallinfo(DoorContext& door) {
+  ReadTextDropFile(door, kCallinfo, [](DropFileLines& in, DoorSession& s) {
     s.CallerName = in.Text();              // 1
     StoreCallinfoRate(in.Text(), s);       // 2
     in.Skip();                             // 3
@@ -127,8 +127,8 @@ void ReadCallinfo() {
   });
 }
 
-void ReadSfdoors() {
-  ReadTextDropFile(kSfdoors, [](DropFileLines& in, DoorSession& s) {
+void ReadSfdoors(DoorContext& door) {
+  ReadTextDropFile(door, kSfdoors, [](DropFileLines& in, DoorSession& s) {
     in.Skip();                        // 1
     s.CallerName = in.Text();         // 2
     in.Skip(2);                       // 3-4
@@ -143,8 +143,8 @@ void ReadSfdoors() {
   });
 }
 
-void ReadChainTxt() {
-  ReadTextDropFile(kChainTxt, [](DropFileLines& in, DoorSession& s) {
+void ReadChainTxt(DoorContext& door) {
+  ReadTextDropFile(door, kChainTxt, [](DropFileLines& in, DoorSession& s) {
     in.Skip(2);                       // 1-2
     s.CallerName = in.Text();         // 3
     in.Skip(7);                       // 4-10
@@ -159,8 +159,8 @@ void ReadChainTxt() {
   });
 }
 
-void ReadTribbs() {
-  ReadTextDropFile(kTribbs, [](DropFileLines& in, DoorSession& s) {
+void ReadTribbs(DoorContext& door) {
+  ReadTextDropFile(door, kTribbs, [](DropFileLines& in, DoorSession& s) {
     in.Skip();                        // 1
     s.CallerName = in.Text();         // 2
     in.Skip();                        // 3

@@ -1,5 +1,6 @@
 #include "door/validation/door_files.h"
 
+#include "door/runtime/door_context.h"
 #include "host/host.h"
 #include "host/program_exit.h"
 
@@ -15,8 +16,9 @@ std::string WithoutLineBreaks(std::string_view text) {
   return kept;
 }
 
-void HaltWithLocalLines(const std::vector<std::string>& lines, bool bellAfterLast) {
-  host::Host& h = host::ActiveHost();
+void HaltWithLocalLines(DoorContext& door, const std::vector<std::string>& lines,
+                        bool bellAfterLast) {
+  host::Host& h = door.host;
   host::TextScreen& screen = h.Screen();
   for (size_t i = 0; i < lines.size(); ++i) {
     screen.Write(lines[i]);

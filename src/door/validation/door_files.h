@@ -7,6 +7,8 @@
 
 namespace door {
 
+struct DoorContext;
+
 // The text without CR, LF and character 26, so that text from elsewhere
 // (the caller's name, the configured level) can never break a line of a
 // file the door writes or end it early.
@@ -15,6 +17,7 @@ std::string WithoutLineBreaks(std::string_view text);
 // The door's own fatal end: the lines on the local screen only, in its
 // current colour, and as console notices for a sysop without a screen;
 // `bellAfterLast` sounds character 7 after the last line's text. Exit 255.
-[[noreturn]] void HaltWithLocalLines(const std::vector<std::string>& lines, bool bellAfterLast);
+[[noreturn]] void HaltWithLocalLines(DoorContext& door, const std::vector<std::string>& lines,
+                                     bool bellAfterLast);
 
 }  // namespace door

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "door/runtime/door_session.h"
 #include "door/validation/door_files.h"
 #include "host/files.h"
 #include "host/host.h"
@@ -14,26 +13,23 @@ namespace door {
 
 namespace {
 
-DoorInfoFile doorInfo;
-
 constexpr const char* kCandidateNames[] = {"SFDOORS.DAT", "SFMAIN.DAT", "SFFILE.DAT",
                                            "SFMESS.DAT", "SFSYSOP.DAT"};
 
 // The door information file errors go to the local screen only, white on black.
-[[noreturn]] void DoorInfoError(const std::string& firstLine) {
-  host::ActiveHost().Screen().SetAttribute(0x0F);
-  HaltWithLocalLines({firstLine, "\xFE Halting!!!"}, true);
+[[noreturn]] void DoorInfoError(DoorContext& door, const std::string& firstLine) {
+  door.host.Screen().SetAttribute(0x0F);
+  HaltWithLocalLines(door, {firstLine, "\xFE Halting!!!"}, true);
 }
 
 }  // namespace
 
-DoorInfoFile& DoorInfo() { return doorInfo; }
+const std::string& PhoneNumberLine(const ValidationContext& door) {
+  return door.doorInfo.Lines[kPhoneNumberLine];
+}
 
-void ResetDoorInfo() { doorInfo = DoorInfoFile{}; }
-
-const std::string& PhoneNumberLine() { return doorInfo.Lines[kPhoneNumberLine]; }
-
-void FindDoorInfoFile() {
+void FindDoorInfoFile(ValidationContext& door) {
+  DoorInfoFile& doorInfo = door.doorInfo;
   doorInfo.FileName.clear();
   doorInfo.DiskName.clear();
   for (const char* name : kCandidateNames) {
@@ -44,12 +40,13 @@ void FindDoorInfoFile() {
       return;
     }
   }
-  DoorInfoError("\xFE Data file not found!");
+  DoorInfoError(door, "\xFE Data file not found!");
 }
 
-void ReadDoorInfoFile() {
+void ReadDoorInfoFile(ValidationContext& door) {
+  DoorInfoFile& doorInfo = door.doorInfo;
   if (!shared::OpensForReading(doorInfo.DiskName))
-    DoorInfoError("\xFE An error occurred reading " + doorInfo.FileName + "!");
+    DoorInfoError(door, "\xFE An error occurred reading " + doorInfo.FileName + "!");
   // It opened: what fails from here on is a read error of the file itself.
   shared::DosTextReader reader;
   const int status = reader.Load(doorInfo.DiskName);
@@ -60,25 +57,27 @@ void ReadDoorInfoFile() {
   if (date == "00-00-80" || date == "01-01-80") date = "N/A";
 }
 
-std::array<std::string, kDoorInfoLineCount + 1> RewrittenLines(const std::string& newSecurityLevel,
+std::array<std::string, kDoorInfoLineCount + 1> RewrittenLines(const ValidationContext& door,
+                                                               const std::string& newSecurityLevel,
                                                                uint16_t addedSeconds) {
-  std::array<std::string, kDoorInfoLineCount + 1> lines = doorInfo.Lines;
-  lines[kCallerNameLine] = WithoutLineBreaks(Session().CallerName);
-  lines[kBaudRateLine] = std::to_string(Session().BaudRate);
+  std::array<std::string, kDoorInfoLineCount + 1> lines = door.doorInfo.Lines;
+  lines[kCallerNameLine] = WithoutLineBreaks(door.session.CallerName);
+  lines[kBaudRateLine] = std::to_string(door.session.BaudRate);
   lines[kSecurityLevelLine] = WithoutLineBreaks(newSecurityLevel);
   lines[kTimeSecondsLine] = std::to_string(addedSeconds);
   return lines;
 }
 
-void RewriteDoorInfoFile(const std::string& newSecurityLevel, uint16_t addedSeconds,
+void RewriteDoorInfoFile(ValidationContext& door, const std::string& newSecurityLevel,
+                         uint16_t addedSeconds,
                          const std::function<void(int16_t lineNumber)>& lineWritten) {
-  const auto lines = RewrittenLines(newSecurityLevel, addedSeconds);
+  const auto lines = RewrittenLines(door, newSecurityLevel, addedSeconds);
   std::vector<std::string> chunks;
   chunks.reserve(kDoorInfoLineCount);
   for (int line = 1; line <= kDoorInfoLineCount; ++line) chunks.push_back(lines[line] + "\r\n");
 
   // A file the door could not rewrite in place must not be replaced either.
-  if (const int status = shared::ProbeOpen(doorInfo.DiskName, host::OpenMode::kReadWrite))
+  if (const int status = shared::ProbeOpen(door.doorInfo.DiskName, host::OpenMode::kReadWrite))
     host::FatalFileError(status);
 
   auto afterLine = [](size_t index, void* context) {
@@ -86,7 +85,7 @@ void RewriteDoorInfoFile(const std::string& newSecurityLevel, uint16_t addedSeco
     if (step) step(static_cast<int16_t>(index + 1));
   };
   const int status = host::ReplaceFileAtomically(
-      doorInfo.DiskName, chunks, afterLine,
+      door.doorInfo.DiskName, chunks, afterLine,
       const_cast<void*>(static_cast<const void*>(&lineWritten)));
   if (status != host::kDosOk) host::FatalFileError(status);
 }

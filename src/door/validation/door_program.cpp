@@ -2,12 +2,12 @@
 
 #include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
-#include "door/runtime/door_session.h"
 #include "door/runtime/file_display.h"
 #include "door/validation/door_files.h"
 #include "door/validation/door_info_file.h"
 #include "door/validation/screen_pieces.h"
 #include "door/validation/validation.h"
+#include "door/validation/validation_context.h"
 #include "door/validation/validation_log.h"
 #include "host/program_exit.h"
 #include "shared/phone_database.h"
@@ -16,163 +16,155 @@ namespace door {
 
 namespace {
 
-Eligibility eligibility;
-
 constexpr char kIntroFile[] = "Intro.Dat";
 
-void AnsiCheck() {
-  DoorClearScreen();
-  DoorSetColor(15, 0);
-  DoorWriteLn("Please Wait While We Check For ANSI Terminal");
-  DoorDetectAnsi();  // the first answer is not trusted
-  if (DoorDetectAnsi()) {
-    Session().AnsiMode = true;
+void AnsiCheck(DoorContext& door) {
+  DoorClearScreen(door);
+  DoorSetColor(door, 15, 0);
+  DoorWriteLn(door, "Please Wait While We Check For ANSI Terminal");
+  DoorDetectAnsi(door);  // the first answer is not trusted
+  if (DoorDetectAnsi(door)) {
+    door.session.AnsiMode = true;
     return;
   }
-  DoorClearScreen();
-  DoorWriteLn("");
-  DoorWriteLn("You Must Have ANSI Terminal Emulation Enabled To Use This Door, Properly");
-  DoorWriteLn("Configure Your Communications Software And Call Back!");
-  PressEnterPrompt();
+  DoorClearScreen(door);
+  DoorWriteLn(door, "");
+  DoorWriteLn(door, "You Must Have ANSI Terminal Emulation Enabled To Use This Door, Properly");
+  DoorWriteLn(door, "Configure Your Communications Software And Call Back!");
+  PressEnterPrompt(door);
   host::EndProgram(255);
 }
 
-void WriteAt(int16_t column, int16_t row, int16_t foreground, const char* text) {
-  DoorGotoXY(column, row);
-  DoorSetColor(foreground, 0);
-  DoorWrite(text);
+void WriteAt(DoorContext& door, int16_t column, int16_t row, int16_t foreground, const char* text) {
+  DoorGotoXY(door, column, row);
+  DoorSetColor(door, foreground, 0);
+  DoorWrite(door, text);
 }
 
-void DrawMenu() {
-  WriteAt(24, 8, 14, "[");
-  WriteAt(26, 8, 14, "]");
-  WriteAt(24, 10, 14, "[");
-  WriteAt(26, 10, 14, "]");
-  WriteAt(25, 8, 9, "B");
-  WriteAt(25, 10, 9, "Q");
-  WriteAt(28, 8, 12, "Begin Validation?");
-  WriteAt(28, 10, 12, "Quit To The BBS (Do Not Validate!)");
-  WriteAt(24, 12, 14, "[ ]");
-  DoorSetColor(15, 0);
-  DoorWrite(" What Is Your Preference ");
-  DoorSetColor(9, 0);
-  DoorWrite(Session().FirstName);
-  DoorSetColor(15, 0);
-  DoorWrite(" ?");
+void DrawMenu(DoorContext& door) {
+  WriteAt(door, 24, 8, 14, "[");
+  WriteAt(door, 26, 8, 14, "]");
+  WriteAt(door, 24, 10, 14, "[");
+  WriteAt(door, 26, 10, 14, "]");
+  WriteAt(door, 25, 8, 9, "B");
+  WriteAt(door, 25, 10, 9, "Q");
+  WriteAt(door, 28, 8, 12, "Begin Validation?");
+  WriteAt(door, 28, 10, 12, "Quit To The BBS (Do Not Validate!)");
+  WriteAt(door, 24, 12, 14, "[ ]");
+  DoorSetColor(door, 15, 0);
+  DoorWrite(door, " What Is Your Preference ");
+  DoorSetColor(door, 9, 0);
+  DoorWrite(door, door.session.FirstName);
+  DoorSetColor(door, 15, 0);
+  DoorWrite(door, " ?");
 }
 
-[[noreturn]] void NotEligible() {
-  DoorWrite(" Hello ");
-  DoorSetColor(9, 0);
-  DoorWrite(Session().CallerName);
-  DoorSetColor(15, 0);
-  DoorWrite(", you are ");
-  DoorSetColor(12, 0);
-  DoorWrite("NOT ");
-  DoorSetColor(15, 0);
-  DoorWriteLn("eligible for automatic upgrade at this time.");
-  DoorWriteLn("");
-  DoorWrite(" Press <ENTER> To Find Out Why?");
-  DoorReadKey();
-  ShowNumberInUse();
+[[noreturn]] void NotEligible(ValidationContext& door) {
+  DoorWrite(door, " Hello ");
+  DoorSetColor(door, 9, 0);
+  DoorWrite(door, door.session.CallerName);
+  DoorSetColor(door, 15, 0);
+  DoorWrite(door, ", you are ");
+  DoorSetColor(door, 12, 0);
+  DoorWrite(door, "NOT ");
+  DoorSetColor(door, 15, 0);
+  DoorWriteLn(door, "eligible for automatic upgrade at this time.");
+  DoorWriteLn(door, "");
+  DoorWrite(door, " Press <ENTER> To Find Out Why?");
+  DoorReadKey(door);
+  ShowNumberInUse(door);
   host::EndProgram(0);
 }
 
 }  // namespace
 
-Eligibility& CallerEligibility() { return eligibility; }
-
-void ResetValidationState() {
-  eligibility = Eligibility{};
-  ResetDoorInfo();
-}
-
 std::string StoredPhoneNumber(const std::string& number) {
   return number.substr(0, shared::kPhoneTextSize);
 }
 
-void DoorMain() {
-  Session().ProgramName = kProgramName;
-  if (!Session().AnsiMode) AnsiCheck();
-  ShowIntro();
-  CheckEligibility();
-  MainMenu();
-  DoorClearScreen();
+void DoorMain(ValidationContext& door) {
+  door.session.ProgramName = kProgramName;
+  if (!door.session.AnsiMode) AnsiCheck(door);
+  ShowIntro(door);
+  CheckEligibility(door);
+  MainMenu(door);
+  DoorClearScreen(door);
   host::EndProgram(0);
 }
 
-void ShowIntro() { ShowFilePage(kIntroFile); }
+void ShowIntro(DoorContext& door) { ShowFilePage(door, kIntroFile); }
 
-void CheckEligibility() {
+void CheckEligibility(ValidationContext& door) {
+  Eligibility& eligibility = door.eligibility;
   eligibility = Eligibility{};
-  FindDoorInfoFile();
-  ReadDoorInfoFile();
+  FindDoorInfoFile(door);
+  ReadDoorInfoFile(door);
   shared::PhoneDatabase database;
-  if (database.Open(shared::PhoneDatabaseMode::kDoor) != host::kDosOk) PhoneDatabaseMissing();
+  if (database.Open(shared::PhoneDatabaseMode::kDoor) != host::kDosOk) PhoneDatabaseMissing(door);
   // Records hold at most 12 characters, so a longer number is looked up in
   // the form it was stored in when it was added.
-  const std::string number = StoredPhoneNumber(PhoneNumberLine());
+  const std::string number = StoredPhoneNumber(PhoneNumberLine(door));
   eligibility.NumberFound = database.FindPhoneNumber(number).has_value();
   eligibility.Eligible = !eligibility.NumberFound;
   database.Close();
 }
 
-void MainMenu() {
-  DoorClearScreen();
-  DoorWriteLn("");
-  DoorSetColor(15, 1);
-  DoorWriteLn(TopBorder());
-  DoorWriteLn(CentredBoxLine("Tollmark v1.0"));
-  DoorWriteLn(BottomBorder());
-  DoorWriteLn("");
-  DoorWriteLn("");
-  DoorSetColor(15, 0);
-  if (!eligibility.Eligible) NotEligible();
+void MainMenu(ValidationContext& door) {
+  DoorClearScreen(door);
+  DoorWriteLn(door, "");
+  DoorSetColor(door, 15, 1);
+  DoorWriteLn(door, TopBorder());
+  DoorWriteLn(door, CentredBoxLine("Tollmark v1.0"));
+  DoorWriteLn(door, BottomBorder());
+  DoorWriteLn(door, "");
+  DoorWriteLn(door, "");
+  DoorSetColor(door, 15, 0);
+  if (!door.eligibility.Eligible) NotEligible(door);
 
-  DrawMenu();
+  DrawMenu(door);
   uint8_t key = 0;
   do {
-    DoorGotoXY(25, 12);
-    key = ReadUpperCaseKey();
+    DoorGotoXY(door, 25, 12);
+    key = ReadUpperCaseKey(door);
   } while (key != 'B' && key != 'Q');
-  DoorWrite(std::string(1, static_cast<char>(key)));
-  if (key == 'B') RunValidation();
+  DoorWrite(door, std::string(1, static_cast<char>(key)));
+  if (key == 'B') RunValidation(door);
 }
 
-void ShowNumberInUse() {
-  DoorClearScreen();
-  DoorSetColor(11, 0);
-  DoorWriteLn("");
-  TitleBox();
-  DoorSetColor(15, 0);
-  DoorWriteLn("");
-  DoorBell();
-  DoorWrite(" Sorry ");
-  DoorWrite(Session().FirstName);
-  DoorWriteLn(",");
-  DoorWriteLn("");
-  DoorSetColor(4, 0);
-  DoorWrite(" ");
-  DoorWriteLn(PhoneNumberLine());
-  DoorSetColor(10, 0);
-  DoorWriteLn("");
-  DoorWriteLn(" The above phone number is reported as being in use by another caller to this");
-  DoorWriteLn(" BBS! Because of this you cannot be automatically validated. You will have");
-  DoorWriteLn(" limited access to look around, when you reach the main menu of the BBS, ");
-  DoorWriteLn(" leave a comment to the SysOp to request manual validation, be sure to provide");
-  DoorWriteLn(" enough information to be contacted.");
-  DoorWriteLn("");
-  ClosingBar();
-  PressEnterPrompt();
-  DoorClearScreen();
-  LogNotValidated();
+void ShowNumberInUse(ValidationContext& door) {
+  DoorClearScreen(door);
+  DoorSetColor(door, 11, 0);
+  DoorWriteLn(door, "");
+  TitleBox(door);
+  DoorSetColor(door, 15, 0);
+  DoorWriteLn(door, "");
+  DoorBell(door);
+  DoorWrite(door, " Sorry ");
+  DoorWrite(door, door.session.FirstName);
+  DoorWriteLn(door, ",");
+  DoorWriteLn(door, "");
+  DoorSetColor(door, 4, 0);
+  DoorWrite(door, " ");
+  DoorWriteLn(door, PhoneNumberLine(door));
+  DoorSetColor(door, 10, 0);
+  DoorWriteLn(door, "");
+  DoorWriteLn(door, " The above phone number is reported as being in use by another caller to this");
+  DoorWriteLn(door, " BBS! Because of this you cannot be automatically validated. You will have");
+  DoorWriteLn(door, " limited access to look around, when you reach the main menu of the BBS, ");
+  DoorWriteLn(door, " leave a comment to the SysOp to request manual validation, be sure to provide");
+  DoorWriteLn(door, " enough information to be contacted.");
+  DoorWriteLn(door, "");
+  ClosingBar(door);
+  PressEnterPrompt(door);
+  DoorClearScreen(door);
+  LogNotValidated(door);
 }
 
-void PhoneDatabaseMissing() {
-  DoorSetColor(15, 0);
-  DoorClearScreen();
-  DoorWriteLn("");
-  HaltWithLocalLines({std::string("\xFE ") + shared::kPhoneDatabaseName + " Was Not Found!",
+void PhoneDatabaseMissing(DoorContext& door) {
+  DoorSetColor(door, 15, 0);
+  DoorClearScreen(door);
+  DoorWriteLn(door, "");
+  HaltWithLocalLines(door, {std::string("\xFE ") + shared::kPhoneDatabaseName + " Was Not Found!",
                       "\xFE Halting!!!"},
                      false);
 }

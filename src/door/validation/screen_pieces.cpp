@@ -36,35 +36,35 @@ std::string CentredBoxLine(const std::string& text) {
          kDoubleVertical;
 }
 
-void TitleBox() {
-  DoorWriteLn(TopBorder());
-  DoorWriteLn(TitleLine());
-  DoorWriteLn(BottomBorder());
+void TitleBox(DoorContext& door) {
+  DoorWriteLn(door, TopBorder());
+  DoorWriteLn(door, TitleLine());
+  DoorWriteLn(door, BottomBorder());
 }
 
-void ClosingBar() {
-  DoorSetColor(11, 0);
-  DoorWriteLn("");
-  DoorWriteLn(TopBorder());
-  DoorWriteLn(BottomBorder());
+void ClosingBar(DoorContext& door) {
+  DoorSetColor(door, 11, 0);
+  DoorWriteLn(door, "");
+  DoorWriteLn(door, TopBorder());
+  DoorWriteLn(door, BottomBorder());
 }
 
-uint8_t ReadUpperCaseKey() {
-  return shared::UpperCaseLetter(DoorReadKey());
+uint8_t ReadUpperCaseKey(DoorContext& door) {
+  return shared::UpperCaseLetter(DoorReadKey(door));
 }
 
-void ShowFilePage(const std::string& fileName) {
-  DoorClearScreen();
+void ShowFilePage(DoorContext& door, const std::string& fileName) {
+  DoorClearScreen(door);
   if (!shared::OpensForReading(fileName)) return;
-  DoorShowFile(fileName);
-  DoorGotoXY(1, 23);
-  PressEnterPrompt();
+  DoorShowFile(door, fileName);
+  DoorGotoXY(door, 1, 23);
+  PressEnterPrompt(door);
 }
 
-void PressEnterPrompt() {
-  DoorSetColor(15, 0);
-  DoorWrite(" Press <ENTER> To Continue ");
-  DoorReadKey();
+void PressEnterPrompt(DoorContext& door) {
+  DoorSetColor(door, 15, 0);
+  DoorWrite(door, " Press <ENTER> To Continue ");
+  DoorReadKey(door);
 }
 
 }  // namespace door

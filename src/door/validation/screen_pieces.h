@@ -7,6 +7,8 @@
 
 namespace door {
 
+struct DoorContext;
+
 // 201, 77 times 205, 187: 79 characters.
 std::string TopBorder();
 // 200, 77 times 205, 188: 79 characters.
@@ -17,15 +19,15 @@ std::string TitleLine();
 std::string CentredBoxLine(const std::string& text);
 
 // Top border, title line, bottom border, each as a line.
-void TitleBox();
+void TitleBox(DoorContext& door);
 // Colour (11, 0), an empty line, then an empty double-lined box.
-void ClosingBar();
+void ClosingBar(DoorContext& door);
 // " Press <ENTER> To Continue " in white; any key continues.
-void PressEnterPrompt();
+void PressEnterPrompt(DoorContext& door);
 // A page of the door's own text: the screen cleared, then, when the file
 // opens, its lines and the press-Enter prompt on row 23.
-void ShowFilePage(const std::string& fileName);
+void ShowFilePage(DoorContext& door, const std::string& fileName);
 // One key from DoorReadKey with a-z turned into A-Z, for the door's choices.
-uint8_t ReadUpperCaseKey();
+uint8_t ReadUpperCaseKey(DoorContext& door);
 
 }  // namespace door

@@ -2,12 +2,12 @@
 
 #include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
-#include "door/runtime/door_session.h"
 #include "door/runtime/file_display.h"
 #include "door/validation/door_files.h"
 #include "door/validation/door_info_file.h"
 #include "door/validation/door_program.h"
 #include "door/validation/screen_pieces.h"
+#include "door/validation/validation_context.h"
 #include "door/validation/validation_log.h"
 #include "host/host.h"
 #include "host/program_exit.h"
@@ -29,49 +29,49 @@ constexpr int32_t kMostMinutes = 1092;  // 1,092 x 60 = 65,520 still fits 16 bit
 constexpr uint32_t kCountdownStepMs = 850;
 constexpr uint32_t kProgressStepMs = 25;
 
-void DrawProgressScreen() {
-  DoorSetColor(11, 0);
-  DoorWriteLn("");
-  TitleBox();
-  DoorWriteLn("");
-  DoorSetColor(15, 0);
-  DoorWriteLn(" Validation In Progress!");
-  DoorWriteLn("");
-  DoorSetColor(14, 0);
-  DoorWrite("          Progress Indicator - ");
-  DoorSetColor(8, 0);
-  DoorGotoXY(kTrackColumn, kProgressRow);
-  DoorWrite(std::string(kDoorInfoLineCount, '\xB1'));
-  DoorSetColor(9, 0);
-  DoorGotoXY(1, 10);
-  DoorWrite(" New Security Level Assigned - ");
-  DoorGotoXY(1, 12);
-  DoorWrite("     Additional Time Granted - ");
+void DrawProgressScreen(DoorContext& door) {
+  DoorSetColor(door, 11, 0);
+  DoorWriteLn(door, "");
+  TitleBox(door);
+  DoorWriteLn(door, "");
+  DoorSetColor(door, 15, 0);
+  DoorWriteLn(door, " Validation In Progress!");
+  DoorWriteLn(door, "");
+  DoorSetColor(door, 14, 0);
+  DoorWrite(door, "          Progress Indicator - ");
+  DoorSetColor(door, 8, 0);
+  DoorGotoXY(door, kTrackColumn, kProgressRow);
+  DoorWrite(door, std::string(kDoorInfoLineCount, '\xB1'));
+  DoorSetColor(door, 9, 0);
+  DoorGotoXY(door, 1, 10);
+  DoorWrite(door, " New Security Level Assigned - ");
+  DoorGotoXY(door, 1, 12);
+  DoorWrite(door, "     Additional Time Granted - ");
 }
 
-void ProgressStep(int16_t lineNumber, const ValidationSettings& settings) {
-  DoorGotoXY(kTrackColumn - 1 + lineNumber, kProgressRow);
-  DoorWrite("\xDB");
-  DoorPause(kProgressStepMs);
+void ProgressStep(DoorContext& door, int16_t lineNumber, const ValidationSettings& settings) {
+  DoorGotoXY(door, kTrackColumn - 1 + lineNumber, kProgressRow);
+  DoorWrite(door, "\xDB");
+  DoorPause(door, kProgressStepMs);
   if (lineNumber == kSecurityLevelLine) {
-    DoorSetColor(15, 0);
-    DoorGotoXY(32, 10);
-    DoorWrite(settings.NewSecurityLevel);
-    DoorSetColor(4, 0);
+    DoorSetColor(door, 15, 0);
+    DoorGotoXY(door, 32, 10);
+    DoorWrite(door, settings.NewSecurityLevel);
+    DoorSetColor(door, 4, 0);
   } else if (lineNumber == kTimeSecondsLine) {
-    DoorGotoXY(32, 12);
-    DoorSetColor(15, 0);
-    DoorWrite(settings.AddedMinutesText);
-    DoorSetColor(4, 0);
+    DoorGotoXY(door, 32, 12);
+    DoorSetColor(door, 15, 0);
+    DoorWrite(door, settings.AddedMinutesText);
+    DoorSetColor(door, 4, 0);
   }
 }
 
-void RegisterPhoneNumber() {
+void RegisterPhoneNumber(ValidationContext& door) {
   shared::PhoneDatabase database;
-  if (database.Open(shared::PhoneDatabaseMode::kDoor) != host::kDosOk) PhoneDatabaseMissing();
+  if (database.Open(shared::PhoneDatabaseMode::kDoor) != host::kDosOk) PhoneDatabaseMissing(door);
   // Another node may have added the same number while this caller read the
   // rules; the guard keeps it from being stored twice.
-  database.AppendIfAbsent(StoredPhoneNumber(PhoneNumberLine()));
+  database.AppendIfAbsent(StoredPhoneNumber(PhoneNumberLine(door)));
   database.Close();
 }
 
@@ -85,83 +85,85 @@ uint16_t AddedSeconds(const std::string& addedMinutesText) {
   return static_cast<uint16_t>(minutes * 60);
 }
 
-void RunValidation() {
-  DoorClearScreen();
-  ShowRules();
-  DrawProgressScreen();
-  const ValidationSettings settings = ReadValidationSettings();
-  FindDoorInfoFile();
-  ReadDoorInfoFile();
+void RunValidation(ValidationContext& door) {
+  DoorClearScreen(door);
+  ShowRules(door);
+  DrawProgressScreen(door);
+  const ValidationSettings settings = ReadValidationSettings(door);
+  FindDoorInfoFile(door);
+  ReadDoorInfoFile(door);
   const uint16_t addedSeconds = AddedSeconds(settings.AddedMinutesText);
-  DoorSetColor(4, 0);
-  RewriteDoorInfoFile(settings.NewSecurityLevel, addedSeconds,
-                      [&settings](int16_t lineNumber) { ProgressStep(lineNumber, settings); });
-  DoorGotoXY(72, kProgressRow);
-  DoorSetColor(15, 0);
-  DoorWrite("-DONE!");
-  DoorBell();
-  DoorGotoXY(2, 14);
-  DoorSetColor(15, 8);
-  DoorWrite("Upgrade Complete");
-  RegisterPhoneNumber();
-  DoorWriteLn("");
-  ClosingBar();
-  PressEnterPrompt();
-  DoorClearScreen();
-  LogValidated(settings.NewSecurityLevel);
-  ShowValidFile();
+  DoorSetColor(door, 4, 0);
+  RewriteDoorInfoFile(door, settings.NewSecurityLevel, addedSeconds,
+                      [&door, &settings](int16_t lineNumber) {
+                        ProgressStep(door, lineNumber, settings);
+                      });
+  DoorGotoXY(door, 72, kProgressRow);
+  DoorSetColor(door, 15, 0);
+  DoorWrite(door, "-DONE!");
+  DoorBell(door);
+  DoorGotoXY(door, 2, 14);
+  DoorSetColor(door, 15, 8);
+  DoorWrite(door, "Upgrade Complete");
+  RegisterPhoneNumber(door);
+  DoorWriteLn(door, "");
+  ClosingBar(door);
+  PressEnterPrompt(door);
+  DoorClearScreen(door);
+  LogValidated(door, settings.NewSecurityLevel);
+  ShowValidFile(door);
   host::EndProgram(0);
 }
 
-void ShowRules() {
+void ShowRules(DoorContext& door) {
   if (!shared::OpensForReading(kRulesFile)) return;
-  DoorClearScreen();
-  DoorShowFile(kRulesFile);
-  CountdownPause();
-  DoorSetColor(9, 0);
-  DoorWriteLn("");
-  DoorWriteLn("");
-  DoorWrite("Do You Agree To Abide By These Rules [Y/n]? ");
+  DoorClearScreen(door);
+  DoorShowFile(door, kRulesFile);
+  CountdownPause(door);
+  DoorSetColor(door, 9, 0);
+  DoorWriteLn(door, "");
+  DoorWriteLn(door, "");
+  DoorWrite(door, "Do You Agree To Abide By These Rules [Y/n]? ");
   uint8_t key = 0;
   do {
-    key = ReadUpperCaseKey();
+    key = ReadUpperCaseKey(door);
   } while (key != 'Y' && key != 'N');
-  DoorClearScreen();
+  DoorClearScreen(door);
   if (key == 'Y') return;
-  DoorSetColor(15, 0);
-  DoorWriteLn("");
-  DoorBell();
-  DoorWrite("You Are Going To Be Disconnected!");
-  DoorWriteLn("");
-  DoorWriteLn("");
-  PressEnterPrompt();
-  DoorHangUp();
+  DoorSetColor(door, 15, 0);
+  DoorWriteLn(door, "");
+  DoorBell(door);
+  DoorWrite(door, "You Are Going To Be Disconnected!");
+  DoorWriteLn(door, "");
+  DoorWriteLn(door, "");
+  PressEnterPrompt(door);
+  DoorHangUp(door);
   host::EndProgram(0);
 }
 
-void CountdownPause() {
-  const host::TextScreen& screen = host::ActiveHost().Screen();
+void CountdownPause(DoorContext& door) {
+  const host::TextScreen& screen = door.host.Screen();
   const int16_t column = static_cast<int16_t>(screen.CursorColumn());
   const int16_t row = static_cast<int16_t>(screen.CursorRow());
   for (int16_t n = 1; n <= 21; ++n) {
-    DoorGotoXY(column, row);
-    DoorSetColor(4, 0);
-    DoorWrite("Waiting ");
-    DoorSetColor(15, 0);
-    DoorWriteInt(static_cast<int16_t>(21 - n));
-    DoorSetColor(4, 0);
-    DoorWrite(" ");
-    DoorWrite("Seconds Before Continuing!");
-    DoorWrite(" ");
-    DoorPause(kCountdownStepMs);
+    DoorGotoXY(door, column, row);
+    DoorSetColor(door, 4, 0);
+    DoorWrite(door, "Waiting ");
+    DoorSetColor(door, 15, 0);
+    DoorWriteInt(door, static_cast<int16_t>(21 - n));
+    DoorSetColor(door, 4, 0);
+    DoorWrite(door, " ");
+    DoorWrite(door, "Seconds Before Continuing!");
+    DoorWrite(door, " ");
+    DoorPause(door, kCountdownStepMs);
   }
-  DoorSetColor(15, 0);
-  DoorWrite(" <ENTER> To Continue");
-  DoorReadKey();
+  DoorSetColor(door, 15, 0);
+  DoorWrite(door, " <ENTER> To Continue");
+  DoorReadKey(door);
 }
 
-ValidationSettings ReadValidationSettings() {
-  const std::vector<std::string>& parameters = Runtime().Parameters;
+ValidationSettings ReadValidationSettings(DoorContext& door) {
+  const std::vector<std::string>& parameters = door.runtime.Parameters;
   shared::ConfigLines lines;
   const int status = shared::ReadConfigLines(parameters.empty() ? std::string() : parameters[0],
                                              &lines);
@@ -169,6 +171,6 @@ ValidationSettings ReadValidationSettings() {
   return ValidationSettings{lines[5], lines[6]};
 }
 
-void ShowValidFile() { ShowFilePage(kValidFile); }
+void ShowValidFile(DoorContext& door) { ShowFilePage(door, kValidFile); }
 
 }  // namespace door

@@ -7,6 +7,9 @@
 
 namespace door {
 
+struct DoorContext;
+struct ValidationContext;
+
 struct ValidationSettings {
   std::string NewSecurityLevel;  // configuration line 6, as stored
   std::string AddedMinutesText;  // configuration line 7, as stored
@@ -17,14 +20,14 @@ struct ValidationSettings {
 uint16_t AddedSeconds(const std::string& addedMinutesText);
 
 // Always ends the program.
-[[noreturn]] void RunValidation();
+[[noreturn]] void RunValidation(ValidationContext& door);
 // Returns when the caller agreed or there are no rules; ends the program
 // after hanging up on a refusal.
-void ShowRules();
-void CountdownPause();
+void ShowRules(DoorContext& door);
+void CountdownPause(DoorContext& door);
 // Reads the configuration file named on the command line again; a failure
 // is a fatal file error.
-ValidationSettings ReadValidationSettings();
-void ShowValidFile();
+ValidationSettings ReadValidationSettings(DoorContext& door);
+void ShowValidFile(DoorContext& door);
 
 }  // namespace door

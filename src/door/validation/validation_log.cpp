@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "door/runtime/door_session.h"
+#include "door/runtime/door_context.h"
 #include "door/validation/door_files.h"
 #include "host/files.h"
 #include "host/host.h"
@@ -46,7 +46,7 @@ std::string DateStampOf(const host::CalendarDate& date) {
   return text;
 }
 
-std::string DateStamp() { return DateStampOf(host::ActiveHost().Today()); }
+std::string DateStamp(DoorContext& door) { return DateStampOf(door.host.Today()); }
 
 std::string ValidatedLogLine(const std::string& date, const std::string& callerName,
                              const std::string& newSecurityLevel) {
@@ -58,10 +58,12 @@ std::string NotValidatedLogLine(const std::string& date, const std::string& call
   return LogLineHead(date, callerName) + "Validated=No \r\n";
 }
 
-void LogValidated(const std::string& newSecurityLevel) {
-  AppendLogLine(ValidatedLogLine(DateStamp(), Session().CallerName, newSecurityLevel));
+void LogValidated(DoorContext& door, const std::string& newSecurityLevel) {
+  AppendLogLine(ValidatedLogLine(DateStamp(door), door.session.CallerName, newSecurityLevel));
 }
 
-void LogNotValidated() { AppendLogLine(NotValidatedLogLine(DateStamp(), Session().CallerName)); }
+void LogNotValidated(DoorContext& door) {
+  AppendLogLine(NotValidatedLogLine(DateStamp(door), door.session.CallerName));
+}
 
 }  // namespace door

@@ -8,12 +8,14 @@
 
 namespace door {
 
+struct DoorContext;
+
 inline constexpr char kValidationLogName[] = "TMARK.LOG";
 
 // The date as MM-DD-YY.
 std::string DateStampOf(const host::CalendarDate& date);
 // Today's date, read afresh at each call.
-std::string DateStamp();
+std::string DateStamp(DoorContext& door);
 
 // The lines as written, CR LF included.
 std::string ValidatedLogLine(const std::string& date, const std::string& callerName,
@@ -21,7 +23,7 @@ std::string ValidatedLogLine(const std::string& date, const std::string& callerN
 std::string NotValidatedLogLine(const std::string& date, const std::string& callerName);
 
 // Append a line for the session's caller; a failure is a fatal file error.
-void LogValidated(const std::string& newSecurityLevel);
-void LogNotValidated();
+void LogValidated(DoorContext& door, const std::string& newSecurityLevel);
+void LogNotValidated(DoorContext& door);
 
 }  // namespace door

@@ -99,7 +99,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "console_probe: %s\n", error.c_str());
     return 2;
   }
-  host::SetActiveHost(h.get());
   int code = 0;
   try {
     if (argc > 1 && std::string(argv[1]) == "--notice") {
@@ -114,6 +113,5 @@ int main(int argc, char** argv) {
   h->Screen().MoveCursor(1, 24);
   h->Screen().Write("Exit handler ran");
   host::ShutdownRealHost(*h);
-  host::SetActiveHost(nullptr);
   return code;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "door/runtime/door_context.h"
 #include "door/runtime/serial_port.h"
 #include "host/host.h"
 #include "host/program_exit.h"
@@ -18,9 +19,9 @@
 
 namespace {
 
-void Send(const std::string& text) {
-  for (char c : text) door::PortSendChar(static_cast<uint8_t>(c));
-  door::PortFlush();
+void Send(door::DoorContext& door, const std::string& text) {
+  for (char c : text) door::PortSendChar(door, static_cast<uint8_t>(c));
+  door::PortFlush(door);
 }
 
 void Report(const char* event) {
@@ -28,32 +29,33 @@ void Report(const char* event) {
   std::fflush(stderr);
 }
 
-void Serve(host::Host& h, int32_t rate) {
-  door::PortOpen(1);
-  door::PortSetLine(rate, 8, 0, 1);
+void Serve(door::DoorContext& door, int32_t rate) {
+  host::Host& h = door.host;
+  door::PortOpen(door, 1);
+  door::PortSetLine(door, rate, 8, 0, 1);
   Report("open");
   for (;;) {
-    door::PortFlush();
-    if (!door::PortCarrier()) {
+    door::PortFlush(door);
+    if (!door::PortCarrier(door)) {
       Report("carrier lost");
       return;
     }
-    if (!door::PortCharWaiting()) {
+    if (!door::PortCharWaiting(door)) {
       h.WaitForInput(60000);
       continue;
     }
-    const uint8_t c = door::PortReadChar();
+    const uint8_t c = door::PortReadChar(door);
     if (c == 'q') {
-      Send("bye\r\n");
+      Send(door, "bye\r\n");
       Report("quit");
       return;
     }
     if (c == 'h') {
-      door::PortSetDtr(false);
-      Report(door::PortCarrier() ? "dtr off, carrier kept" : "dtr off, carrier lost");
+      door::PortSetDtr(door, false);
+      Report(door::PortCarrier(door) ? "dtr off, carrier kept" : "dtr off, carrier lost");
       return;
     }
-    Send(std::string("<") + static_cast<char>(c) + ">");
+    Send(door, std::string("<") + static_cast<char>(c) + ">");
   }
 }
 
@@ -66,17 +68,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "line_probe: %s\n", error.c_str());
     return 2;
   }
-  host::SetActiveHost(h.get());
+  door::DoorContext door(*h);
   int code = 0;
   try {
-    Serve(*h, argc > 1 ? std::atoi(argv[1]) : 38400);
+    Serve(door, argc > 1 ? std::atoi(argv[1]) : 38400);
   } catch (const host::ProgramExit& exit) {
     code = exit.code;
     Report("ended");
   }
-  Send("end\r\n");
-  door::PortClose();
+  Send(door, "end\r\n");
+  door::PortClose(door);
   host::ShutdownRealHost(*h);
-  host::SetActiveHost(nullptr);
   return code;
 }

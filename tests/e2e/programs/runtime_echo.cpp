@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "door/runtime/door_context.h"
 #include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
 #include "door/runtime/door_session.h"
@@ -21,22 +22,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "runtime_echo: %s\n", error.c_str());
     return 1;
   }
-  host::SetActiveHost(realHost.get());
 
+  door::DoorContext door(*realHost);
   int code = 0;
   try {
-    door::DoorStart(std::vector<std::string>(argv + 1, argv + argc));
-    door::Session().ProgramName = "Runtime Echo";
+    door::DoorStart(door, std::vector<std::string>(argv + 1, argv + argc));
+    door.session.ProgramName = "Runtime Echo";
     for (;;) {
-      const uint8_t key = door::DoorReadKey();
-      door::DoorWriteLn("key " + std::to_string(key));
+      const uint8_t key = door::DoorReadKey(door);
+      door::DoorWriteLn(door, "key " + std::to_string(key));
       if (key == 'q') break;
     }
   } catch (const host::ProgramExit& exit) {
     code = exit.code;
   }
-  door::DoorExitHandler();
+  door::DoorExitHandler(door);
   host::ShutdownRealHost(*realHost);
-  host::SetActiveHost(nullptr);
   return code;
 }

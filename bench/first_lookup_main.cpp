@@ -1,0 +1,109 @@
+// One measurement in a process of its own, printed in nanoseconds:
+//   bench_first_lookup first   the door's lookup of an absent number in
+//                              PHONE.DAT (open, find, close), the first the
+//                              process does, as in the door
+//   bench_first_lookup read    one sequential read of PHONE.DAT in 64 KB
+//                              pieces (open, read, close)
+//   bench_first_lookup warm    the same lookup again and again: the fastest
+//   bench_first_lookup compare a fixed 13-byte compare of every record of
+//                              the file's bytes in memory: the fastest
+// PHONE.DAT is taken from the current directory.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "phone_fixture.h"
+#include "process.h"
+#include "shared/phone_database.h"
+
+namespace {
+
+constexpr int kRepeats = 200;
+
+double FirstLookup() {
+  const double start = bench::Now();
+  shared::PhoneDatabase database;
+  if (database.Open(shared::PhoneDatabaseMode::kDoor) != 0) return -1;
+  const bool found = database.FindPhoneNumber(bench::kAbsentNumber).has_value();
+  database.Close();
+  const double elapsed = bench::Now() - start;
+  return found ? -1 : elapsed;
+}
+
+double SequentialRead() {
+  static char piece[64 << 10];
+  const double start = bench::Now();
+  const int fd = open(shared::kPhoneDatabaseName, O_RDONLY);
+  if (fd < 0) return -1;
+  size_t total = 0;
+  for (ssize_t got; (got = read(fd, piece, sizeof piece)) > 0;) total += static_cast<size_t>(got);
+  close(fd);
+  const double elapsed = bench::Now() - start;
+  return total ? elapsed : -1;
+}
+
+double WarmLookup() {
+  shared::PhoneDatabase database;
+  if (database.Open(shared::PhoneDatabaseMode::kDoor) != 0) return -1;
+  double fastest = 1e9;
+  for (int i = 0; i < kRepeats; ++i) {
+    const double start = bench::Now();
+    const bool found = database.FindPhoneNumber(bench::kAbsentNumber).has_value();
+    fastest = std::min(fastest, bench::Now() - start);
+    if (found) return -1;
+  }
+  database.Close();
+  return fastest;
+}
+
+// The record the number would be: its length byte and its 12 characters.
+int FixedCompare(const std::vector<uint8_t>& bytes, const uint8_t (&record)[shared::kPhoneRecordSize]) {
+  const size_t count = bytes.size() / shared::kPhoneRecordSize;
+  for (size_t i = 0; i < count; ++i)
+    if (std::memcmp(bytes.data() + i * shared::kPhoneRecordSize, record, sizeof record) == 0)
+      return static_cast<int>(i);
+  return -1;
+}
+
+double Compare() {
+  std::vector<uint8_t> bytes(1 << 20);
+  const int fd = open(shared::kPhoneDatabaseName, O_RDONLY);
+  const ssize_t got = fd < 0 ? -1 : read(fd, bytes.data(), bytes.size());
+  if (got <= 0) return -1;
+  close(fd);
+  bytes.resize(static_cast<size_t>(got));
+  uint8_t record[shared::kPhoneRecordSize] = {shared::kPhoneTextSize};
+  std::memcpy(record + 1, bench::kAbsentNumber, shared::kPhoneTextSize);
+  double fastest = 1e9;
+  for (int i = 0; i < kRepeats; ++i) {
+    const double start = bench::Now();
+    const int found = FixedCompare(bytes, record);
+    fastest = std::min(fastest, bench::Now() - start);
+    if (found >= 0) return -1;
+  }
+  return fastest;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string what = argc == 2 ? argv[1] : "";
+  double seconds = -1;
+  if (what == "first") seconds = FirstLookup();
+  else if (what == "read") seconds = SequentialRead();
+  else if (what == "warm") seconds = WarmLookup();
+  else if (what == "compare") seconds = Compare();
+  else {
+    std::fprintf(stderr, "usage: %s first|read|warm|compare\n", argv[0]);
+    return 2;
+  }
+  if (seconds < 0) return 1;
+  std::printf("%.0f\n", seconds * 1e9);
+  return 0;
+}

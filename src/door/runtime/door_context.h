@@ -1,0 +1,82 @@
+#pragma once
+// The door context: all of the door's state for one run and the host it
+// runs on. Each main makes one, each test a fresh one, and every operation
+// of the runtime takes it first. Nothing of the door lives anywhere else.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "door/runtime/door_options.h"
+#include "door/runtime/door_session.h"
+#include "door/runtime/local_ansi.h"
+#include "host/serial_line.h"
+
+namespace host {
+class Host;
+}
+
+namespace door {
+
+inline constexpr int kReceiveRingSize = 1024;
+inline constexpr uint8_t kXoff = 0x13;
+inline constexpr uint8_t kXon = 0x11;
+
+// The serial port driver's state. The receiver (what was the receive
+// interrupt) writes only the ring's write index and the XOFF flag; the
+// door's thread reads them.
+struct PortState {
+  bool open = false;
+  int16_t portNumber = 0;
+  uint8_t modemControl = 0;  // MCR: bit 0 DTR, bit 1 RTS, bit 3 OUT2
+  uint8_t lineControl = 0;   // LCR
+  uint16_t divisor = 0;
+  uint8_t fifoControl = 0;
+  std::atomic<bool> xoffReceived{false};
+  uint8_t ring[kReceiveRingSize] = {};
+  std::atomic<uint16_t> readIndex{0};
+  std::atomic<uint16_t> writeIndex{0};
+  std::unique_ptr<host::SerialLine> line;
+};
+
+// The runtime's own state beside the session record.
+struct RuntimeState {
+  uint16_t VideoSegment = 0xB800;
+  bool InChat = false;
+  bool StatusHelp = false;
+  int16_t RememberedCursorShape = -1;
+  int16_t MultitaskerIndex = 0;
+  // The command line the door was started with (parameters only).
+  std::vector<std::string> Parameters;
+  bool ExitHandlerInstalled = false;
+  bool ExitHandlerRan = false;
+};
+
+// Copies of the local screen's cells, as the PC's screen memory held them:
+// per cell the character and then its attribute.
+inline constexpr int kScreenBufferSize = 4000;
+inline constexpr int kRowBufferSize = 640;
+
+struct ScreenBuffers {
+  uint8_t ChatScreen[kScreenBufferSize] = {};
+  uint8_t ShellScreen[kScreenBufferSize] = {};
+  uint8_t ChatRow[kRowBufferSize] = {};
+};
+
+struct DoorContext {
+  explicit DoorContext(host::Host& doorHost) : host(doorHost) {}
+  DoorContext(const DoorContext&) = delete;
+  DoorContext& operator=(const DoorContext&) = delete;
+
+  host::Host& host;
+  DoorOptions options;
+  DoorSession session;
+  RuntimeState runtime;
+  PortState port;
+  LocalAnsiState localAnsi;
+  ScreenBuffers screens;
+};
+
+}  // namespace door

@@ -1,0 +1,38 @@
+#pragma once
+// The validation door's context: the runtime's door context, and beside it
+// what the door's own flow keeps for the call, the door information file
+// and the caller's eligibility. The runtime never sees this part.
+
+#include <array>
+#include <string>
+
+#include "door/runtime/door_context.h"
+
+namespace door {
+
+inline constexpr int kDoorInfoLineCount = 39;
+
+// Spitfire's door information file as the validation door holds it.
+struct DoorInfoFile {
+  // The candidate name found, in capitals as the door knows it (for messages).
+  std::string FileName;
+  // The entry as spelled on disk (for opening).
+  std::string DiskName;
+  // Lines[1] to Lines[39]; Lines[0] is unused. A read sets only the lines
+  // the file has; the others keep what they held.
+  std::array<std::string, kDoorInfoLineCount + 1> Lines;
+};
+
+struct Eligibility {
+  bool NumberFound = false;  // the caller's number is in the phone database
+  bool Eligible = false;     // the caller may be validated automatically
+};
+
+struct ValidationContext : DoorContext {
+  using DoorContext::DoorContext;
+
+  DoorInfoFile doorInfo;
+  Eligibility eligibility;
+};
+
+}  // namespace door
