@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -38,6 +39,15 @@ bool SameFile(int a, int b) {
 bool StandardErrorIsTheCallersLine() {
   return StdioIsALine() && (SameFile(STDERR_FILENO, STDIN_FILENO) ||
                             SameFile(STDERR_FILENO, STDOUT_FILENO));
+}
+
+void WriteToSystemLog(const std::string& line) {
+  static const bool opened = [] {
+    openlog("tmark", LOG_PID, LOG_USER);
+    return true;
+  }();
+  (void)opened;
+  syslog(LOG_NOTICE, "%s", line.c_str());
 }
 
 // `fd` is a terminal and the controlling terminal of this process's session.
@@ -195,7 +205,11 @@ class RealHost : public Host {
 
   void ConsoleNotice(const std::string& cp437Text) override {
     if (console_) return;  // the screen shows it, and it stays after exit
-    if (StandardErrorIsTheCallersLine()) return;
+    if (StandardErrorIsTheCallersLine()) {
+      // Never to the caller: the system log keeps it for the sysop.
+      WriteToSystemLog(Cp437ToUtf8(cp437Text));
+      return;
+    }
     const std::string line = Cp437ToUtf8(cp437Text) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);

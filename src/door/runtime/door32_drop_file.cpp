@@ -7,8 +7,7 @@
 
 namespace door {
 
-Door32Sys ParseDoor32Sys(std::vector<uint8_t> bytes, bool* readFailed) {
-  DropFileLines in{shared::DosTextReader(std::move(bytes))};
+Door32Sys ReadDoor32Lines(DropFileLines& in) {
   Door32Sys file;
   file.CommType = in.Number();
   file.Handle = in.Number();
@@ -21,6 +20,12 @@ Door32Sys ParseDoor32Sys(std::vector<uint8_t> bytes, bool* readFailed) {
   file.MinutesLeft = in.Number16();
   file.Emulation = in.Number();
   file.Node = in.Number();
+  return file;
+}
+
+Door32Sys ParseDoor32Sys(std::vector<uint8_t> bytes, bool* readFailed) {
+  DropFileLines in{shared::DosTextReader(std::move(bytes))};
+  const Door32Sys file = ReadDoor32Lines(in);
   if (readFailed) *readFailed = in.Failed();
   return file;
 }
@@ -33,6 +38,8 @@ void StoreDoor32Caller(const Door32Sys& file, DoorSession& session) {
   session.SecurityLevel = file.SecurityLevel;
   session.TimeLimit = file.MinutesLeft;
   session.AnsiMode = file.Emulation >= 1;
+  session.UserNumber = std::to_string(file.UserNumber);
+  session.Node = std::to_string(file.Node);
 }
 
 }  // namespace door

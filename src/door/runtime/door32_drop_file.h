@@ -30,6 +30,11 @@ struct Door32Sys {
 
 inline constexpr int32_t kDoor32Local = 0;
 
+class DropFileLines;
+
+// The eleven lines in order; a read failure stays with `in`.
+Door32Sys ReadDoor32Lines(DropFileLines& in);
+
 // The fields of the file's bytes; *readFailed tells whether a number line
 // failed (the fields before it are filled, those after it are zero).
 Door32Sys ParseDoor32Sys(std::vector<uint8_t> bytes, bool* readFailed);

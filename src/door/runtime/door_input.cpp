@@ -38,13 +38,14 @@ constexpr Multitasker kMultitaskerTable[] = {
 constexpr int16_t kMultitaskerCount =
     static_cast<int16_t>(sizeof(kMultitaskerTable) / sizeof(kMultitaskerTable[0]));
 
-[[noreturn]] void EndWaitWithMessage(DoorContext& door, const char* message, bool pauseFirst) {
+[[noreturn]] void EndWaitWithMessage(DoorContext& door, const char* message, bool pauseFirst,
+                                     const char* why) {
   DoorGotoXY(door, 1, 23);
   DoorSetColor(door, 14, 0);
   DoorWriteLn(door, "");
   DoorWriteLn(door, message);
   if (pauseFirst) DoorPause(door, 1000);
-  host::EndProgram(0);
+  host::EndProgram(0, why);
 }
 
 }  // namespace
@@ -82,16 +83,16 @@ uint8_t DoorReadKey(DoorContext& door) {
     int32_t lastActivity = SecondsNow(door);
     DoorStatusLine(door, false);
     int idleStrikes = 0;
-    if (remote && !PortCarrier(door)) EndWaitWithMessage(door, kCarrierLostMessage, false);
+    if (remote && !PortCarrier(door)) EndWaitWithMessage(door, kCarrierLostMessage, false, kCarrierLostWhy);
 
     bool localKey = h.KeyPressed();
     while (!localKey && !(remote && PortCharWaiting(door))) {
       if (SecondsSince(door, lastActivity) > kIdleIntervalSeconds) {
         DoorStatusLine(door, false);
         lastActivity = SecondsNow(door);
-        if (++idleStrikes == kIdleStrikesToEnd) EndWaitWithMessage(door, kIdleMessage, true);
+        if (++idleStrikes == kIdleStrikesToEnd) EndWaitWithMessage(door, kIdleMessage, true, "idle time-out: no key for three minutes");
       }
-      if (MinutesLeft(door) < 1) EndWaitWithMessage(door, kTimeUpMessage, true);
+      if (MinutesLeft(door) < 1) EndWaitWithMessage(door, kTimeUpMessage, true, "the caller's time is used up");
       if (door.runtime.MultitaskerIndex != 0) MultitaskerRelease(door);
 
       WaitForKeyOrNextSecond(door);

@@ -27,6 +27,8 @@ bool LocalKeyWaiting(DoorContext& door);
 void WaitForKeyOrNextSecond(DoorContext& door);
 
 inline constexpr char kCarrierLostMessage[] = "Loss of Carrier Detected!  Returning to BBS!";
+// The same end in the sysop's trace.
+inline constexpr char kCarrierLostWhy[] = "carrier lost";
 inline constexpr char kIdleMessage[] = "Keyboard input time has expired!";
 inline constexpr char kTimeUpMessage[] = "Sorry, your time has expired!";
 

@@ -47,7 +47,7 @@ struct BbsReader {
 constexpr BbsReader kBbsReaders[] = {
     {"GAP", ReadDoorSys},   {"PCB", ReadPcboard},     {"SF", ReadSfdoors},
     {"RBBS", ReadDorinfo},  {"WC", ReadCallinfo},     {"TRIBBS", ReadTribbs},
-    {"WWIV", ReadChainTxt},
+    {"WWIV", ReadChainTxt}, {"DOOR32", ReadDoor32Sys},
 };
 
 void ReadDropFile(DoorContext& door, const std::string& bbsType) {

@@ -12,6 +12,7 @@ void ReadCallinfo(DoorContext& door);
 void ReadSfdoors(DoorContext& door);
 void ReadChainTxt(DoorContext& door);
 void ReadTribbs(DoorContext& door);
+void ReadDoor32Sys(DoorContext& door);
 void ReadPcboard(DoorContext& door);
 
 }  // namespace door

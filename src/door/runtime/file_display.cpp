@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "door/runtime/door_context.h"
+#include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
 #include "door/runtime/serial_port.h"
 #include "host/files.h"
@@ -73,7 +74,7 @@ int16_t WaitChar(DoorContext& door, int16_t seconds) {
   uint16_t notedTick = h.Ticks();
   int16_t count = static_cast<int16_t>(seconds * kTicksPerSecond);
   for (;;) {
-    if (!PortCarrier(door)) host::EndProgram(0);
+    if (!PortCarrier(door)) host::EndProgram(0, kCarrierLostWhy);
     if (PortCharWaiting(door)) return PortReadChar(door);
     const uint16_t tick = h.Ticks();
     if (tick != notedTick) {

@@ -90,6 +90,7 @@ void ReadPcboard(DoorContext& door) {
   session.AnsiMode = call[kGraphicsMode] == 'Y';
   session.SecurityLevel = user[kSecurityLevel];
   session.TimeLimit = Int16At(call, kMinutesLeft);
+  session.UserNumber = std::to_string(recordNumber);
 }
 
 }  // namespace door

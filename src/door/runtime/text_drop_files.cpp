@@ -1,10 +1,11 @@
-// The six line-oriented drop files. Each reader is its file's list of lines
+// The seven line-oriented drop files. Each reader is its file's list of lines
 // in order; the kinds of reads and the error handling are shared.
 
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "door/runtime/door32_drop_file.h"
 #include "door/runtime/door_context.h"
 #include "door/runtime/door_start.h"
 #include "door/runtime/drop_file_lines.h"
@@ -35,6 +36,8 @@ constexpr TextDropFile kSfdoors{"sfdoors.dat", "sfdoors.dat", "SFDOORS.DAT not f
                                 "SFDOORS.DAT!", kReadLead, "SFDOORS.DAT!"};
 constexpr TextDropFile kChainTxt{"CHAIN.TXT", "CHAIN.TXT", "CHAIN.TXT not found!", "CHAIN.TXT!",
                                  kReadLead, "CHAIN.TXT!"};
+constexpr TextDropFile kDoor32Sys{"door32.sys", "door32.sys", "DOOR32.SYS not found!",
+                                  "DOOR32.SYS!", kReadLead, "DOOR32.SYS!"};
 constexpr TextDropFile kTribbs{"tribbs.sys", "TRIBBS.SYS", "TRIBBS.SYS not found!", "TRIBBS.SYS!",
                                kReadLead, "TRIBBS.SYS!"};
 
@@ -84,15 +87,17 @@ void ReadDoorSys(DoorContext& door) {
       in.Skip();  // 2: a local session, whatever the line says
       s.BaudRate = 0;
     }
-    in.Skip();                        // 3
-    in.Number();                      // 4: node number, not kept
-    in.Skip(5);                       // 5-9
-    s.CallerName = in.Text();         // 10
-    in.Skip(4);                       // 11-14
-    s.SecurityLevel = in.Number16();  // 15
-    in.Skip(3);                       // 16-18
-    s.TimeLimit = in.Number16();      // 19: minutes left
-    s.AnsiMode = in.Flag("GR");       // 20
+    in.Skip();                                 // 3
+    s.Node = std::to_string(in.Number());      // 4
+    in.Skip(5);                                // 5-9
+    s.CallerName = in.Text();                  // 10
+    in.Skip(4);                                // 11-14
+    s.SecurityLevel = in.Number16();           // 15
+    in.Skip(3);                                // 16-18
+    s.TimeLimit = in.Number16();               // 19: minutes left
+    s.AnsiMode = in.Flag("GR");                // 20
+    in.Skip(5);                                // 21-25
+    s.UserNumber = shared::TrimBlanks(in.Text());  // 26
   });
 }
 
@@ -129,7 +134,7 @@ void ReadCallinfo(DoorContext& door) {
 
 void ReadSfdoors(DoorContext& door) {
   ReadTextDropFile(door, kSfdoors, [](DropFileLines& in, DoorSession& s) {
-    in.Skip();                        // 1
+    s.UserNumber = shared::TrimBlanks(in.Text());  // 1
     s.CallerName = in.Text();         // 2
     in.Skip(2);                       // 3-4
     s.BaudRate = in.Number();         // 5
@@ -139,13 +144,14 @@ void ReadSfdoors(DoorContext& door) {
     s.AnsiMode = in.Flag("TRUE");     // 10
     s.SecurityLevel = in.Number16();  // 11
     in.Skip(12);                      // 12-23
-    in.Number();                      // 24: not kept
+    s.Node = std::to_string(in.Number());  // 24
   });
 }
 
 void ReadChainTxt(DoorContext& door) {
   ReadTextDropFile(door, kChainTxt, [](DropFileLines& in, DoorSession& s) {
-    in.Skip(2);                       // 1-2
+    s.UserNumber = shared::TrimBlanks(in.Text());  // 1
+    in.Skip();                        // 2
     s.CallerName = in.Text();         // 3
     in.Skip(7);                       // 4-10
     s.SecurityLevel = in.Number16();  // 11
@@ -161,7 +167,7 @@ void ReadChainTxt(DoorContext& door) {
 
 void ReadTribbs(DoorContext& door) {
   ReadTextDropFile(door, kTribbs, [](DropFileLines& in, DoorSession& s) {
-    in.Skip();                        // 1
+    s.UserNumber = shared::TrimBlanks(in.Text());  // 1
     s.CallerName = in.Text();         // 2
     in.Skip();                        // 3
     s.SecurityLevel = in.Number16();  // 4
@@ -169,9 +175,15 @@ void ReadTribbs(DoorContext& door) {
     s.AnsiMode = in.Flag("Y");        // 6
     s.TimeLimit = in.Number16();      // 7: minutes left
     in.Skip(3);                       // 8-10
-    in.Number();                      // 11: not kept
+    s.Node = std::to_string(in.Number());  // 11
     s.ComPort = in.Number16();        // 12
     s.BaudRate = in.Number();         // 13
+  });
+}
+
+void ReadDoor32Sys(DoorContext& door) {
+  ReadTextDropFile(door, kDoor32Sys, [](DropFileLines& in, DoorSession& s) {
+    StoreDoor32Caller(ReadDoor32Lines(in), s);
   });
 }
 

@@ -32,7 +32,7 @@ void AnsiCheck(DoorContext& door) {
   DoorWriteLn(door, "You Must Have ANSI Terminal Emulation Enabled To Use This Door, Properly");
   DoorWriteLn(door, "Configure Your Communications Software And Call Back!");
   PressEnterPrompt(door);
-  host::EndProgram(255);
+  host::EndProgram(255, "the caller's terminal has no ANSI");
 }
 
 void WriteAt(DoorContext& door, int16_t column, int16_t row, int16_t foreground, const char* text) {
