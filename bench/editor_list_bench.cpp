@@ -45,8 +45,7 @@ void BM_PhoneListPage(benchmark::State& state) {
   bench::BenchHost host;
   int64_t pages = 0;
   for (auto _ : state) {
-    shared::PhoneDatabase database;
-    editor::OpenEditorDatabase(database);
+    shared::PhoneDatabase database = editor::OpenEditorDatabase(host);
     const int64_t keysBefore = host.keysRead;
     editor::ShowPhoneList(host, database);
     pages += host.keysRead - keysBefore + 1;  // the last page waits outside the list
@@ -64,16 +63,16 @@ void BM_AddNumber(benchmark::State& state) {
   const bool lastFree = state.range(0) == 1;
   EditorDirectory directory(bench::MakePhoneRecords(kFullDatabase, lastFree));
   const std::string number = bench::kAbsentNumber;
+  bench::BenchHost host;
   for (auto _ : state) {
-    shared::PhoneDatabase database;
-    editor::OpenEditorDatabase(database);
-    if (!database.FindPhoneNumber(number)) database.StorePhoneNumber(number);
+    shared::PhoneDatabase database = editor::OpenEditorDatabase(host);
+    benchmark::DoNotOptimize(database.StorePhoneNumber(number));
     editor::CloseEditorDatabase(database);
     if (lastFree) {
       state.PauseTiming();
-      database.Open(shared::PhoneDatabaseMode::kEditor);
-      database.ClearPhoneRecord(kFullDatabase - 1);
-      database.Close();
+      (void)database.Open(shared::PhoneDatabaseMode::kEditor);
+      (void)database.ClearPhoneNumber(number);
+      (void)database.Close();
       state.ResumeTiming();
     }
   }

@@ -20,6 +20,7 @@
 
 #include "phone_fixture.h"
 #include "process.h"
+#include "host/real_file_system.h"
 #include "shared/phone_database.h"
 
 namespace {
@@ -28,10 +29,11 @@ constexpr int kRepeats = 200;
 
 double FirstLookup() {
   const double start = bench::Now();
-  shared::PhoneDatabase database;
+  host::RealFileSystem files;
+  shared::PhoneDatabase database(files);
   if (database.Open(shared::PhoneDatabaseMode::kDoor) != 0) return -1;
-  const bool found = database.FindPhoneNumber(bench::kAbsentNumber).has_value();
-  database.Close();
+  const bool found = database.FindPhoneNumber(bench::kAbsentNumber).value_or(std::nullopt).has_value();
+  (void)database.Close();
   const double elapsed = bench::Now() - start;
   return found ? -1 : elapsed;
 }
@@ -49,16 +51,17 @@ double SequentialRead() {
 }
 
 double WarmLookup() {
-  shared::PhoneDatabase database;
+  host::RealFileSystem files;
+  shared::PhoneDatabase database(files);
   if (database.Open(shared::PhoneDatabaseMode::kDoor) != 0) return -1;
   double fastest = 1e9;
   for (int i = 0; i < kRepeats; ++i) {
     const double start = bench::Now();
-    const bool found = database.FindPhoneNumber(bench::kAbsentNumber).has_value();
+    const bool found = database.FindPhoneNumber(bench::kAbsentNumber).value_or(std::nullopt).has_value();
     fastest = std::min(fastest, bench::Now() - start);
     if (found) return -1;
   }
-  database.Close();
+  (void)database.Close();
   return fastest;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "phone_fixture.h"
+#include "host/real_file_system.h"
 #include "shared/phone_database.h"
 
 namespace {
@@ -38,14 +39,15 @@ Fixture& Database() {
 }
 
 void BM_FindPhoneNumberWarm(benchmark::State& state) {
-  shared::PhoneDatabase database;
+  host::RealFileSystem files;
+  shared::PhoneDatabase database(files);
   if (database.Open(shared::PhoneDatabaseMode::kDoor, Database().path) != 0) {
     state.SkipWithError("cannot open the database");
     return;
   }
   const std::string number = bench::kAbsentNumber;
   for (auto _ : state) benchmark::DoNotOptimize(database.FindPhoneNumber(number));
-  database.Close();
+  (void)database.Close();
 }
 BENCHMARK(BM_FindPhoneNumberWarm)->Unit(benchmark::kMicrosecond);
 

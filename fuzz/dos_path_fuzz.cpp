@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "host/files.h"
+#include "host/real_file_system.h"
 
 namespace {
 
@@ -80,17 +80,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool exists = std::filesystem::exists(resolved, error);
   if (exists) {
     // What opens is what the resolved path names.
-    host::DosFile file;
-    const int opened = file.Open(path, host::OpenMode::kRead);
+    host::RealFileSystem files;
+    host::Result<std::unique_ptr<host::File>> opened = files.Open(path, host::OpenMode::kRead);
     if (std::filesystem::is_regular_file(resolved, error)) {
-      FUZZ_CHECK(opened == host::kDosOk);
-      std::vector<uint8_t> bytes;
-      FUZZ_CHECK(file.ReadAll(&bytes) == host::kDosOk);
+      FUZZ_CHECK(opened.ok());
+      const host::Result<std::vector<uint8_t>> bytes = (*opened)->ReadAll();
+      FUZZ_CHECK(bytes.ok());
       const std::string expected = scratch.Read(
           std::filesystem::relative(resolved, scratch.Path(), error).string());
-      FUZZ_CHECK(std::string(bytes.begin(), bytes.end()) == expected);
+      FUZZ_CHECK(std::string(bytes->begin(), bytes->end()) == expected);
     } else {
-      FUZZ_CHECK(opened == host::kDosAccessDenied);
+      FUZZ_CHECK(opened.error() == host::kDosAccessDenied);
     }
   }
 

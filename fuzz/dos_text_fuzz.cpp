@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "host/real_file_system.h"
 #include "shared/dos_text.h"
 
 namespace {
@@ -97,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   shared::DosTextReader fromFile;
   if (mode & 2) {
     const std::string path = fuzz_support::ScratchDirectory::Get().Write("TEXT.TXT", textBytes);
-    FUZZ_CHECK(fromFile.Load(path) == 0);
+    host::RealFileSystem files;
+    FUZZ_CHECK(fromFile.Load(files, path) == host::kDosOk);
   }
 
   if (mode & 1) {

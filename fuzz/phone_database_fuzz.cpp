@@ -1,8 +1,8 @@
 // PHONE.DAT of arbitrary bytes and length, then a sequence of lookups and
 // writes chosen by the fuzzer. A copy of the file kept here says what every
 // operation must find and what every write must leave: the one record
-// written changes and nothing else does, and the count stays within
-// 0..32767.
+// written changes and nothing else does, no number is stored twice, and the
+// count stays within 0..32767. No operation may fail.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "host/program_exit.h"
+#include "host/real_file_system.h"
 #include "shared/phone_database.h"
 
 namespace {
@@ -53,10 +53,27 @@ class Model {
     if (bytes_.size() < at + kRecord) bytes_.resize(at + kRecord);
     bytes_.replace(at, kRecord, record);
   }
-  bool Append(const std::string& number) {
-    if (Count() >= kMaxRecords) return false;
+  shared::PhoneWrite Append(const std::string& number) {
+    if (Count() >= kMaxRecords) return shared::PhoneWrite::kNoRoom;
     Write(Count(), number);
-    return true;
+    return shared::PhoneWrite::kWritten;
+  }
+  shared::PhoneWrite AppendIfAbsent(const std::string& number) {
+    const std::string stored = number.substr(0, shared::kPhoneTextSize);
+    return Find(stored) ? shared::PhoneWrite::kAlreadyThere : Append(stored);
+  }
+  shared::PhoneWrite Store(const std::string& number) {
+    if (Find(number)) return shared::PhoneWrite::kAlreadyThere;
+    if (std::optional<int16_t> slot = Find(shared::kFreeSlot)) {
+      Write(*slot, number);
+      return shared::PhoneWrite::kWritten;
+    }
+    return Append(number);
+  }
+  bool Clear(const std::string& number) {
+    const std::optional<int16_t> index = Find(number);
+    if (index) Write(*index, shared::kFreeSlot);
+    return index.has_value();
   }
 
  private:
@@ -88,7 +105,8 @@ void Run(FuzzedDataProvider& provider) {
   const fuzz_support::ScratchDirectory& scratch = fuzz_support::ScratchDirectory::Get();
   const std::string given = provider.ConsumeRandomLengthString(4 * kRecord * 8);
   const std::string path = (scratch.Path() / shared::kPhoneDatabaseName).string();
-  shared::PhoneDatabase database;
+  host::RealFileSystem files;
+  shared::PhoneDatabase database(files);
   Model model("");
 
   if (provider.ConsumeIntegralInRange(0, 7) == 0) {
@@ -106,56 +124,50 @@ void Run(FuzzedDataProvider& provider) {
 
   for (int step = 0; step < 16 && provider.remaining_bytes() > 0; ++step) {
     bool wrote = false;
-    switch (provider.ConsumeIntegralInRange(0, 6)) {
+    switch (provider.ConsumeIntegralInRange(0, 5)) {
       case 0: {
-        const int16_t count = database.RecordCount();
+        const int16_t count = database.RecordCount().value_or(-1);
         FUZZ_CHECK(count >= 0 && count <= kMaxRecords);
         FUZZ_CHECK(count == model.Count());
         break;
       }
       case 1: {
         const std::string number = ChooseNumber(provider, model);
-        FUZZ_CHECK(database.FindPhoneNumber(number) == model.Find(number));
+        const host::Result<std::optional<int16_t>> found = database.FindPhoneNumber(number);
+        FUZZ_CHECK(found.ok() && *found == model.Find(number));
         break;
       }
       case 2: {
         const int16_t index = provider.ConsumeIntegral<int16_t>();
         const int16_t near = static_cast<int16_t>(
             provider.ConsumeIntegralInRange<int>(-2, std::min<int>(model.Count() + 1, kMaxRecords)));
-        for (int16_t i : {index, near}) FUZZ_CHECK(database.RecordText(i) == model.Text(i));
+        for (int16_t i : {index, near}) {
+          const host::Result<std::string> text = database.RecordText(i);
+          FUZZ_CHECK(text.ok() && *text == model.Text(i));
+        }
         break;
       }
       case 3: {
         const std::string number = ChooseNumber(provider, model);
-        database.StorePhoneNumber(number);
-        if (std::optional<int16_t> slot = model.Find(shared::kFreeSlot))
-          model.Write(*slot, number);
-        else
-          model.Append(number);
+        const shared::PhoneWrite expected = model.Store(number);
+        const host::Result<shared::PhoneWrite> stored = database.StorePhoneNumber(number);
+        FUZZ_CHECK(stored.ok() && *stored == expected);
         wrote = true;
         break;
       }
       case 4: {
-        const int16_t index = provider.ConsumeBool()
-                                  ? provider.ConsumeIntegral<int16_t>()
-                                  : provider.ConsumeIntegralInRange<int16_t>(-1, model.Count());
-        database.ClearPhoneRecord(index);
-        if (index >= 0 && index < model.Count()) model.Write(index, shared::kFreeSlot);
-        wrote = true;
-        break;
-      }
-      case 5: {
         const std::string number = ChooseNumber(provider, model);
-        database.AppendPhoneNumber(number);
-        model.Append(number);
+        const bool expected = model.Clear(number);
+        const host::Result<bool> cleared = database.ClearPhoneNumber(number);
+        FUZZ_CHECK(cleared.ok() && *cleared == expected);
         wrote = true;
         break;
       }
       default: {
         const std::string number = ChooseNumber(provider, model);
-        const std::string stored = number.substr(0, shared::kPhoneTextSize);
-        const bool expected = !model.Find(stored) && model.Append(stored);
-        FUZZ_CHECK(database.AppendIfAbsent(number) == expected);
+        const shared::PhoneWrite expected = model.AppendIfAbsent(number);
+        const host::Result<shared::PhoneWrite> appended = database.AppendIfAbsent(number);
+        FUZZ_CHECK(appended.ok() && *appended == expected);
         wrote = true;
         break;
       }
@@ -168,13 +180,7 @@ void Run(FuzzedDataProvider& provider) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // A file error would end the program; none may happen.
   FuzzedDataProvider provider(data, size);
-  try {
-    Run(provider);
-  } catch (const host::ProgramExit& exit) {
-    std::fprintf(stderr, "file error %d\n", exit.code);
-    std::abort();
-  }
+  Run(provider);
   return 0;
 }

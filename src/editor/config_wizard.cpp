@@ -4,7 +4,6 @@
 #include <string>
 
 #include "editor/editor_console.h"
-#include "host/files.h"
 #include "host/line_input.h"
 #include "host/program_exit.h"
 #include "shared/config_file.h"
@@ -137,7 +136,9 @@ void RunConfigWizard(host::Host& host, EditorState& state) {
     lines[6] = AskPlainLine(host, "How Many Additional Minutes Do Validated Callers Get?: ");
     if (!ReviewLines(host, lines)) continue;
 
-    const int error = shared::WriteConfigFile(shared::kConfigFileName, lines);
+    // Written beside the old file and renamed over it: a full disk leaves
+    // the old configuration whole.
+    const host::DosError error = shared::WriteConfigFile(host.Files(), shared::kConfigFileName, lines);
     if (error != host::kDosOk) host::FatalFileError(error);
     state.configMissing = false;
     ShowWrittenMessage(host);

@@ -35,9 +35,8 @@ void DrawBanner(host::Host& host) {
   screen.SetBackground(0);
 }
 
-void CreateMissingPhoneDatabase() {
-  shared::PhoneDatabase database;
-  OpenEditorDatabase(database);
+void CreateMissingPhoneDatabase(host::Host& host) {
+  shared::PhoneDatabase database = OpenEditorDatabase(host);
   CloseEditorDatabase(database);
 }
 
@@ -74,8 +73,8 @@ int RunEditor(host::Host& host) {
   screen.SetWindow(1, 6, host::TextScreen::kColumns, 23);
   screen.ClearWindow();
 
-  CreateMissingPhoneDatabase();
-  if (!shared::OpensForReading(shared::kConfigFileName)) {
+  CreateMissingPhoneDatabase(host);
+  if (!shared::OpensForReading(host.Files(), shared::kConfigFileName)) {
     ShowConfigNotFound(host);
     state.configMissing = true;
   }

@@ -1,16 +1,16 @@
 #include "editor/phone_database_access.h"
 
-#include "host/program_exit.h"
-
 namespace editor {
 
-void OpenEditorDatabase(shared::PhoneDatabase& database) {
-  const int error = database.Open(shared::PhoneDatabaseMode::kEditor);
+shared::PhoneDatabase OpenEditorDatabase(host::Host& host) {
+  shared::PhoneDatabase database(host.Files());
+  const host::DosError error = database.Open(shared::PhoneDatabaseMode::kEditor);
   if (error != host::kDosOk) host::FatalFileError(error);
+  return database;
 }
 
 void CloseEditorDatabase(shared::PhoneDatabase& database) {
-  const int error = database.Close();
+  const host::DosError error = database.Close();
   if (error != host::kDosOk) host::FatalFileError(error);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "editor/editor_console.h"
+#include "editor/phone_database_access.h"
 #include "shared/cp437_boxes.h"
 
 namespace editor {
@@ -25,11 +26,11 @@ void DrawListHeader(host::Host& host, int16_t count) {
 }  // namespace
 
 void ShowPhoneList(host::Host& host, shared::PhoneDatabase& database) {
-  const int16_t count = database.RecordCount();
+  const int16_t count = Checked(database.RecordCount());
   if (count > 0) DrawListHeader(host, count);
   for (int16_t index = 0; index < count; ++index) {
     const int counter = index + 1;
-    const std::string text = database.RecordText(index);
+    const std::string text = Checked(database.RecordText(index));
     if (counter % 10 == 0) {
       WaitForKey(host);
       DrawListHeader(host, count);

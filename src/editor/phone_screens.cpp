@@ -26,8 +26,7 @@ void NumberAlert(host::Host& host, const std::string& number, const char* text) 
 
 // One pass of the add action; false when the sysop left with Esc.
 bool AddOneNumber(host::Host& host) {
-  shared::PhoneDatabase database;
-  OpenEditorDatabase(database);
+  shared::PhoneDatabase database = OpenEditorDatabase(host);
   ShowPhoneList(host, database);
   SetColors(host, 14, 0);
   EndLine(host);
@@ -47,21 +46,18 @@ bool AddOneNumber(host::Host& host) {
   Write(host, "Is This Correct [Y/n]? ");
   const uint8_t answer = ReadYesNo(host, false);
   host.Screen().Write(answer);
-  if (answer == 'Y') {
-    if (database.FindPhoneNumber(entry.number)) {
-      NumberAlert(host, entry.number, " Already Exists In DataBase!");
-    } else {
-      database.StorePhoneNumber(entry.number);
-    }
-  }
+  // The store looks again under the lock: another editor may have added
+  // the number since the list was drawn.
+  if (answer == 'Y' &&
+      Checked(database.StorePhoneNumber(entry.number)) == shared::PhoneWrite::kAlreadyThere)
+    NumberAlert(host, entry.number, " Already Exists In DataBase!");
   CloseEditorDatabase(database);
   return true;
 }
 
 // One pass of the delete action; false when the sysop left with Esc.
 bool DeleteOneNumber(host::Host& host) {
-  shared::PhoneDatabase database;
-  OpenEditorDatabase(database);
+  shared::PhoneDatabase database = OpenEditorDatabase(host);
   ShowPhoneList(host, database);
   SetColors(host, 9, 0);
   EndLine(host);
@@ -76,16 +72,18 @@ bool DeleteOneNumber(host::Host& host) {
 
   EndLine(host);
   EndLine(host);
-  const std::optional<int16_t> found = database.FindPhoneNumber(entry.number);
+  bool found = Checked(database.FindPhoneNumber(entry.number)).has_value();
   if (found) {
     AlertBeep(host);
     Write(host, "Are You Sure You Want To Clear " + entry.number + " [Y/n]?: ");
-    if (ReadYesNo(host, true) == 'Y') database.ClearPhoneRecord(*found);
-    CloseEditorDatabase(database);
-    return true;
+    // The clear looks again under the lock: another editor may have
+    // cleared the number, and put another in its slot, while this one
+    // waited for the answer.
+    if (ReadYesNo(host, true) == 'Y') found = Checked(database.ClearPhoneNumber(entry.number));
   }
-
   CloseEditorDatabase(database);
+  if (found) return true;
+
   EndLine(host);
   NumberAlert(host, entry.number, " Was Not Found");
   return true;
@@ -94,8 +92,7 @@ bool DeleteOneNumber(host::Host& host) {
 }  // namespace
 
 void ViewPhoneNumbers(host::Host& host) {
-  shared::PhoneDatabase database;
-  OpenEditorDatabase(database);
+  shared::PhoneDatabase database = OpenEditorDatabase(host);
   ShowPhoneList(host, database);
   CloseEditorDatabase(database);
   WaitForKey(host);

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/file_system.h"
+
 namespace shared {
 
 // The name the editor writes the file under, in the current directory.
@@ -24,20 +26,16 @@ struct ConfigHead {
   int32_t lockedBaud = 0;
 };
 
-enum class ConfigReadStatus { kOk, kCannotOpen, kReadError };
+// Lines 1-5, as the door reads them at start-up: kDosInvalidNumber when
+// line 5 is not a whole number, else the error of opening or reading it.
+host::Result<ConfigHead> ReadConfigHead(host::FileSystem& files, const std::string& dosPath);
 
-// Lines 1-5, as the door reads them at start-up.
-ConfigReadStatus ReadConfigHead(const std::string& dosPath, ConfigHead* head);
+// All seven lines as text (missing lines empty).
+host::Result<ConfigLines> ReadConfigLines(host::FileSystem& files, const std::string& dosPath);
 
-// All seven lines as text (missing lines empty). Returns a DosError.
-int ReadConfigLines(const std::string& dosPath, ConfigLines* lines);
-
-// Line 7 as minutes: blanks trimmed at both ends, the whole-number syntax,
-// low 16 bits of the 32-bit value; 0 when it is not a number.
-int16_t ConfigMinutes(const std::string& line7);
-
-// Creates or truncates the file and writes the seven lines with CR LF.
-// Returns a DosError.
-int WriteConfigFile(const std::string& dosPath, const ConfigLines& lines);
+// The seven lines with CR LF as the file's whole new content. When that
+// fails (a full disk) the old file stays as it was.
+host::DosError WriteConfigFile(host::FileSystem& files, const std::string& dosPath,
+                               const ConfigLines& lines);
 
 }  // namespace shared

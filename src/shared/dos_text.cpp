@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "host/files.h"
 
 namespace shared {
 
@@ -71,13 +70,13 @@ DosTextReader::DosTextReader(std::vector<uint8_t> bytes) : bytes_(std::move(byte
   end_ = static_cast<size_t>(std::find(bytes_.begin(), bytes_.end(), kEndOfFile) - bytes_.begin());
 }
 
-int DosTextReader::Load(const std::string& dosPath) {
-  host::DosFile file;
-  std::vector<uint8_t> bytes;
-  if (int error = file.Open(dosPath, host::OpenMode::kRead)) return error;
-  if (int error = file.ReadAll(&bytes)) return error;
-  *this = DosTextReader(std::move(bytes));
-  return file.Close();
+host::DosError DosTextReader::Load(host::FileSystem& files, const std::string& dosPath) {
+  host::Result<std::unique_ptr<host::File>> file = files.Open(dosPath, host::OpenMode::kRead);
+  if (!file) return file.error();
+  host::Result<std::vector<uint8_t>> bytes = (*file)->ReadAll();
+  if (!bytes) return bytes.error();
+  *this = DosTextReader(std::move(*bytes));
+  return (*file)->Close();
 }
 
 bool DosTextReader::AtEnd() const { return position_ >= end_; }

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/file_system.h"
+
 namespace shared {
 
 inline constexpr size_t kShortStringMax = 255;
@@ -37,8 +39,8 @@ class DosTextReader {
   DosTextReader() = default;
   explicit DosTextReader(std::vector<uint8_t> bytes);
 
-  // Loads a file by DOS-style path; returns a DosError (0 on success).
-  int Load(const std::string& dosPath);
+  // Loads a whole file by DOS-style path.
+  host::DosError Load(host::FileSystem& files, const std::string& dosPath);
 
   // True when nothing but (possibly) the end mark is left.
   bool AtEnd() const;

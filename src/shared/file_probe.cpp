@@ -2,11 +2,10 @@
 
 namespace shared {
 
-int ProbeOpen(const std::string& dosPath, host::OpenMode mode) {
-  host::DosFile file;
-  const int status = file.Open(dosPath, mode);
-  if (status == host::kDosOk) file.Close();
-  return status;
+host::DosError ProbeOpen(host::FileSystem& files, const std::string& dosPath, host::OpenMode mode) {
+  host::Result<std::unique_ptr<host::File>> file = files.Open(dosPath, mode);
+  if (!file) return file.error();
+  return (*file)->Close();
 }
 
 }  // namespace shared

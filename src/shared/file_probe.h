@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "host/files.h"
+#include "host/file_system.h"
 
 namespace shared {
 
 // The DosError of opening the file in `mode` (kRead or kReadWrite).
-int ProbeOpen(const std::string& dosPath, host::OpenMode mode);
+host::DosError ProbeOpen(host::FileSystem& files, const std::string& dosPath, host::OpenMode mode);
 
-inline bool OpensForReading(const std::string& dosPath) {
-  return ProbeOpen(dosPath, host::OpenMode::kRead) == host::kDosOk;
+inline bool OpensForReading(host::FileSystem& files, const std::string& dosPath) {
+  return ProbeOpen(files, dosPath, host::OpenMode::kRead) == host::kDosOk;
 }
 
 }  // namespace shared

@@ -5,8 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "host/program_exit.h"
-
 namespace shared {
 
 namespace {
@@ -18,16 +16,6 @@ using Record = std::array<uint8_t, kPhoneRecordSize>;
 // database writes nothing rather than overwriting or growing what they
 // cannot count.
 constexpr int16_t kMaxRecords = 32767;
-
-void Check(int dosError) {
-  if (dosError != host::kDosOk) host::FatalFileError(dosError);
-}
-
-int64_t SizeOf(host::DosFile& file) {
-  int64_t size = 0;
-  Check(file.Size(&size));
-  return size;
-}
 
 int16_t RecordsIn(int64_t size) {
   return static_cast<int16_t>(std::min<int64_t>(size / kPhoneRecordSize, kMaxRecords));
@@ -60,125 +48,158 @@ std::optional<int16_t> FindIn(const std::vector<uint8_t>& records, std::string_v
 // Holds the advisory write lock that the door nodes and the editor share.
 class WriteLock {
  public:
-  explicit WriteLock(host::DosFile& file) : file_(file) { Check(file_.LockExclusive()); }
-  ~WriteLock() { file_.Unlock(); }
+  explicit WriteLock(host::File* file) : file_(file) {
+    error_ = file_ ? file_->LockExclusive() : host::kDosInvalidHandle;
+  }
+  ~WriteLock() {
+    if (!error_) (void)file_->Unlock();
+  }
   WriteLock(const WriteLock&) = delete;
   WriteLock& operator=(const WriteLock&) = delete;
+  host::DosError error() const { return error_; }
 
  private:
-  host::DosFile& file_;
+  host::File* file_;
+  host::DosError error_;
 };
 
 // Creates the database holding one free slot. A file that appears in the
 // meantime is left as it is: whoever made it wrote it.
-int CreateDatabase(const std::string& dosPath) {
-  host::DosFile file;
-  const int error = file.Open(dosPath, host::OpenMode::kCreateNew);
-  if (error == host::kDosFileExists) return host::kDosOk;
-  if (error != host::kDosOk) return error;
-  if (int lockError = file.LockExclusive()) return lockError;
-  int64_t size = 0;
-  if (int sizeError = file.Size(&size)) return sizeError;
-  if (size == 0) {
-    const Record freeSlot = MakeRecord(kFreeSlot);
-    if (int writeError = file.Write(freeSlot.data(), freeSlot.size())) return writeError;
+host::DosError CreateDatabase(host::FileSystem& files, const std::string& dosPath) {
+  host::Result<std::unique_ptr<host::File>> opened = files.Open(dosPath, host::OpenMode::kCreateNew);
+  if (opened.error() == host::kDosFileExists) return host::kDosOk;
+  if (!opened) return opened.error();
+  host::File& file = **opened;
+  {
+    WriteLock lock(&file);
+    if (lock.error()) return lock.error();
+    host::Result<int64_t> size = file.Size();
+    if (!size) return size.error();
+    if (*size == 0) {
+      const Record freeSlot = MakeRecord(kFreeSlot);
+      if (host::DosError error = file.Write(freeSlot.data(), freeSlot.size())) return error;
+    }
   }
-  file.Unlock();
   return file.Close();
 }
 
 }  // namespace
 
-int PhoneDatabase::Open(PhoneDatabaseMode mode, const std::string& dosPath) {
-  file_.Close();
-  int error = file_.Open(dosPath, host::OpenMode::kReadWrite);
+host::DosError PhoneDatabase::Open(PhoneDatabaseMode mode, const std::string& dosPath) {
+  file_.reset();
+  host::Result<std::unique_ptr<host::File>> opened = files_->Open(dosPath, host::OpenMode::kReadWrite);
   // Only a file that is not there is created; one that exists but cannot be
   // opened is never touched.
-  if (error == host::kDosFileNotFound && mode == PhoneDatabaseMode::kEditor) {
-    error = CreateDatabase(dosPath);
-    if (error == host::kDosOk) error = file_.Open(dosPath, host::OpenMode::kReadWrite);
+  if (opened.error() == host::kDosFileNotFound && mode == PhoneDatabaseMode::kEditor) {
+    if (host::DosError error = CreateDatabase(*files_, dosPath)) return error;
+    opened = files_->Open(dosPath, host::OpenMode::kReadWrite);
   }
+  if (!opened) return opened.error();
+  file_ = std::move(*opened);
+  return host::kDosOk;
+}
+
+host::DosError PhoneDatabase::Close() {
+  if (!file_) return host::kDosOk;
+  const host::DosError error = file_->Close();
+  file_.reset();
   return error;
 }
 
-int PhoneDatabase::Close() { return file_.Close(); }
+host::Result<int16_t> PhoneDatabase::RecordCount() {
+  if (!file_) return host::kDosInvalidHandle;
+  host::Result<int64_t> size = file_->Size();
+  if (!size) return size.error();
+  return RecordsIn(*size);
+}
 
-int16_t PhoneDatabase::RecordCount() { return RecordsIn(SizeOf(file_)); }
-
-std::vector<uint8_t> PhoneDatabase::ReadRecords() {
-  const int16_t count = RecordCount();
-  std::vector<uint8_t> records(static_cast<size_t>(count) * kPhoneRecordSize);
-  size_t got = 0;
-  Check(file_.Seek(0));
-  Check(file_.Read(records.data(), records.size(), &got));
-  records.resize(got - got % kPhoneRecordSize);
+host::Result<std::vector<uint8_t>> PhoneDatabase::ReadRecords() {
+  host::Result<int16_t> count = RecordCount();
+  if (!count) return count.error();
+  std::vector<uint8_t> records(static_cast<size_t>(*count) * kPhoneRecordSize);
+  if (host::DosError error = file_->Seek(0)) return error;
+  host::Result<size_t> got = file_->Read(records.data(), records.size());
+  if (!got) return got.error();
+  records.resize(*got - *got % kPhoneRecordSize);
   return records;
 }
 
-std::optional<int16_t> PhoneDatabase::FindPhoneNumber(const std::string& number) {
-  return FindIn(ReadRecords(), number);
+host::Result<std::optional<int16_t>> PhoneDatabase::FindPhoneNumber(const std::string& number) {
+  host::Result<std::vector<uint8_t>> records = ReadRecords();
+  if (!records) return records.error();
+  return FindIn(*records, number);
 }
 
-void PhoneDatabase::WriteRecord(int16_t index, std::string_view text) {
-  const Record record = MakeRecord(text);
-  Check(file_.Seek(static_cast<int64_t>(index) * kPhoneRecordSize));
-  Check(file_.Write(record.data(), record.size()));
-}
-
-bool PhoneDatabase::AppendLocked(std::string_view number) {
-  // At 13 x count: a trailing partial record is overwritten.
-  const int64_t size = SizeOf(file_);
-  const int16_t count = RecordsIn(size);
-  if (count >= kMaxRecords) return false;
-  const Record record = MakeRecord(number);
-  Check(file_.Seek(static_cast<int64_t>(count) * kPhoneRecordSize));
-  if (const int error = file_.Write(record.data(), record.size())) {
-    // A record the disk could not take whole is taken back, so no torn
-    // record is left at the end.
-    file_.Truncate(size);
-    host::FatalFileError(error);
-  }
-  return true;
-}
-
-void PhoneDatabase::AppendPhoneNumber(const std::string& number) {
-  WriteLock lock(file_);
-  AppendLocked(number);
-}
-
-void PhoneDatabase::StorePhoneNumber(const std::string& number) {
-  WriteLock lock(file_);
-  if (std::optional<int16_t> slot = FindIn(ReadRecords(), kFreeSlot)) {
-    WriteRecord(*slot, number);
-  } else {
-    AppendLocked(number);
-  }
-}
-
-void PhoneDatabase::ClearPhoneRecord(int16_t index) {
-  WriteLock lock(file_);
-  // Only an existing record is cleared; the file never grows here.
-  if (index < 0 || index >= RecordCount()) return;
-  WriteRecord(index, kFreeSlot);
-}
-
-std::string PhoneDatabase::RecordText(int16_t index) {
-  if (index < 0 || index >= RecordCount()) return {};
+host::Result<std::string> PhoneDatabase::RecordText(int16_t index) {
+  host::Result<int16_t> count = RecordCount();
+  if (!count) return count.error();
+  if (index < 0 || index >= *count) return std::string();
   Record record{};
-  size_t got = 0;
-  Check(file_.Seek(static_cast<int64_t>(index) * kPhoneRecordSize));
-  Check(file_.Read(record.data(), record.size(), &got));
-  if (got < record.size()) return {};
+  if (host::DosError error = file_->Seek(static_cast<int64_t>(index) * kPhoneRecordSize)) return error;
+  host::Result<size_t> got = file_->Read(record.data(), record.size());
+  if (!got) return got.error();
+  if (*got < record.size()) return std::string();
   return std::string(TextOf(record.data()));
 }
 
-bool PhoneDatabase::AppendIfAbsent(const std::string& number) {
-  WriteLock lock(file_);
+host::DosError PhoneDatabase::WriteRecord(int16_t index, std::string_view text) {
+  const Record record = MakeRecord(text);
+  if (host::DosError error = file_->Seek(static_cast<int64_t>(index) * kPhoneRecordSize)) return error;
+  return file_->Write(record.data(), record.size());
+}
+
+host::Result<PhoneWrite> PhoneDatabase::AppendLocked(std::string_view number) {
+  // At 13 x count: a trailing partial record is overwritten.
+  host::Result<int64_t> size = file_->Size();
+  if (!size) return size.error();
+  const int16_t count = RecordsIn(*size);
+  if (count >= kMaxRecords) return PhoneWrite::kNoRoom;
+  if (host::DosError error = WriteRecord(count, number)) {
+    // A record the disk could not take whole is taken back, so no torn
+    // record is left at the end.
+    (void)file_->Truncate(*size);
+    return error;
+  }
+  return PhoneWrite::kWritten;
+}
+
+template <typename T, typename Write>
+host::Result<T> PhoneDatabase::UnderLock(Write write) {
+  WriteLock lock(file_.get());
+  if (lock.error()) return lock.error();
+  host::Result<std::vector<uint8_t>> records = ReadRecords();
+  if (!records) return records.error();
+  return write(*records);
+}
+
+host::Result<PhoneWrite> PhoneDatabase::AppendIfAbsent(const std::string& number) {
   // The record holds 12 characters at most: that is what a second node
   // would have written for the same caller.
   const std::string_view stored = std::string_view(number).substr(0, kPhoneTextSize);
-  if (FindIn(ReadRecords(), stored)) return false;
-  return AppendLocked(stored);
+  return UnderLock<PhoneWrite>([&](const std::vector<uint8_t>& records) -> host::Result<PhoneWrite> {
+    if (FindIn(records, stored)) return PhoneWrite::kAlreadyThere;
+    return AppendLocked(stored);
+  });
+}
+
+host::Result<PhoneWrite> PhoneDatabase::StorePhoneNumber(const std::string& number) {
+  return UnderLock<PhoneWrite>([&](const std::vector<uint8_t>& records) -> host::Result<PhoneWrite> {
+    if (FindIn(records, number)) return PhoneWrite::kAlreadyThere;
+    if (std::optional<int16_t> slot = FindIn(records, kFreeSlot)) {
+      if (host::DosError error = WriteRecord(*slot, number)) return error;
+      return PhoneWrite::kWritten;
+    }
+    return AppendLocked(number);
+  });
+}
+
+host::Result<bool> PhoneDatabase::ClearPhoneNumber(const std::string& number) {
+  return UnderLock<bool>([&](const std::vector<uint8_t>& records) -> host::Result<bool> {
+    const std::optional<int16_t> index = FindIn(records, number);
+    if (!index) return false;
+    if (host::DosError error = WriteRecord(*index, kFreeSlot)) return error;
+    return true;
+  });
 }
 
 }  // namespace shared

@@ -2,14 +2,18 @@
 // "PHONE.DAT": 13-byte records, a length byte (0-12) and 12 bytes of text.
 // Record counts and indexes are 16-bit signed. The free slot is the text
 // "000-000-0000".
+//
+// Every operation reports a failure of the file as a DosError; the door and
+// the editor decide what it means.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "host/files.h"
+#include "host/file_system.h"
 
 namespace shared {
 
@@ -18,6 +22,13 @@ inline constexpr int kPhoneTextSize = 12;
 inline constexpr char kFreeSlot[] = "000-000-0000";
 inline constexpr char kPhoneDatabaseName[] = "PHONE.DAT";
 
+// What one of the writes below did.
+enum class PhoneWrite {
+  kWritten,
+  kAlreadyThere,  // a record holds the number already: nothing written
+  kNoRoom,        // 32,767 records and no free slot to take: nothing written
+};
+
 enum class PhoneDatabaseMode {
   kDoor,    // the file must exist
   kEditor,  // a missing file is created holding one free slot
@@ -25,38 +36,47 @@ enum class PhoneDatabaseMode {
 
 class PhoneDatabase {
  public:
-  // Opens "PHONE.DAT" in the current directory for reading and writing.
-  // Returns a DosError: kDosFileNotFound for a missing file in door mode.
-  int Open(PhoneDatabaseMode mode, const std::string& dosPath = kPhoneDatabaseName);
-  int Close();
-  bool IsOpen() const { return file_.IsOpen(); }
+  explicit PhoneDatabase(host::FileSystem& files) : files_(&files) {}
+
+  // Opens "PHONE.DAT" in the current directory for reading and writing:
+  // kDosFileNotFound for a missing file in door mode.
+  host::DosError Open(PhoneDatabaseMode mode, const std::string& dosPath = kPhoneDatabaseName);
+  host::DosError Close();
+  bool IsOpen() const { return file_ != nullptr; }
 
   // Number of whole records, free slots included; a longer file counts as
   // 32,767 and adding to a database that full writes nothing.
-  int16_t RecordCount();
+  host::Result<int16_t> RecordCount();
   // Index of the first record whose text equals `number`, or none.
-  std::optional<int16_t> FindPhoneNumber(const std::string& number);
-  // Writes the first 12 characters of `number` at index = record count.
-  void AppendPhoneNumber(const std::string& number);
-  // Fills the first free slot, else appends.
-  void StorePhoneNumber(const std::string& number);
-  // Writes the free-slot text into record `index`.
-  void ClearPhoneRecord(int16_t index);
-  // The text of record `index` (empty when it cannot be read).
-  std::string RecordText(int16_t index);
+  host::Result<std::optional<int16_t>> FindPhoneNumber(const std::string& number);
+  // The text of record `index` (empty when there is no such record).
+  host::Result<std::string> RecordText(int16_t index);
 
-  // For the door's append: under an exclusive lock, searches once more and
-  // appends only when the number is still absent. True when it appended.
-  bool AppendIfAbsent(const std::string& number);
+  // The writes search again under the exclusive lock that the door nodes
+  // and the editor share, so that what another program did meanwhile
+  // counts.
+  //
+  // The door's append: the first 12 characters of `number` at index =
+  // record count, unless a record holds them already.
+  host::Result<PhoneWrite> AppendIfAbsent(const std::string& number);
+  // The editor's add: the first free slot, else the end, unless a record
+  // holds the number already.
+  host::Result<PhoneWrite> StorePhoneNumber(const std::string& number);
+  // The editor's delete: the first record that holds the number becomes a
+  // free slot; false when none does any more.
+  host::Result<bool> ClearPhoneNumber(const std::string& number);
 
-  // I/O failures of the operations above end the program as a fatal file
-  // error with the DOS number.
  private:
-  std::vector<uint8_t> ReadRecords();  // all counted records, one read
-  void WriteRecord(int16_t index, std::string_view text);
-  bool AppendLocked(std::string_view number);  // the write lock is held
+  host::Result<std::vector<uint8_t>> ReadRecords();  // all counted records, one read
+  host::DosError WriteRecord(int16_t index, std::string_view text);
+  host::Result<PhoneWrite> AppendLocked(std::string_view number);  // the write lock is held
+  // `write(records)` with the write lock held and the records as the file
+  // holds them then.
+  template <typename T, typename Write>
+  host::Result<T> UnderLock(Write write);
 
-  host::DosFile file_;
+  host::FileSystem* files_;
+  std::unique_ptr<host::File> file_;
 };
 
 }  // namespace shared

@@ -7,7 +7,7 @@ import select
 import subprocess
 import time
 
-from tollmark_e2e import DEFAULT_TIMEOUT, build_path, exit_code_of, stop_process
+from tollmark_e2e import DEFAULT_TIMEOUT, build_path, crash_report, exit_code_of, stop_process
 
 
 def read_until(fd, expected, timeout=DEFAULT_TIMEOUT):
@@ -86,6 +86,9 @@ class Headless:
     def wait_exit(self, timeout=DEFAULT_TIMEOUT):
         code = exit_code_of(self.process, timeout)
         self.errors += self.process.stderr.read()
+        report = crash_report(self.errors)
+        if report is not None:
+            raise AssertionError("a sanitizer or crash report:\n%s" % report)
         return code
 
     def kill(self):

@@ -16,10 +16,6 @@ from tollmark_e2e import (DEFAULT_TIMEOUT, FIXTURE_NUMBER, build_path, dos_lines
                           fixture_path, make_temp_dir, stop_process)
 
 CALLER_NAME = b"Marcus Wendt"
-# What a sanitizer or the C++ runtime writes when something went wrong.
-CRASH_MARKS = (b"Sanitizer", b"runtime error:", b"terminate called", b"Segmentation fault",
-               b"Aborted", b"core dumped")
-
 
 def door_sys(name=CALLER_NAME, port=b"COM1:", rate=b"38400", level=b"30", minutes=b"45",
              graphics=b"GR"):
@@ -210,14 +206,6 @@ class RemoteCaller:
         except OSError:
             pass
         self.stderr_file.close()
-
-
-def crash_report(stderr):
-    """The part of a program's standard error that shows a crash, or None."""
-    for mark in CRASH_MARKS:
-        if mark in stderr:
-            return stderr.decode("latin-1")
-    return None
 
 
 # The door's prompts and what a caller who wants to be validated answers.

@@ -12,8 +12,8 @@ import time
 import unittest
 from concurrent.futures import ThreadPoolExecutor
 
-from reliability_support import Board, RemoteCaller, answer_prompts, crash_report
-from tollmark_e2e import FIXTURE_NUMBER, fixture_path, make_temp_dir, phone_record
+from reliability_support import Board, RemoteCaller, answer_prompts
+from tollmark_e2e import FIXTURE_NUMBER, crash_report, fixture_path, make_temp_dir, phone_record
 
 RULES_DEADLINE = 90.0
 COLOUR_RESET = b"\x1b[0;37;40m"

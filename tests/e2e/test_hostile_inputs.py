@@ -21,9 +21,9 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 
 from reliability_support import (CALLER_NAME, Board, RemoteCaller, answer_prompts, config,
-                                 crash_report, door_info, door_sys)
-from tollmark_e2e import (FIXTURE_NUMBER, Tmux, build_path, make_temp_dir, phone_record,
-                          wait_until)
+                                 door_info, door_sys)
+from tollmark_e2e import (FIXTURE_NUMBER, Tmux, build_path, crash_report, make_temp_dir,
+                          phone_record, wait_until)
 
 BLOCK = b"\xfe"
 # Standard error shows the PC characters as UTF-8.

@@ -16,9 +16,8 @@ import threading
 import time
 import unittest
 
-from reliability_support import (RemoteCaller, answer_prompts, config, crash_report, door_info,
-                                 door_sys)
-from tollmark_e2e import Tmux, build_path, make_temp_dir, phone_file, wait_until
+from reliability_support import RemoteCaller, answer_prompts, config, door_info, door_sys
+from tollmark_e2e import Tmux, build_path, crash_report, make_temp_dir, phone_file, wait_until
 
 NODES = 16
 SAME = b"555-246-8100"  # the number half the callers give

@@ -47,6 +47,19 @@ def make_temp_dir(owner=None, prefix="tollmark-"):
     return path
 
 
+# What a sanitizer or the C++ runtime writes when something went wrong.
+CRASH_MARKS = (b"Sanitizer", b"runtime error:", b"terminate called", b"Segmentation fault",
+               b"Aborted", b"core dumped")
+
+
+def crash_report(stderr):
+    """The part of a program's standard error that shows a crash, or None."""
+    for mark in CRASH_MARKS:
+        if mark in stderr:
+            return stderr.decode("latin-1")
+    return None
+
+
 def stop_process(process):
     """Kills a started program (subprocess.Popen) that still runs."""
     if process.poll() is None:

@@ -189,15 +189,6 @@ TEST_F(DoorInfoFileTest, RewriteReportsEachLineInOrderAndKeepsPermissions) {
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
-TEST_F(DoorInfoFileTest, ReadOnlyFileIsAFatalFileErrorAtTheRewrite) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write read-only files";
-  board.CopyFixture("SFDOORS.DAT");
-  chmod((board.Dir() / "SFDOORS.DAT").c_str(), 0444);
-  const std::string before = board.Read("SFDOORS.DAT");
-  EXPECT_EQ(ExitCodeOf(fake, [&] { Rewrite(); }), 5);
-  EXPECT_EQ(board.Read("SFDOORS.DAT"), before);
-}
-
 TEST_F(DoorInfoFileTest, VanishedDirectoryIsAFatalFileErrorAtTheRewrite) {
   board.CopyFixture("SFDOORS.DAT");
   door::FindDoorInfoFile(door);

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/files.h"
+#include "host/real_file_system.h"
 
 namespace {
 
@@ -179,12 +179,13 @@ TEST(DosTextReader, LoadsByDosPath) {
     std::ofstream out(pattern + "/door.sys", std::ios::binary);
     out << "COM1:\r\n2400\r\n";
   }
+  host::RealFileSystem files;
   DosTextReader reader;
-  ASSERT_EQ(reader.Load(pattern + "\\DOOR.SYS"), host::kDosOk);
+  ASSERT_EQ(reader.Load(files, pattern + "\\DOOR.SYS"), host::kDosOk);
   EXPECT_EQ(reader.ReadLine(), "COM1:");
   EXPECT_EQ(reader.ReadNumber(), 2400);
-  EXPECT_EQ(reader.Load(pattern + "\\MISSING"), host::kDosFileNotFound);
-  EXPECT_EQ(reader.Load(pattern), host::kDosAccessDenied);
+  EXPECT_EQ(reader.Load(files, pattern + "\\MISSING"), host::kDosFileNotFound);
+  EXPECT_EQ(reader.Load(files, pattern), host::kDosAccessDenied);
   fs::remove_all(pattern);
 }
 

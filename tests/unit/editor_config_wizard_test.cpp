@@ -8,6 +8,8 @@
 
 #include "editor/config_wizard.h"
 #include "editor_test_fixture.h"
+#include "support/exit_code.h"
+#include "support/fake_file_system.h"
 
 namespace {
 
@@ -152,6 +154,24 @@ TEST_F(ConfigWizardTest, NoAtTheReviewAsksEverythingAgainWithoutTouchingTheFile)
   fake.TypeKeys(Round("second", "b2", "s2", 'c', "3", "4") + "y ");
   editor::RunConfigWizard(fake, state);
   EXPECT_EQ(FileBytes("TMARK.CFG"), "SF\r\nSECOND\r\nB2\r\nS2\r\n9600\r\n3\r\n4\r\n");
+}
+
+// The save goes beside the old file and is renamed over it: a full disk
+// ends the editor with the fatal file error and leaves the old file whole,
+// so the door still starts.
+TEST_F(ConfigWizardTest, AFullDiskLeavesTheOldFileWhole) {
+  const std::string old = "SF\r\nC:\\BBS\r\nTHE BOARD\r\nJOHN DOE\r\n0\r\n20\r\n30\r\n";
+  testing_support::FakeFileSystem files;
+  files.AddFile("/board/TMARK.CFG", old);
+  files.FillDiskAfter(12);
+  fake.UseFiles(files);
+  fake.TypeKeys(Round("c:\\newbbs", "b", "s", 'a', "25", "60") + "y");
+  EXPECT_EQ(testing_support::ExitCodeOf(fake, [&] { editor::RunConfigWizard(fake, state); }),
+            host::kDosWriteError);
+  EXPECT_EQ(files.Contents("/board/TMARK.CFG"), old);
+  EXPECT_EQ(files.Entries("/board"), std::vector<std::string>{"TMARK.CFG"});
+  ASSERT_FALSE(fake.notices.empty());
+  EXPECT_EQ(fake.notices.back(), "Fatal file error 101");
 }
 
 TEST_F(ConfigWizardTest, DoesNothingUnlessTheConfigIsMissing) {

@@ -45,7 +45,7 @@ class PhoneListTest : public ::testing::Test {
     fake.Screen().SetWindow(1, 6, 80, 23);
   }
   void Show() {
-    shared::PhoneDatabase database;
+    shared::PhoneDatabase database(fake.Files());
     ASSERT_EQ(database.Open(shared::PhoneDatabaseMode::kEditor), 0);
     editor::ShowPhoneList(fake, database);
     ASSERT_EQ(database.Close(), 0);

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "editor/phone_screens.h"
+#include "shared/phone_database.h"
 #include "editor_test_fixture.h"
 
 namespace {
@@ -144,6 +146,56 @@ TEST_F(PhoneScreensTest, DeleteReportsAnAbsentNumber) {
   EXPECT_EQ(FileBytes("PHONE.DAT"), before);
   EXPECT_NE(Seen(1).find("[Esc Quits]: " + kBob + "\n\n\n" + kBob + " Was Not Found\n<ENTER>\n"),
             std::string::npos);
+}
+
+// A second editor on the same PHONE.DAT changes it while this one waits for
+// its Y: the write goes by what the file now says, with the editor's own
+// words for a number that is gone or already there.
+TEST_F(PhoneScreensTest, ASecondEditorChangesTheFileWhileThisOneWaitsForY) {
+  const std::string kCarol = "617-555-0123";
+  struct Case {
+    const char* race;
+    std::string before;
+    std::function<void()> run;  // this editor's action
+    std::function<void(shared::PhoneDatabase&)> other;  // the second editor's, at the Y
+    std::string after;
+    std::string seen;  // the window at the key read after the Y
+  } cases[] = {
+      {"the number deleted, and another added in its slot", Records({kAlice, kBob}),
+       [this] { editor::DeletePhoneNumbers(fake); },
+       [&](shared::PhoneDatabase& other) {
+         ASSERT_TRUE(other.ClearPhoneNumber(kAlice).value_or(false));
+         ASSERT_EQ(other.StorePhoneNumber(kCarol).value_or(shared::PhoneWrite::kNoRoom), shared::PhoneWrite::kWritten);
+       },
+       Records({kCarol, kBob}),
+       "Are You Sure You Want To Clear " + kAlice + " [Y/n]?:\n" + kAlice + " Was Not Found\n<ENTER>\n"},
+      {"the same number added", Records({kBob}), [this] { editor::AddPhoneNumbers(fake); },
+       [&](shared::PhoneDatabase& other) {
+         ASSERT_EQ(other.StorePhoneNumber(kAlice).value_or(shared::PhoneWrite::kNoRoom),
+                   shared::PhoneWrite::kWritten);
+       },
+       Records({kBob, kAlice}),
+       "Is This Correct [Y/n]? Y" + kAlice + " Already Exists In DataBase!\n<ENTER>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.race);
+    WriteFileBytes("PHONE.DAT", c.before);
+    fake.windowAtKeyRead.clear();
+    bool raced = false;
+    fake.onReadKey = [&](uint8_t key) {
+      if (key != 'y' || raced) return;
+      raced = true;
+      shared::PhoneDatabase other(fake.Files());
+      ASSERT_EQ(other.Open(shared::PhoneDatabaseMode::kEditor), host::kDosOk);
+      c.other(other);
+    };
+    fake.TypeKeys(Digits(kAlice) + "y \x1b");
+    c.run();
+    fake.onReadKey = nullptr;
+    EXPECT_TRUE(raced);
+    EXPECT_EQ(FileBytes("PHONE.DAT"), c.after);
+    EXPECT_NE(Seen(1).find(c.seen), std::string::npos) << Seen(1);
+  }
 }
 
 TEST_F(PhoneScreensTest, ViewCreatesAMissingFileAndWaits) {

@@ -1,13 +1,12 @@
 #include "shared/file_probe.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "door_files_fixture.h"
+#include "host/real_file_system.h"
+#include "support/fake_file_system.h"
 
 namespace {
 
@@ -18,31 +17,34 @@ class FileProbeTest : public testing::Test {
  protected:
   door_test::TempDirectory temp_;
   const std::string& dir_ = temp_.path();
+  host::RealFileSystem files_;
 };
 
 TEST_F(FileProbeTest, TellsWhetherAFileOpensAndLeavesTheDirectoryAsItWas) {
   const std::string present = temp_.Write("Rules.Dat", "rules\r\n");
 
-  EXPECT_EQ(shared::ProbeOpen(present, OpenMode::kRead), host::kDosOk);
-  EXPECT_EQ(shared::ProbeOpen(dir_ + "\\RULES.DAT", OpenMode::kReadWrite), host::kDosOk);
-  EXPECT_TRUE(shared::OpensForReading(present));
+  EXPECT_EQ(shared::ProbeOpen(files_, present, OpenMode::kRead), host::kDosOk);
+  EXPECT_EQ(shared::ProbeOpen(files_, dir_ + "\\RULES.DAT", OpenMode::kReadWrite), host::kDosOk);
+  EXPECT_TRUE(shared::OpensForReading(files_, present));
 
-  EXPECT_EQ(shared::ProbeOpen(dir_ + "/Valid.Dat", OpenMode::kReadWrite), host::kDosFileNotFound);
-  EXPECT_EQ(shared::ProbeOpen(dir_ + "/none/Valid.Dat", OpenMode::kRead), host::kDosPathNotFound);
-  EXPECT_FALSE(shared::OpensForReading(dir_ + "/Valid.Dat"));
+  EXPECT_EQ(shared::ProbeOpen(files_, dir_ + "/Valid.Dat", OpenMode::kReadWrite), host::kDosFileNotFound);
+  EXPECT_EQ(shared::ProbeOpen(files_, dir_ + "/none/Valid.Dat", OpenMode::kRead), host::kDosPathNotFound);
+  EXPECT_FALSE(shared::OpensForReading(files_, dir_ + "/Valid.Dat"));
 
   // Nothing is created, and the present file keeps its bytes.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
   EXPECT_EQ(fs::file_size(present), 7u);
 }
 
-TEST_F(FileProbeTest, AReadOnlyFileOpensForReadingOnly) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root opens read-only files for writing";
-  const std::string readOnly = temp_.Write("door.sys", "COM1:\r\n");
-  ::chmod(readOnly.c_str(), 0444);
-
-  EXPECT_TRUE(shared::OpensForReading(readOnly));
-  EXPECT_EQ(shared::ProbeOpen(readOnly, OpenMode::kReadWrite), host::kDosAccessDenied);
+TEST(FileProbe, AReadOnlyFileOpensForReadingOnly) {
+  testing_support::FakeFileSystem files;
+  files.AddFile("/bbs/door.sys", "COM1:\r\n");
+  files.MakeReadOnly("/bbs/door.sys");
+  EXPECT_TRUE(shared::OpensForReading(files, "/BBS\\DOOR.SYS"));
+  EXPECT_EQ(shared::ProbeOpen(files, "/BBS\\DOOR.SYS", OpenMode::kReadWrite), host::kDosAccessDenied);
+  // A file of another user that may not be read at all.
+  files.DenyAccess("/bbs/door.sys");
+  EXPECT_FALSE(shared::OpensForReading(files, "/BBS\\DOOR.SYS"));
 }
 
 }  // namespace

@@ -11,14 +11,17 @@
 
 #include <gtest/gtest.h>
 
-#include "support/exit_code.h"
-#include "support/fake_host.h"
+#include "host/real_file_system.h"
+#include "support/fake_file_system.h"
+#include "support/result_testing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using shared::PhoneDatabase;
 using shared::PhoneDatabaseMode;
+using shared::PhoneWrite;
+using testing_support::Ok;
 
 std::string Record(const std::string& text, char fill = '\0') {
   std::string record(13, fill);
@@ -47,43 +50,43 @@ class PhoneDatabaseTest : public testing::Test {
     return text.str();
   }
   PhoneDatabase Opened(PhoneDatabaseMode mode = PhoneDatabaseMode::kEditor) {
-    PhoneDatabase db;
+    PhoneDatabase db(files_);
     if (db.Open(mode, path_) != host::kDosOk) throw std::runtime_error("open " + path_);
     return db;
   }
 
-  testing_support::FakeHost host_;
+  host::RealFileSystem files_;
   std::string dir_;
   std::string path_;
 };
 
 TEST_F(PhoneDatabaseTest, EditorCreatesAMissingFileHoldingOneFreeSlot) {
-  PhoneDatabase db;
+  PhoneDatabase db(files_);
   ASSERT_EQ(db.Open(PhoneDatabaseMode::kEditor, path_), host::kDosOk);
   EXPECT_EQ(DatabaseBytes(), kFree);
-  EXPECT_EQ(db.RecordCount(), 1);
-  EXPECT_EQ(db.RecordText(0), "000-000-0000");
-  EXPECT_EQ(db.FindPhoneNumber("000-000-0000"), 0);
+  EXPECT_EQ(Ok(db.RecordCount()), 1);
+  EXPECT_EQ(Ok(db.RecordText(0)), "000-000-0000");
+  EXPECT_EQ(Ok(db.FindPhoneNumber("000-000-0000")), 0);
 }
 
 TEST_F(PhoneDatabaseTest, DefaultNameInTheCurrentDirectoryMatchedIgnoringCase) {
   const fs::path old = fs::current_path();
   fs::current_path(dir_);
   {
-    PhoneDatabase db;
+    PhoneDatabase db(files_);
     ASSERT_EQ(db.Open(PhoneDatabaseMode::kEditor), host::kDosOk);
     db.Close();
     EXPECT_TRUE(fs::exists(dir_ + "/PHONE.DAT"));
     fs::rename(dir_ + "/PHONE.DAT", dir_ + "/phone.dat");
     ASSERT_EQ(db.Open(PhoneDatabaseMode::kDoor), host::kDosOk);
-    EXPECT_EQ(db.RecordCount(), 1);
+    EXPECT_EQ(Ok(db.RecordCount()), 1);
   }
   fs::current_path(old);
   EXPECT_FALSE(fs::exists(dir_ + "/PHONE.DAT"));  // not created a second time
 }
 
 TEST_F(PhoneDatabaseTest, DoorNeverCreatesTheFile) {
-  PhoneDatabase db;
+  PhoneDatabase db(files_);
   EXPECT_EQ(db.Open(PhoneDatabaseMode::kDoor, path_), host::kDosFileNotFound);
   EXPECT_FALSE(db.IsOpen());
   EXPECT_FALSE(fs::exists(path_));
@@ -92,11 +95,11 @@ TEST_F(PhoneDatabaseTest, DoorNeverCreatesTheFile) {
 TEST_F(PhoneDatabaseTest, AnExistingFileThatCannotBeOpenedIsNeverRecreated) {
   fs::create_directory(path_);  // stands where the file should be
   for (PhoneDatabaseMode mode : {PhoneDatabaseMode::kDoor, PhoneDatabaseMode::kEditor}) {
-    PhoneDatabase db;
+    PhoneDatabase db(files_);
     EXPECT_EQ(db.Open(mode, path_), host::kDosAccessDenied);
     EXPECT_TRUE(fs::is_directory(path_));
   }
-  PhoneDatabase db;
+  PhoneDatabase db(files_);
   EXPECT_EQ(db.Open(PhoneDatabaseMode::kEditor, dir_ + "/none/PHONE.DAT"), host::kDosPathNotFound);
   EXPECT_FALSE(fs::exists(dir_ + "/none"));
 }
@@ -104,40 +107,39 @@ TEST_F(PhoneDatabaseTest, AnExistingFileThatCannotBeOpenedIsNeverRecreated) {
 TEST_F(PhoneDatabaseTest, StoreFillsTheLowestFreeSlotThenAppends) {
   WriteDatabase(Record("111-111-1111") + kFree + Record("222-222-2222") + kFree);
   PhoneDatabase db = Opened();
-  db.StorePhoneNumber("333-333-3333");
-  EXPECT_EQ(db.RecordCount(), 4);
-  EXPECT_EQ(db.FindPhoneNumber("333-333-3333"), 1);
-  EXPECT_EQ(db.FindPhoneNumber("000-000-0000"), 3);
-  db.StorePhoneNumber("444-444-4444");
-  db.StorePhoneNumber("555-555-5555");
-  EXPECT_EQ(db.RecordCount(), 5);
+  EXPECT_EQ(Ok(db.StorePhoneNumber("333-333-3333")), PhoneWrite::kWritten);
+  EXPECT_EQ(Ok(db.RecordCount()), 4);
+  EXPECT_EQ(Ok(db.FindPhoneNumber("333-333-3333")), 1);
+  EXPECT_EQ(Ok(db.FindPhoneNumber("000-000-0000")), 3);
+  EXPECT_EQ(Ok(db.StorePhoneNumber("444-444-4444")), PhoneWrite::kWritten);
+  EXPECT_EQ(Ok(db.StorePhoneNumber("555-555-5555")), PhoneWrite::kWritten);
+  EXPECT_EQ(Ok(db.RecordCount()), 5);
+  // A number the file holds already is not stored again.
+  EXPECT_EQ(Ok(db.StorePhoneNumber("222-222-2222")), PhoneWrite::kAlreadyThere);
   EXPECT_EQ(DatabaseBytes(), Record("111-111-1111") + Record("333-333-3333") + Record("222-222-2222") +
                                  Record("444-444-4444") + Record("555-555-5555"));
 }
 
 TEST_F(PhoneDatabaseTest, ClearMakesAFreeSlotAndKeepsTheCount) {
-  WriteDatabase(Record("111-111-1111", 'x') + Record("222-222-2222"));
+  WriteDatabase(Record("111-111-1111", 'x') + Record("222-222-2222") + Record("111-111-1111"));
   PhoneDatabase db = Opened();
-  const std::optional<int16_t> index = db.FindPhoneNumber("111-111-1111");
-  ASSERT_EQ(index, 0);
-  db.ClearPhoneRecord(*index);
-  EXPECT_EQ(db.RecordCount(), 2);
-  EXPECT_EQ(db.FindPhoneNumber("111-111-1111"), std::nullopt);
-  EXPECT_EQ(db.FindPhoneNumber("000-000-0000"), 0);
-  // Indexes outside the file change nothing.
-  db.ClearPhoneRecord(2);
-  db.ClearPhoneRecord(-1);
-  EXPECT_EQ(DatabaseBytes(), kFree + Record("222-222-2222"));
+  EXPECT_TRUE(Ok(db.ClearPhoneNumber("111-111-1111")));  // the first that holds it
+  EXPECT_EQ(Ok(db.RecordCount()), 3);
+  EXPECT_EQ(Ok(db.FindPhoneNumber("111-111-1111")), 2);
+  EXPECT_EQ(Ok(db.FindPhoneNumber("000-000-0000")), 0);
+  // A number the file does not hold changes nothing.
+  EXPECT_FALSE(Ok(db.ClearPhoneNumber("333-333-3333")));
+  EXPECT_EQ(DatabaseBytes(), kFree + Record("222-222-2222") + Record("111-111-1111"));
 }
 
 TEST_F(PhoneDatabaseTest, DoorAppendsAtTheEndCutTo12AndIgnoresFreeSlots) {
   WriteDatabase(kFree);
   PhoneDatabase db = Opened(PhoneDatabaseMode::kDoor);
-  db.AppendPhoneNumber("(555) 123-4567 x89");
-  EXPECT_EQ(db.RecordCount(), 2);
-  EXPECT_EQ(db.RecordText(1), "(555) 123-45");
+  EXPECT_EQ(Ok(db.AppendIfAbsent("(555) 123-4567 x89")), PhoneWrite::kWritten);
+  EXPECT_EQ(Ok(db.RecordCount()), 2);
+  EXPECT_EQ(Ok(db.RecordText(1)), "(555) 123-45");
   // Cut to 12, the long number never equals its own record.
-  EXPECT_EQ(db.FindPhoneNumber("(555) 123-4567 x89"), std::nullopt);
+  EXPECT_EQ(Ok(db.FindPhoneNumber("(555) 123-4567 x89")), std::nullopt);
   EXPECT_EQ(DatabaseBytes(), kFree + Record("(555) 123-45"));
 }
 
@@ -145,32 +147,32 @@ TEST_F(PhoneDatabaseTest, EqualityIsSameLengthAndSameBytes) {
   // Short records carry junk after their text: it is no part of the number.
   WriteDatabase(Record("555-1234", '7') + Record("555 123 4567") + Record("555-123-4567"));
   PhoneDatabase db = Opened(PhoneDatabaseMode::kDoor);
-  EXPECT_EQ(db.FindPhoneNumber("555-1234"), 0);
-  EXPECT_EQ(db.FindPhoneNumber("555-12347777"), std::nullopt);
-  EXPECT_EQ(db.FindPhoneNumber("555-123-4567"), 2);
-  EXPECT_EQ(db.FindPhoneNumber("555-123-456"), std::nullopt);
-  EXPECT_EQ(db.FindPhoneNumber("555-123-4567 "), std::nullopt);
-  EXPECT_EQ(db.FindPhoneNumber(""), std::nullopt);
-  EXPECT_EQ(db.RecordText(0), "555-1234");
+  EXPECT_EQ(Ok(db.FindPhoneNumber("555-1234")), 0);
+  EXPECT_EQ(Ok(db.FindPhoneNumber("555-12347777")), std::nullopt);
+  EXPECT_EQ(Ok(db.FindPhoneNumber("555-123-4567")), 2);
+  EXPECT_EQ(Ok(db.FindPhoneNumber("555-123-456")), std::nullopt);
+  EXPECT_EQ(Ok(db.FindPhoneNumber("555-123-4567 ")), std::nullopt);
+  EXPECT_EQ(Ok(db.FindPhoneNumber("")), std::nullopt);
+  EXPECT_EQ(Ok(db.RecordText(0)), "555-1234");
 }
 
 TEST_F(PhoneDatabaseTest, ATrailingPartialRecordIsNotCountedAndAnAppendOverwritesIt) {
   WriteDatabase(Record("111-111-1111") + "\x0C" "222-2");
   PhoneDatabase db = Opened(PhoneDatabaseMode::kDoor);
-  EXPECT_EQ(db.RecordCount(), 1);
-  EXPECT_EQ(db.FindPhoneNumber("222-2"), std::nullopt);
-  EXPECT_EQ(db.RecordText(1), "");
-  db.AppendPhoneNumber("333-333-3333");
+  EXPECT_EQ(Ok(db.RecordCount()), 1);
+  EXPECT_EQ(Ok(db.FindPhoneNumber("222-2")), std::nullopt);
+  EXPECT_EQ(Ok(db.RecordText(1)), "");
+  EXPECT_EQ(Ok(db.AppendIfAbsent("333-333-3333")), PhoneWrite::kWritten);
   EXPECT_EQ(DatabaseBytes(), Record("111-111-1111") + Record("333-333-3333"));
 }
 
 TEST_F(PhoneDatabaseTest, ZeroRecords) {
   WriteDatabase("");
   PhoneDatabase db = Opened();
-  EXPECT_EQ(db.RecordCount(), 0);
-  EXPECT_EQ(db.FindPhoneNumber("000-000-0000"), std::nullopt);
-  EXPECT_EQ(db.RecordText(0), "");
-  db.StorePhoneNumber("111-111-1111");
+  EXPECT_EQ(Ok(db.RecordCount()), 0);
+  EXPECT_EQ(Ok(db.FindPhoneNumber("000-000-0000")), std::nullopt);
+  EXPECT_EQ(Ok(db.RecordText(0)), "");
+  EXPECT_EQ(Ok(db.StorePhoneNumber("111-111-1111")), PhoneWrite::kWritten);
   EXPECT_EQ(DatabaseBytes(), Record("111-111-1111"));
 }
 
@@ -179,9 +181,9 @@ TEST_F(PhoneDatabaseTest, ALengthByteAbove12ReadsAsTheWhole12Characters) {
   bad[0] = static_cast<char>(200);
   WriteDatabase(bad);
   PhoneDatabase db = Opened(PhoneDatabaseMode::kDoor);
-  EXPECT_EQ(db.RecordText(0), "999-999-9999");
-  EXPECT_EQ(db.FindPhoneNumber("999-999-9999"), 0);
-  EXPECT_FALSE(db.AppendIfAbsent("999-999-9999"));
+  EXPECT_EQ(Ok(db.RecordText(0)), "999-999-9999");
+  EXPECT_EQ(Ok(db.FindPhoneNumber("999-999-9999")), 0);
+  EXPECT_EQ(Ok(db.AppendIfAbsent("999-999-9999")), PhoneWrite::kAlreadyThere);
 }
 
 TEST_F(PhoneDatabaseTest, BeyondThe16BitCountNothingIsSeenOrWritten) {
@@ -190,12 +192,11 @@ TEST_F(PhoneDatabaseTest, BeyondThe16BitCountNothingIsSeenOrWritten) {
   bytes += Record("222-222-2222") + Record("000-000-0000") + "\x03" "ab";
   WriteDatabase(bytes);
   PhoneDatabase db = Opened();
-  EXPECT_EQ(db.RecordCount(), 32767);
-  EXPECT_EQ(db.FindPhoneNumber("222-222-2222"), std::nullopt);
-  EXPECT_EQ(db.RecordText(32767), "");
-  db.AppendPhoneNumber("333-333-3333");
-  db.StorePhoneNumber("444-444-4444");  // no free slot among the counted records
-  EXPECT_FALSE(db.AppendIfAbsent("555-555-5555"));
+  EXPECT_EQ(Ok(db.RecordCount()), 32767);
+  EXPECT_EQ(Ok(db.FindPhoneNumber("222-222-2222")), std::nullopt);
+  EXPECT_EQ(Ok(db.RecordText(32767)), "");
+  EXPECT_EQ(Ok(db.StorePhoneNumber("444-444-4444")), PhoneWrite::kNoRoom);  // no free slot among the counted records
+  EXPECT_EQ(Ok(db.AppendIfAbsent("555-555-5555")), PhoneWrite::kNoRoom);
   EXPECT_EQ(DatabaseBytes(), bytes);
 }
 
@@ -205,9 +206,9 @@ TEST_F(PhoneDatabaseTest, AFullDatabaseStillFillsAFreeSlot) {
   bytes.replace(13 * 32766, 13, kFree);
   WriteDatabase(bytes);
   PhoneDatabase db = Opened();
-  db.StorePhoneNumber("444-444-4444");
-  EXPECT_EQ(db.FindPhoneNumber("444-444-4444"), 32766);
-  EXPECT_EQ(db.RecordCount(), 32767);
+  EXPECT_EQ(Ok(db.StorePhoneNumber("444-444-4444")), PhoneWrite::kWritten);
+  EXPECT_EQ(Ok(db.FindPhoneNumber("444-444-4444")), 32766);
+  EXPECT_EQ(Ok(db.RecordCount()), 32767);
 }
 
 TEST_F(PhoneDatabaseTest, AppendIfAbsentWithTwoNodesOnOneDatabase) {
@@ -215,42 +216,79 @@ TEST_F(PhoneDatabaseTest, AppendIfAbsentWithTwoNodesOnOneDatabase) {
   PhoneDatabase first = Opened(PhoneDatabaseMode::kDoor);
   PhoneDatabase second = Opened(PhoneDatabaseMode::kDoor);
   // Both nodes looked the caller up before either appended.
-  EXPECT_EQ(first.FindPhoneNumber("555-123-4567"), std::nullopt);
-  EXPECT_EQ(second.FindPhoneNumber("555-123-4567"), std::nullopt);
-  EXPECT_TRUE(first.AppendIfAbsent("555-123-4567"));
-  EXPECT_FALSE(second.AppendIfAbsent("555-123-4567"));
+  EXPECT_EQ(Ok(first.FindPhoneNumber("555-123-4567")), std::nullopt);
+  EXPECT_EQ(Ok(second.FindPhoneNumber("555-123-4567")), std::nullopt);
+  EXPECT_EQ(Ok(first.AppendIfAbsent("555-123-4567")), PhoneWrite::kWritten);
+  EXPECT_EQ(Ok(second.AppendIfAbsent("555-123-4567")), PhoneWrite::kAlreadyThere);
   // A long number is searched as it was stored.
-  EXPECT_TRUE(second.AppendIfAbsent("555-765-43210"));
-  EXPECT_FALSE(first.AppendIfAbsent("555-765-43219"));
+  EXPECT_EQ(Ok(second.AppendIfAbsent("555-765-43210")), PhoneWrite::kWritten);
+  EXPECT_EQ(Ok(first.AppendIfAbsent("555-765-43219")), PhoneWrite::kAlreadyThere);
   EXPECT_EQ(DatabaseBytes(), kFree + Record("555-123-4567") + Record("555-765-4321"));
 }
 
-TEST_F(PhoneDatabaseTest, ConcurrentAppendsLoseNoRecord) {
-  WriteDatabase(kFree);
-  auto node = [this](char digit) {
-    PhoneDatabase db = Opened(PhoneDatabaseMode::kDoor);
-    for (int i = 0; i < 200; ++i) {
-      char number[16];
-      std::snprintf(number, sizeof number, "%c00-000-%04d", digit, i);
-      db.AppendIfAbsent(number);
-    }
-  };
-  std::thread a(node, '1'), b(node, '2');
-  a.join();
-  b.join();
-  PhoneDatabase db = Opened();
-  EXPECT_EQ(db.RecordCount(), 401);
-  EXPECT_EQ(db.FindPhoneNumber("100-000-0199").has_value(), true);
-  EXPECT_EQ(db.FindPhoneNumber("200-000-0199").has_value(), true);
+// Two editors on one database, each between its look-up and its write while
+// the other changes the file.
+TEST_F(PhoneDatabaseTest, TwoEditorsWriteOnlyWhatTheFileStillSays) {
+  WriteDatabase(Record("555-111-2222") + Record("555-123-4567"));
+  PhoneDatabase a = Opened();
+  PhoneDatabase b = Opened();
+  // A found 555-111-2222 and waits at its question; B deletes it and adds
+  // another number, which takes the freed slot.
+  ASSERT_EQ(Ok(a.FindPhoneNumber("555-111-2222")), 0);
+  EXPECT_TRUE(Ok(b.ClearPhoneNumber("555-111-2222")));
+  EXPECT_EQ(Ok(b.StorePhoneNumber("555-999-0000")), PhoneWrite::kWritten);
+  EXPECT_FALSE(Ok(a.ClearPhoneNumber("555-111-2222")));  // B's number stays
+  EXPECT_EQ(DatabaseBytes(), Record("555-999-0000") + Record("555-123-4567"));
+
+  // Both confirm the same new number: it is stored once.
+  ASSERT_EQ(Ok(a.FindPhoneNumber("555-246-8100")), std::nullopt);
+  ASSERT_EQ(Ok(b.FindPhoneNumber("555-246-8100")), std::nullopt);
+  EXPECT_EQ(Ok(b.StorePhoneNumber("555-246-8100")), PhoneWrite::kWritten);
+  EXPECT_EQ(Ok(a.StorePhoneNumber("555-246-8100")), PhoneWrite::kAlreadyThere);
+  EXPECT_EQ(DatabaseBytes(), Record("555-999-0000") + Record("555-123-4567") + Record("555-246-8100"));
 }
 
-TEST_F(PhoneDatabaseTest, AnIoFailureIsAFatalFileError) {
-  PhoneDatabase closed;
-  EXPECT_EQ(testing_support::ExitCodeOf(host_, [&] { closed.RecordCount(); }),
-            host::kDosInvalidHandle)
-      << "no fatal file error";
-  ASSERT_FALSE(host_.notices.empty());
-  EXPECT_EQ(host_.notices.back(), "Fatal file error 6");
+TEST_F(PhoneDatabaseTest, ConcurrentWritersLoseNoRecordAndStoreNoneTwice) {
+  WriteDatabase(kFree);
+  // Two door nodes append and two editors store, the same numbers at once.
+  auto writer = [this](bool door) {
+    PhoneDatabase db = Opened(door ? PhoneDatabaseMode::kDoor : PhoneDatabaseMode::kEditor);
+    for (int i = 0; i < 100; ++i) {
+      char number[16];
+      std::snprintf(number, sizeof number, "%c00-000-%04d", door ? '1' : '2', i);
+      (void)Ok(door ? db.AppendIfAbsent(number) : db.StorePhoneNumber(number));
+    }
+  };
+  std::thread a(writer, true), b(writer, true), c(writer, false), d(writer, false);
+  a.join();
+  b.join();
+  c.join();
+  d.join();
+  PhoneDatabase db = Opened();
+  EXPECT_EQ(Ok(db.RecordCount()), 200);  // the free slot taken by an editor
+  for (int i = 0; i < 100; ++i) {
+    char number[16];
+    std::snprintf(number, sizeof number, "100-000-%04d", i);
+    EXPECT_TRUE(Ok(db.FindPhoneNumber(number)).has_value()) << number;
+    std::snprintf(number, sizeof number, "200-000-%04d", i);
+    EXPECT_TRUE(Ok(db.FindPhoneNumber(number)).has_value()) << number;
+  }
+}
+
+TEST_F(PhoneDatabaseTest, FailuresAreReportedNotActedOn) {
+  PhoneDatabase closed(files_);
+  EXPECT_EQ(closed.RecordCount().error(), host::kDosInvalidHandle);
+  EXPECT_EQ(closed.FindPhoneNumber("x").error(), host::kDosInvalidHandle);
+  EXPECT_EQ(closed.StorePhoneNumber("x").error(), host::kDosInvalidHandle);
+  // Writes refused by the disk: the error, and the file unchanged.
+  testing_support::FakeFileSystem fake;
+  fake.AddFile("/board/PHONE.DAT", kFree);
+  fake.RefuseWrites("/board/PHONE.DAT", host::kDosAccessDenied);
+  PhoneDatabase db(fake);
+  ASSERT_EQ(db.Open(PhoneDatabaseMode::kEditor), host::kDosOk);
+  EXPECT_EQ(db.StorePhoneNumber("555-123-4567").error(), host::kDosAccessDenied);
+  EXPECT_EQ(db.ClearPhoneNumber("000-000-0000").error(), host::kDosAccessDenied);
+  EXPECT_EQ(fake.Contents("/board/PHONE.DAT"), kFree);
 }
 
 }  // namespace

@@ -1,117 +1,140 @@
-// A write that fails part-way (a full disk) under the door's file work:
-// the file size limit of the process stands in for the disk, so a write
-// that crosses it is cut short and the next one fails. Whatever fails, the
-// file left in place holds no half-written record or line.
-
-#include <signal.h>
-#include <sys/resource.h>
+// The door's file work against a disk that fills part-way and files it may
+// not write, on the in-memory file system: whatever fails, the file left in
+// place holds no half-written record or line, and the door ends as it says.
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "door/validation/door_info_file.h"
+#include "door/validation/door_program.h"
 #include "door/validation/validation_log.h"
 #include "host/program_exit.h"
 #include "shared/phone_database.h"
+#include "support/fake_file_system.h"
 #include "validation_board.h"
 
 namespace {
 
 using namespace validation_testing;
 
-// Lowers the file size limit for the scope, with SIGXFSZ ignored so that
-// crossing it is an error code (EFBIG) and not the end of the process.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, oldHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  sighandler_t oldHandler_;
-};
-
-int ExitCodeOf(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const host::ProgramExit& end) {
-    return end.code;
-  }
-  return -1;
-}
+constexpr char kBoard[] = "/board/";
 
 class WriteFailureTest : public ::testing::Test {
  protected:
-  void SetUp() override { SignOn(door); }
-  ScratchBoard board;
+  void SetUp() override {
+    fake.UseFiles(files);
+    SignOn(door);
+  }
+  void Put(const std::string& name, const std::string& bytes) { files.AddFile(kBoard + name, bytes); }
+  std::string Get(const std::string& name) { return files.Contents(kBoard + name); }
+
+  testing_support::FakeFileSystem files;
   testing_support::FakeHost fake;
   door::ValidationContext door{fake};
 };
 
 TEST_F(WriteFailureTest, LogLineCutShortIsTakenBack) {
   const std::string old = std::string(4090, 'x') + "\r\n";
-  board.Write("TMARK.LOG", old);
-  {
-    FileSizeLimit limit(old.size() + 6);  // the line's first six bytes fit
-    EXPECT_EQ(ExitCodeOf(fake, [&] { door::LogValidated(door, "20"); }), host::kDosWriteError);
-  }
-  EXPECT_EQ(board.Read("TMARK.LOG"), old);
+  Put("TMARK.LOG", old);
+  files.FillDiskAfter(6);  // the line's first six bytes fit
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::LogValidated(door, "20"); }), host::kDosWriteError);
+  EXPECT_EQ(Get("TMARK.LOG"), old);
   // The log still works afterwards: the next line follows the old ones.
+  files.FillDiskAfter(std::numeric_limits<int64_t>::max());
   door::LogNotValidated(door);
-  EXPECT_EQ(board.Read("TMARK.LOG"), old + "\xFE 03-07-96 JOHN DOE Validated=No \r\n");
+  EXPECT_EQ(Get("TMARK.LOG"), old + "\xFE 03-07-96 JOHN DOE Validated=No \r\n");
 }
 
 TEST_F(WriteFailureTest, PhoneRecordCutShortIsTakenBack) {
   // No free slot: the editor's store appends as the door does.
   const std::string old = PhoneFile({"555-111-2222", "555-123-4567"});
-  for (const bool door : {true, false}) {
-    SCOPED_TRACE(door ? "door append" : "editor store");
-    board.Write("PHONE.DAT", old);
-    {
-      FileSizeLimit limit(old.size() + 5);
-      shared::PhoneDatabase database;
-      ASSERT_EQ(database.Open(door ? shared::PhoneDatabaseMode::kDoor
-                                   : shared::PhoneDatabaseMode::kEditor),
-                host::kDosOk);
-      EXPECT_EQ(ExitCodeOf(fake, [&] {
-                  if (door) {
-                    database.AppendIfAbsent("555-246-8100");
-                  } else {
-                    database.StorePhoneNumber("555-246-8100");
-                  }
-                }),
-                host::kDosWriteError);
-    }
-    EXPECT_EQ(board.Read("PHONE.DAT"), old);
+  for (const bool byDoor : {true, false}) {
+    SCOPED_TRACE(byDoor ? "door append" : "editor store");
+    Put("PHONE.DAT", old);
+    files.FillDiskAfter(5);
+    shared::PhoneDatabase database(files);
+    ASSERT_EQ(database.Open(byDoor ? shared::PhoneDatabaseMode::kDoor : shared::PhoneDatabaseMode::kEditor),
+              host::kDosOk);
+    const host::Result<shared::PhoneWrite> written =
+        byDoor ? database.AppendIfAbsent("555-246-8100") : database.StorePhoneNumber("555-246-8100");
+    EXPECT_EQ(written.error(), host::kDosWriteError);
+    EXPECT_EQ(Get("PHONE.DAT"), old);
   }
 }
 
 TEST_F(WriteFailureTest, DoorInfoRewriteCutShortLeavesTheOldFile) {
   const std::string old = ReadBytes(FixturePath("SFDOORS.DAT"));
-  board.Write("SFDOORS.DAT", old);
+  Put("SFDOORS.DAT", old);
   door::FindDoorInfoFile(door);
   door::ReadDoorInfoFile(door);
-  {
-    FileSizeLimit limit(100);  // the new file stops after its first lines
-    EXPECT_EQ(ExitCodeOf(fake, [&] { door::RewriteDoorInfoFile(door, "20", 1800, nullptr); }),
-              host::kDosWriteError);
+  files.FillDiskAfter(100);  // the new text stops after its first lines
+  std::vector<int16_t> steps;
+  EXPECT_EQ(ExitCodeOf(fake, [&] {
+              door::RewriteDoorInfoFile(door, "20", 1800, [&](int16_t line) { steps.push_back(line); });
+            }),
+            host::kDosWriteError);
+  EXPECT_EQ(Get("SFDOORS.DAT"), old);
+  EXPECT_EQ(files.Entries("/board"), std::vector<std::string>{"SFDOORS.DAT"});
+  EXPECT_LT(steps.size(), 39u);
+  ASSERT_FALSE(fake.notices.empty());
+  EXPECT_EQ(fake.notices.back(), "Fatal file error 101");
+}
+
+// The door's own files as another user's: what the door says and leaves.
+TEST_F(WriteFailureTest, FilesTheDoorMayNotWriteOrRead) {
+  const std::string doorInfo = ReadBytes(FixturePath("SFDOORS.DAT"));
+  const std::string phone = PhoneFile({"555-111-2222"});
+  struct Case {
+    const char* setup;
+    std::function<void(testing_support::FakeFileSystem&)> arrange;
+    std::function<void(door::ValidationContext&)> work;
+    int exitCode;
+    const char* lastNotice;
+  } cases[] = {
+      {"read-only door information file at the rewrite",
+       [](auto& f) { f.MakeReadOnly("/board/SFDOORS.DAT"); },
+       [](door::ValidationContext& d) {
+         door::FindDoorInfoFile(d);
+         door::ReadDoorInfoFile(d);
+         door::RewriteDoorInfoFile(d, "20", 1800, nullptr);
+       },
+       host::kDosAccessDenied, "Fatal file error 5"},
+      {"door information file that may not be read",
+       [](auto& f) { f.DenyAccess("/board/SFDOORS.DAT"); },
+       [](door::ValidationContext& d) {
+         door::FindDoorInfoFile(d);
+         door::ReadDoorInfoFile(d);
+       },
+       255, "\xFE Halting!!!"},
+      {"read-only log", [](auto& f) { f.MakeReadOnly("/board/TMARK.LOG"); },
+       [](door::ValidationContext& d) { door::LogValidated(d, "20"); }, host::kDosAccessDenied, "Fatal file error 5"},
+      {"read-only phone database at the look-up",
+       [](auto& f) { f.MakeReadOnly("/board/PHONE.DAT"); }, [](door::ValidationContext& d) { door::CheckEligibility(d); }, 255,
+       "\xFE Halting!!!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setup);
+    testing_support::FakeFileSystem board;
+    board.AddFile("/board/SFDOORS.DAT", doorInfo);
+    board.AddFile("/board/PHONE.DAT", phone);
+    board.AddFile("/board/TMARK.LOG", "");
+    c.arrange(board);
+    fake.UseFiles(board);
+    fake.notices.clear();
+    door::ValidationContext fresh{fake};
+    SignOn(fresh);
+    EXPECT_EQ(ExitCodeOf(fake, [&] { c.work(fresh); }), c.exitCode);
+    ASSERT_FALSE(fake.notices.empty());
+    EXPECT_EQ(fake.notices.back(), c.lastNotice);
+    EXPECT_EQ(board.Contents("/board/SFDOORS.DAT"), doorInfo);
+    EXPECT_EQ(board.Contents("/board/PHONE.DAT"), phone);
+    EXPECT_EQ(board.Contents("/board/TMARK.LOG"), "");
+    fake.UseFiles(files);
   }
-  EXPECT_EQ(board.Read("SFDOORS.DAT"), old);
-  EXPECT_EQ(board.Entries(), std::vector<std::string>{"SFDOORS.DAT"});
 }
 
 }  // namespace

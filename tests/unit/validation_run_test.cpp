@@ -229,13 +229,15 @@ TEST_F(ValidationRunTest, NumberAddedByAnotherNodeMeanwhileIsNotAddedTwice) {
   ASSERT_TRUE(door.eligibility.Eligible);
   // Another node validated a caller with the same number while this one
   // read the rules, and still holds the database open.
-  shared::PhoneDatabase otherNode;
+  shared::PhoneDatabase otherNode(fake.Files());
   ASSERT_EQ(otherNode.Open(shared::PhoneDatabaseMode::kDoor), 0);
-  ASSERT_TRUE(otherNode.AppendIfAbsent("555-246-8100"));
+  ASSERT_EQ(otherNode.AppendIfAbsent("555-246-8100").value_or(shared::PhoneWrite::kNoRoom),
+            shared::PhoneWrite::kWritten);
   fake.TypeKeys("\r");
   EXPECT_EQ(ExitCodeOf(fake, [&] { door::RunValidation(door); }), 0);
-  EXPECT_FALSE(otherNode.AppendIfAbsent("555-246-8100"));
-  otherNode.Close();
+  EXPECT_EQ(otherNode.AppendIfAbsent("555-246-8100").value_or(shared::PhoneWrite::kWritten),
+            shared::PhoneWrite::kAlreadyThere);
+  (void)otherNode.Close();
   EXPECT_EQ(board.Read("PHONE.DAT"), kFixturePhone + PhoneRecord("555-246-8100"));
   EXPECT_EQ(board.Read("SFDOORS.DAT"), UpgradedDoorInfo("20", "1800"));
   EXPECT_EQ(board.Read("TMARK.LOG"), "\xFE 03-07-96 JOHN DOE Validated=Yes NewSec=20 \r\n");

@@ -110,17 +110,12 @@ void ReadDoorConfig(DoorContext& door) {
     StartupError(door, " ERROR: Config file name not specified on command line!");
 
   const std::string& configPath = parameters[0];
-  shared::ConfigHead head;
-  switch (shared::ReadConfigHead(configPath, &head)) {
-    case shared::ConfigReadStatus::kOk:
-      break;
-    case shared::ConfigReadStatus::kCannotOpen:
-      StartupError(door, " ERROR: Unable to open file '" + configPath + "'!");
-    case shared::ConfigReadStatus::kReadError:
-      StartupError(door, " Error in configuration file '" + configPath + "'!");
-  }
-  session.DropPath = head.dropPath;
-  session.LockedBaud = head.lockedBaud;
+  const host::Result<shared::ConfigHead> head = shared::ReadConfigHead(door.host.Files(), configPath);
+  if (head.error() == host::kDosInvalidNumber)
+    StartupError(door, " Error in configuration file '" + configPath + "'!");
+  if (!head) StartupError(door, " ERROR: Unable to open file '" + configPath + "'!");
+  session.DropPath = head->dropPath;
+  session.LockedBaud = head->lockedBaud;
 
   if (parameters.size() >= 2 && shared::UpperCaseText(parameters[1]) == "/L") {
     LocalLogon(door);
@@ -128,7 +123,7 @@ void ReadDoorConfig(DoorContext& door) {
   }
 
   if (session.DropPath.empty() || session.DropPath.back() != '\\') session.DropPath += '\\';
-  ReadDropFile(door, head.bbsType);
+  ReadDropFile(door, head->bbsType);
 
   if (session.LockedBaud != 0)
     ConsoleLine(door, std::string(kBlock) + " Serial port locked at: " +

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace host {
+class FileSystem;
+}
+
 namespace door {
 
 struct DoorContext;
@@ -36,6 +40,6 @@ void LocalNotice(DoorContext& door, const std::string& line);
 [[noreturn]] void StartupError(DoorContext& door, const std::string& textAfter254);
 
 // True when the name is not empty and opens for reading and writing.
-bool FileExists(const std::string& dosPath);
+bool FileExists(host::FileSystem& files, const std::string& dosPath);
 
 }  // namespace door

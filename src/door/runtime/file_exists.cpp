@@ -5,8 +5,8 @@ namespace door {
 
 // Opening for reading and writing on purpose: a drop file that is read-only
 // or held by another program counts as missing.
-bool FileExists(const std::string& dosPath) {
-  return !dosPath.empty() && shared::ProbeOpen(dosPath, host::OpenMode::kReadWrite) == host::kDosOk;
+bool FileExists(host::FileSystem& files, const std::string& dosPath) {
+  return !dosPath.empty() && shared::ProbeOpen(files, dosPath, host::OpenMode::kReadWrite) == host::kDosOk;
 }
 
 }  // namespace door

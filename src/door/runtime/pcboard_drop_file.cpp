@@ -10,6 +10,7 @@
 #include "door/runtime/drop_file_lines.h"
 #include "door/runtime/drop_files.h"
 #include "host/files.h"
+#include "host/host.h"
 #include "shared/dos_text.h"
 
 namespace door {
@@ -63,8 +64,8 @@ void ReadPcboard(DoorContext& door) {
 
   // Both before either is opened: a missing USERS shows even when
   // PCBOARD.SYS is fine.
-  if (!FileExists(pcboardSys)) DropFileError(door, kNotFoundLead, "PCBOARD.SYS not found!");
-  if (!FileExists(session.DropPath + "USERS"))
+  if (!FileExists(door.host.Files(), pcboardSys)) DropFileError(door, kNotFoundLead, "PCBOARD.SYS not found!");
+  if (!FileExists(door.host.Files(), session.DropPath + "USERS"))
     DropFileError(door, kNotFoundLead, "USERS not found!");
 
   PcboardSysRecord call{};

@@ -11,6 +11,7 @@
 #include "door/runtime/drop_file_lines.h"
 #include "door/runtime/drop_files.h"
 #include "host/files.h"
+#include "host/host.h"
 #include "shared/dos_text.h"
 
 namespace door {
@@ -47,7 +48,7 @@ using LineReader = void (*)(DropFileLines& in, DoorSession& session);
 // failed read only after the file is closed.
 void ReadTextDropFile(DoorContext& door, const TextDropFile& file, LineReader readLines) {
   DoorSession& session = door.session;
-  if (!FileExists(session.DropPath + file.testedName))
+  if (!FileExists(door.host.Files(), session.DropPath + file.testedName))
     DropFileError(door, kNotFoundLead, file.notFoundText);
 
   host::DosFile handle;

@@ -3,11 +3,9 @@
 #include <vector>
 
 #include "door/validation/door_files.h"
-#include "host/files.h"
 #include "host/host.h"
 #include "host/program_exit.h"
 #include "shared/dos_text.h"
-#include "shared/file_probe.h"
 
 namespace door {
 
@@ -33,7 +31,7 @@ void FindDoorInfoFile(ValidationContext& door) {
   doorInfo.FileName.clear();
   doorInfo.DiskName.clear();
   for (const char* name : kCandidateNames) {
-    std::optional<std::string> entry = host::FindDirectoryEntry("", name);
+    std::optional<std::string> entry = door.host.Files().FindDirectoryEntry("", name);
     if (entry) {
       doorInfo.FileName = name;
       doorInfo.DiskName = *entry;
@@ -45,12 +43,14 @@ void FindDoorInfoFile(ValidationContext& door) {
 
 void ReadDoorInfoFile(ValidationContext& door) {
   DoorInfoFile& doorInfo = door.doorInfo;
-  if (!shared::OpensForReading(doorInfo.DiskName))
-    DoorInfoError(door, "\xFE An error occurred reading " + doorInfo.FileName + "!");
+  host::Result<std::unique_ptr<host::File>> file =
+      door.host.Files().Open(doorInfo.DiskName, host::OpenMode::kRead);
+  if (!file) DoorInfoError(door, "\xFE An error occurred reading " + doorInfo.FileName + "!");
   // It opened: what fails from here on is a read error of the file itself.
-  shared::DosTextReader reader;
-  const int status = reader.Load(doorInfo.DiskName);
-  if (status != host::kDosOk) host::FatalFileError(status);
+  host::Result<std::vector<uint8_t>> bytes = (*file)->ReadAll();
+  if (!bytes) host::FatalFileError(bytes.error());
+  (void)(*file)->Close();
+  shared::DosTextReader reader(std::move(*bytes));
   for (int line = 1; line <= kDoorInfoLineCount && !reader.AtEnd(); ++line)
     doorInfo.Lines[line] = reader.ReadLine();
   std::string& date = doorInfo.Lines[kDateLine];
@@ -76,17 +76,12 @@ void RewriteDoorInfoFile(ValidationContext& door, const std::string& newSecurity
   chunks.reserve(kDoorInfoLineCount);
   for (int line = 1; line <= kDoorInfoLineCount; ++line) chunks.push_back(lines[line] + "\r\n");
 
-  // A file the door could not rewrite in place must not be replaced either.
-  if (const int status = shared::ProbeOpen(door.doorInfo.DiskName, host::OpenMode::kReadWrite))
-    host::FatalFileError(status);
-
-  auto afterLine = [](size_t index, void* context) {
-    const auto& step = *static_cast<const std::function<void(int16_t)>*>(context);
-    if (step) step(static_cast<int16_t>(index + 1));
-  };
-  const int status = host::ReplaceFileAtomically(
-      door.doorInfo.DiskName, chunks, afterLine,
-      const_cast<void*>(static_cast<const void*>(&lineWritten)));
+  // The BBS's file keeps its owner, mode and links; a read-only one is a
+  // fatal file error, and the file is the old one or the new one whole.
+  const host::DosError status = door.host.Files().ReplaceFile(
+      door.doorInfo.DiskName, chunks, [&lineWritten](size_t index) {
+        if (lineWritten) lineWritten(static_cast<int16_t>(index + 1));
+      });
   if (status != host::kDosOk) host::FatalFileError(status);
 }
 

@@ -29,8 +29,9 @@ void FindDoorInfoFile(ValidationContext& door);
 // file that cannot be opened ends the door (error 2).
 void ReadDoorInfoFile(ValidationContext& door);
 // Replaces the file with its 39 lines as rewritten, calling lineWritten(k)
-// after line k has been written. The old file stays whole until the new one
-// is complete. A failure is a fatal file error.
+// after line k has been written. The file keeps its owner, group, mode and
+// links, and stays the old one whole until the new one is complete. A
+// failure is a fatal file error.
 void RewriteDoorInfoFile(ValidationContext& door, const std::string& newSecurityLevel,
                          uint16_t addedSeconds,
                          const std::function<void(int16_t lineNumber)>& lineWritten);

@@ -9,6 +9,7 @@
 #include "door/validation/validation.h"
 #include "door/validation/validation_context.h"
 #include "door/validation/validation_log.h"
+#include "host/host.h"
 #include "host/program_exit.h"
 #include "shared/phone_database.h"
 
@@ -99,12 +100,14 @@ void CheckEligibility(ValidationContext& door) {
   eligibility = Eligibility{};
   FindDoorInfoFile(door);
   ReadDoorInfoFile(door);
-  shared::PhoneDatabase database;
+  shared::PhoneDatabase database(door.host.Files());
   if (database.Open(shared::PhoneDatabaseMode::kDoor) != host::kDosOk) PhoneDatabaseMissing(door);
   // Records hold at most 12 characters, so a longer number is looked up in
   // the form it was stored in when it was added.
   const std::string number = StoredPhoneNumber(PhoneNumberLine(door));
-  eligibility.NumberFound = database.FindPhoneNumber(number).has_value();
+  const host::Result<std::optional<int16_t>> found = database.FindPhoneNumber(number);
+  if (!found) host::FatalFileError(found.error());
+  eligibility.NumberFound = found->has_value();
   eligibility.Eligible = !eligibility.NumberFound;
   database.Close();
 }

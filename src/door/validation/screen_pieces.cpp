@@ -1,8 +1,10 @@
 #include "door/validation/screen_pieces.h"
 
+#include "door/runtime/door_context.h"
 #include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
 #include "door/runtime/file_display.h"
+#include "host/host.h"
 #include "shared/cp437_boxes.h"
 #include "shared/dos_text.h"
 #include "shared/file_probe.h"
@@ -55,7 +57,7 @@ uint8_t ReadUpperCaseKey(DoorContext& door) {
 
 void ShowFilePage(DoorContext& door, const std::string& fileName) {
   DoorClearScreen(door);
-  if (!shared::OpensForReading(fileName)) return;
+  if (!shared::OpensForReading(door.host.Files(), fileName)) return;
   DoorShowFile(door, fileName);
   DoorGotoXY(door, 1, 23);
   PressEnterPrompt(door);

@@ -67,11 +67,13 @@ void ProgressStep(DoorContext& door, int16_t lineNumber, const ValidationSetting
 }
 
 void RegisterPhoneNumber(ValidationContext& door) {
-  shared::PhoneDatabase database;
+  shared::PhoneDatabase database(door.host.Files());
   if (database.Open(shared::PhoneDatabaseMode::kDoor) != host::kDosOk) PhoneDatabaseMissing(door);
   // Another node may have added the same number while this caller read the
   // rules; the guard keeps it from being stored twice.
-  database.AppendIfAbsent(StoredPhoneNumber(PhoneNumberLine(door)));
+  const host::Result<shared::PhoneWrite> appended =
+      database.AppendIfAbsent(StoredPhoneNumber(PhoneNumberLine(door)));
+  if (!appended) host::FatalFileError(appended.error());
   database.Close();
 }
 
@@ -116,7 +118,7 @@ void RunValidation(ValidationContext& door) {
 }
 
 void ShowRules(DoorContext& door) {
-  if (!shared::OpensForReading(kRulesFile)) return;
+  if (!shared::OpensForReading(door.host.Files(), kRulesFile)) return;
   DoorClearScreen(door);
   DoorShowFile(door, kRulesFile);
   CountdownPause(door);
@@ -164,11 +166,10 @@ void CountdownPause(DoorContext& door) {
 
 ValidationSettings ReadValidationSettings(DoorContext& door) {
   const std::vector<std::string>& parameters = door.runtime.Parameters;
-  shared::ConfigLines lines;
-  const int status = shared::ReadConfigLines(parameters.empty() ? std::string() : parameters[0],
-                                             &lines);
-  if (status != host::kDosOk) host::FatalFileError(status);
-  return ValidationSettings{lines[5], lines[6]};
+  const host::Result<shared::ConfigLines> lines = shared::ReadConfigLines(
+      door.host.Files(), parameters.empty() ? std::string() : parameters[0]);
+  if (!lines) host::FatalFileError(lines.error());
+  return ValidationSettings{(*lines)[5], (*lines)[6]};
 }
 
 void ShowValidFile(DoorContext& door) { ShowFilePage(door, kValidFile); }

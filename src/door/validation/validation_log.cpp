@@ -4,7 +4,6 @@
 
 #include "door/runtime/door_context.h"
 #include "door/validation/door_files.h"
-#include "host/files.h"
 #include "host/host.h"
 #include "host/program_exit.h"
 
@@ -20,16 +19,19 @@ std::string LogLineHead(const std::string& date, const std::string& callerName) 
 // lines of several nodes never interleave, and closes. A line that could
 // not be written whole (a full disk) is taken back: the log holds whole
 // lines only.
-void AppendLogLine(const std::string& line) {
-  host::DosFile log;
-  int status = log.Open(kValidationLogName, host::OpenMode::kAppend);
-  if (status != host::kDosOk) host::FatalFileError(status);
-  status = log.LockExclusive();
-  int64_t end = 0;
-  if (status == host::kDosOk) status = log.Size(&end);
+void AppendLogLine(host::FileSystem& files, const std::string& line) {
+  host::Result<std::unique_ptr<host::File>> opened =
+      files.Open(kValidationLogName, host::OpenMode::kAppend);
+  if (!opened) host::FatalFileError(opened.error());
+  host::File& log = **opened;
+  host::DosError status = log.LockExclusive();
   if (status == host::kDosOk) {
-    status = log.Write(line.data(), line.size());
-    if (status != host::kDosOk) log.Truncate(end);
+    const host::Result<int64_t> end = log.Size();
+    status = end.error();
+    if (end) {
+      status = log.Write(line.data(), line.size());
+      if (status != host::kDosOk) (void)log.Truncate(*end);
+    }
   }
   if (status == host::kDosOk) status = log.Unlock();
   if (status != host::kDosOk) host::FatalFileError(status);
@@ -59,11 +61,11 @@ std::string NotValidatedLogLine(const std::string& date, const std::string& call
 }
 
 void LogValidated(DoorContext& door, const std::string& newSecurityLevel) {
-  AppendLogLine(ValidatedLogLine(DateStamp(door), door.session.CallerName, newSecurityLevel));
+  AppendLogLine(door.host.Files(), ValidatedLogLine(DateStamp(door), door.session.CallerName, newSecurityLevel));
 }
 
 void LogNotValidated(DoorContext& door) {
-  AppendLogLine(NotValidatedLogLine(DateStamp(door), door.session.CallerName));
+  AppendLogLine(door.host.Files(), NotValidatedLogLine(DateStamp(door), door.session.CallerName));
 }
 
 }  // namespace door
