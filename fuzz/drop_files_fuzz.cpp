@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "door/runtime/door_context.h"
-#include "door/runtime/drop_files.h"
+#include "door/runtime/pcboard_drop_file.h"
+#include "door/runtime/text_drop_files.h"
 #include "fuzz_support.h"
 #include "host/program_exit.h"
 #include "support/fake_host.h"

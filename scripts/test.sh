@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+# The include structure first: it takes a moment and needs no build.
+python3 scripts/check_includes.py src
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOLLMARK_SANITIZE=ON -DTOLLMARK_TESTS=ON
 cmake --build build-test -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

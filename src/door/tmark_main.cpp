@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "door/runtime/door_start.h"
+#include "door/runtime/local_notice.h"
 #include "door/validation/door_program.h"
 #include "door/validation/validation_context.h"
 #include "host/host.h"

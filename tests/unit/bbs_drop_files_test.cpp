@@ -10,7 +10,7 @@
 
 #include "bbs_fixtures.h"
 #include "door/runtime/door_context.h"
-#include "door/runtime/drop_files.h"
+#include "door/runtime/text_drop_files.h"
 #include "support/drop_file_test_support.h"
 #include "support/exit_code.h"
 #include "support/fake_host.h"

@@ -9,6 +9,7 @@
 
 #include "door/runtime/door_context.h"
 #include "door/runtime/serial_port.h"
+#include "host/clock.h"
 #include "support/exit_code.h"
 #include "support/fake_host.h"
 
@@ -25,6 +26,11 @@ class WatchedHost : public testing_support::FakeHost {
   int waits = 0;
   std::function<void()> beforeEachWait;
 };
+
+// Milliseconds that `ticks` changes of the timer tick take on the fake clock.
+inline int64_t TicksInMilliseconds(int ticks) {
+  return static_cast<int64_t>(ticks * 1000 / host::kTicksPerSecond);
+}
 
 class DoorRuntimeTest : public ::testing::Test {
  protected:

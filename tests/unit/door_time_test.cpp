@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "door/runtime/door_context.h"
-#include "door/runtime/door_input.h"
+#include "door/runtime/door_time.h"
 #include "support/fake_host.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "door/runtime/door_context.h"
 #include "door/runtime/door_input.h"
-#include "door/runtime/file_display.h"
+#include "door/runtime/ansi_detection.h"
 #include "door/runtime/local_keys.h"
 #include "unit/door_runtime_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "door/runtime/door_context.h"
-#include "door/runtime/drop_files.h"
+#include "door/runtime/pcboard_drop_file.h"
 #include "support/drop_file_test_support.h"
 #include "support/exit_code.h"
 #include "support/fake_host.h"

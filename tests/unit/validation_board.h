@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "door/runtime/serial_port.h"
-#include "door/validation/door_program.h"
 #include "door/validation/validation_context.h"
 #include "support/exit_code.h"
 #include "support/fake_host.h"

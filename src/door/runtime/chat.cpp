@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <string>
 
+#include "door/runtime/ansi_detection.h"
 #include "door/runtime/door_context.h"
 #include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
-#include "door/runtime/file_display.h"
+#include "door/runtime/door_time.h"
 #include "door/runtime/local_keys.h"
 #include "door/runtime/screen_copy.h"
 #include "door/runtime/serial_port.h"

@@ -2,6 +2,7 @@
 
 #include "door/runtime/door_context.h"
 #include "door/runtime/door_output.h"
+#include "door/runtime/door_time.h"
 #include "door/runtime/local_keys.h"
 #include "door/runtime/serial_port.h"
 #include "door/runtime/status_line.h"

@@ -1,5 +1,6 @@
 #include "door/runtime/door_output.h"
 
+#include "door/runtime/colour_digits.h"
 #include "door/runtime/door_context.h"
 #include "door/runtime/local_ansi.h"
 #include "door/runtime/serial_port.h"

@@ -29,6 +29,4 @@ void LocalWrite(DoorContext& door, std::string_view text);
 void LocalSetColor(DoorContext& door, int16_t foreground, int16_t background);
 void LineWrite(DoorContext& door, std::string_view text);
 
-inline constexpr uint8_t kColourDigitTable[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 }  // namespace door

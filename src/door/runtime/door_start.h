@@ -31,15 +31,4 @@ void ReadDoorConfig(DoorContext& door);
 // host::EndProgram, which throws to the main.
 void DoorExitHandler(DoorContext& door);
 
-// A line for the sysop only: on the local screen with its line end, and as
-// a console notice for a sysop without a screen.
-void LocalNotice(DoorContext& door, const std::string& line);
-
-// A start-up error of the runtime: two bells, then character 254 and the
-// text (which begins with a blank), on the local console only; exit code 0.
-[[noreturn]] void StartupError(DoorContext& door, const std::string& textAfter254);
-
-// True when the name is not empty and opens for reading and writing.
-bool FileExists(host::FileSystem& files, const std::string& dosPath);
-
 }  // namespace door

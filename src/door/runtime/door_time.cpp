@@ -1,5 +1,6 @@
+#include "door/runtime/door_time.h"
+
 #include "door/runtime/door_context.h"
-#include "door/runtime/door_input.h"
 #include "host/host.h"
 
 namespace door {

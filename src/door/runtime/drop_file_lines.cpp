@@ -1,7 +1,7 @@
 #include "door/runtime/drop_file_lines.h"
 
 #include "door/runtime/door_context.h"
-#include "door/runtime/door_start.h"
+#include "door/runtime/startup_error.h"
 
 namespace door {
 

@@ -1,19 +1,15 @@
 #pragma once
-// Text file display, ANSI detection, the modem hang-up.
+// Text file display: a display file shown to both screens as it is.
 
-#include <cstdint>
 #include <string>
 
 namespace door {
 
 struct DoorContext;
 
+// Each line of the file through DoorWriteLn; a file that does not open is
+// skipped without a message, one that fails after opening is a fatal file
+// error.
 void DoorShowFile(DoorContext& door, const std::string& fileName);
-bool DoorDetectAnsi(DoorContext& door);
-void DoorHangUp(DoorContext& door);
-void ModemCommand(DoorContext& door, const std::string& command);
-int16_t WaitChar(DoorContext& door, int16_t seconds);
-
-inline constexpr char kHangUpCommand[] = "~~~+++~~~ATH0^M";
 
 }  // namespace door

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "door/runtime/door_output.h"
+#include "door/runtime/colour_digits.h"
 #include "host/text_screen.h"
 
 namespace door {

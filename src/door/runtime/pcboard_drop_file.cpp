@@ -1,14 +1,15 @@
-// PCBoard: the 128-byte PCBOARD.SYS about the call, and the caller's own
-// 400-byte record of the board's user file USERS.
+// The 128-byte PCBOARD.SYS about the call, and the caller's own 400-byte
+// record of the board's user file USERS.
+
+#include "door/runtime/pcboard_drop_file.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "door/runtime/door_context.h"
-#include "door/runtime/door_start.h"
 #include "door/runtime/drop_file_lines.h"
-#include "door/runtime/drop_files.h"
+#include "door/runtime/file_exists.h"
 #include "host/files.h"
 #include "host/host.h"
 #include "shared/dos_text.h"
@@ -64,7 +65,8 @@ void ReadPcboard(DoorContext& door) {
 
   // Both before either is opened: a missing USERS shows even when
   // PCBOARD.SYS is fine.
-  if (!FileExists(door.host.Files(), pcboardSys)) DropFileError(door, kNotFoundLead, "PCBOARD.SYS not found!");
+  if (!FileExists(door.host.Files(), pcboardSys))
+    DropFileError(door, kNotFoundLead, "PCBOARD.SYS not found!");
   if (!FileExists(door.host.Files(), session.DropPath + "USERS"))
     DropFileError(door, kNotFoundLead, "USERS not found!");
 

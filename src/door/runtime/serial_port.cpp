@@ -4,7 +4,7 @@
 #include <string>
 
 #include "door/runtime/door_context.h"
-#include "door/runtime/door_start.h"
+#include "door/runtime/startup_error.h"
 #include "host/host.h"
 #include "host/signals.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "door/runtime/door_context.h"
-#include "door/runtime/door_input.h"
+#include "door/runtime/door_time.h"
 #include "host/host.h"
 
 namespace door {

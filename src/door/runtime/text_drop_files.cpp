@@ -1,5 +1,7 @@
-// The seven line-oriented drop files. Each reader is its file's list of lines
-// in order; the kinds of reads and the error handling are shared.
+// Each reader is its file's list of lines in order; the kinds of reads and
+// the error handling are shared.
+
+#include "door/runtime/text_drop_files.h"
 
 #include <optional>
 #include <utility>
@@ -7,9 +9,8 @@
 
 #include "door/runtime/door32_drop_file.h"
 #include "door/runtime/door_context.h"
-#include "door/runtime/door_start.h"
 #include "door/runtime/drop_file_lines.h"
-#include "door/runtime/drop_files.h"
+#include "door/runtime/file_exists.h"
 #include "host/files.h"
 #include "host/host.h"
 #include "shared/dos_text.h"

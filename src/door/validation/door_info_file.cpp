@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "door/validation/door_files.h"
+#include "door/validation/halt_with_local_lines.h"
+#include "door/validation/without_line_breaks.h"
 #include "host/host.h"
 #include "host/program_exit.h"
 #include "shared/dos_text.h"

@@ -1,10 +1,10 @@
 #include "door/validation/door_program.h"
 
+#include "door/runtime/ansi_detection.h"
 #include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
-#include "door/runtime/file_display.h"
-#include "door/validation/door_files.h"
 #include "door/validation/door_info_file.h"
+#include "door/validation/door_phone_database.h"
 #include "door/validation/screen_pieces.h"
 #include "door/validation/validation.h"
 #include "door/validation/validation_context.h"
@@ -78,10 +78,6 @@ void DrawMenu(DoorContext& door) {
 }
 
 }  // namespace
-
-std::string StoredPhoneNumber(const std::string& number) {
-  return number.substr(0, shared::kPhoneTextSize);
-}
 
 void DoorMain(ValidationContext& door) {
   door.session.ProgramName = kProgramName;
@@ -161,15 +157,6 @@ void ShowNumberInUse(ValidationContext& door) {
   PressEnterPrompt(door);
   DoorClearScreen(door);
   LogNotValidated(door);
-}
-
-void PhoneDatabaseMissing(DoorContext& door) {
-  DoorSetColor(door, 15, 0);
-  DoorClearScreen(door);
-  DoorWriteLn(door, "");
-  HaltWithLocalLines(door, {std::string("\xFE ") + shared::kPhoneDatabaseName + " Was Not Found!",
-                      "\xFE Halting!!!"},
-                     false);
 }
 
 }  // namespace door

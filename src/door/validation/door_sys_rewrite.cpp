@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "door/validation/door_files.h"
+#include "door/validation/without_line_breaks.h"
 #include "shared/dos_text.h"
 
 namespace door {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "door/validation/door_files.h"
+#include "door/validation/without_line_breaks.h"
 #include "shared/dos_text.h"
 
 namespace door {

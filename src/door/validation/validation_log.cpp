@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "door/runtime/door_context.h"
-#include "door/validation/door_files.h"
+#include "door/validation/without_line_breaks.h"
 #include "host/host.h"
 #include "host/program_exit.h"
 

@@ -1,6 +1,7 @@
 #pragma once
-// The drop-file readers: each fills the caller's fields of the session from
-// its BBS's file in DropPath, or ends the program after a message.
+// The seven line-oriented drop files. Each reader fills the caller's fields
+// of the session from its BBS's file in DropPath, or ends the program after
+// a message.
 
 namespace door {
 
@@ -13,6 +14,5 @@ void ReadSfdoors(DoorContext& door);
 void ReadChainTxt(DoorContext& door);
 void ReadTribbs(DoorContext& door);
 void ReadDoor32Sys(DoorContext& door);
-void ReadPcboard(DoorContext& door);
 
 }  // namespace door

@@ -1,20 +1,10 @@
-#include "door/validation/door_files.h"
+#include "door/validation/halt_with_local_lines.h"
 
 #include "door/runtime/door_context.h"
 #include "host/host.h"
 #include "host/program_exit.h"
 
 namespace door {
-
-std::string WithoutLineBreaks(std::string_view text) {
-  std::string kept;
-  kept.reserve(text.size());
-  for (char c : text) {
-    if (c == '\r' || c == '\n' || c == '\x1A') continue;
-    kept.push_back(c);
-  }
-  return kept;
-}
 
 void HaltWithLocalLines(DoorContext& door, const std::vector<std::string>& lines,
                         bool bellAfterLast) {
