@@ -118,6 +118,11 @@ def targets():
         "door_output": b"\x1b[2J\xfe Hello\r\n\xff\xff\r\0\r\r\n" + b"\x01",
         "conversation": bytes([1, 0, 1, 2, 0, 1, 3, 1, 2]),
     }
+    # The choice (a bool) is the last byte: odd reads the caller, even the door.
+    yield "utf8_decoder_fuzz", {
+        "caller_typing": "Grüße, ░▒▓ €\r\x1b[A".encode("utf-8") + b"\xc3A\xe2\x96\x80\xf0\x9f\x98" + b"\x01",
+        "door_output": b"\x1b[0;1;33;40m\xc9\xcd\xbb\xfe \x03\r\n\xb1\xdb\xff" + b"\x00",
+    }
     drop = FIXTURES / "dropfiles"
     readers = {"DOOR.SYS": 0, "DORINFO1.DEF": 1, "CALLINFO.BBS": 2, "SFDOORS.DAT": 3,
                "CHAIN.TXT": 4, "TRIBBS.SYS": 5}

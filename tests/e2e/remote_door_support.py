@@ -103,9 +103,9 @@ class Caller:
 class DoorOnConsole:
     """The door on an 80 x 25 tmux terminal (the sysop's console), given
     the caller's connection as descriptor 3 and COM1 = "<kind>:3", as a BBS
-    hands over a caller's socket."""
+    hands over a caller's socket; `args` come after the configuration."""
 
-    def __init__(self, testcase, board, kind="fd"):
+    def __init__(self, testcase, board, kind="fd", args=()):
         sockets = make_temp_dir(testcase, prefix="tollmark-caller-")
         path = os.path.join(sockets, "caller.socket")
         listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -113,7 +113,7 @@ class DoorOnConsole:
         listener.listen(1)
         listener.settimeout(30)
         self.tmux = Tmux([sys.executable, os.path.join(HERE, "fd3_launcher.py"), path,
-                          build_path("tmark"), "TMARK.CFG"],
+                          build_path("tmark"), "TMARK.CFG", *args],
                          cwd=board, env={"TMARK_COM1": "%s:3" % kind})
         testcase.addCleanup(self.tmux.kill)
         try:

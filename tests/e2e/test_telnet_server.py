@@ -23,6 +23,22 @@ def free_port():
         return s.getsockname()[1]
 
 
+def start_door_server(testcase, board, *arguments):
+    """The door server for `board` on a free local port, until the end of
+    the test; `arguments` follow the board directory. Returns the port."""
+    port = free_port()
+    server = subprocess.Popen([SERVER, str(port), board, *arguments],
+                              env=dict(os.environ, TMARK=build_path("tmark")),
+                              stderr=subprocess.DEVNULL, start_new_session=True)
+    testcase.addCleanup(lambda: (os.killpg(server.pid, signal.SIGTERM), server.wait()))
+
+    def listening():
+        with socket.socket() as s:
+            return s.connect_ex(("127.0.0.1", port)) == 0
+    wait_until(listening, what="the door server to listen")
+    return port
+
+
 class TelnetCaller:
     """`telnet` on a pseudo-terminal of its own."""
 
@@ -78,16 +94,7 @@ class TelnetServerTest(unittest.TestCase):
         with open(os.path.join(board, "PHONE.DAT"), "wb") as f:
             f.write(bytes([12]) + b"000-000-0000")
 
-        port = free_port()
-        server = subprocess.Popen([SERVER, str(port), board], env=dict(os.environ, TMARK=build_path("tmark")),
-                                  stderr=subprocess.DEVNULL, start_new_session=True)
-        self.addCleanup(lambda: (os.killpg(server.pid, signal.SIGTERM), server.wait()))
-
-        def listening():
-            with socket.socket() as s:
-                return s.connect_ex(("127.0.0.1", port)) == 0
-        wait_until(listening, what="the door server to listen")
-
+        port = start_door_server(self, board)
         caller = TelnetCaller(port)
         self.addCleanup(caller.close)
         caller.read_until(b"What Is Your Preference ")

@@ -60,6 +60,9 @@ TEST_F(ChatTest, FullScreenLayout) {
   EXPECT_EQ(snapshot.CellAt(35, 11).attribute, 0x0A);
   EXPECT_EQ(snapshot.CellAt(80, 11).character, 0xCD);
   EXPECT_FALSE(door.runtime.InChat);
+  // The form feed clears a BBS terminal; an xterm-like one needs the
+  // clear and the home as well.
+  EXPECT_EQ(fake.line.sent.substr(0, 15), "\f\x1b[2J\x1b[H\x1b[11;1H");
 }
 
 TEST_F(ChatTest, RowWrapCases) {
@@ -122,9 +125,9 @@ TEST_F(ChatTest, EndOfChatRepaintsTheDoorScreenForTheCaller) {
   fake.Screen().MoveCursor(3, 2);
   Chat("hi");
   const std::string& sent = fake.line.sent;
-  const size_t repaint = sent.rfind("\x1b[2J");
+  const size_t repaint = sent.rfind("\x1b[2J\x1b[H");
   ASSERT_NE(repaint, std::string::npos);
-  EXPECT_EQ(sent.substr(repaint + 4, 26), "\x1b[0;1;33;40mMENU\x1b[0;37;40m");
+  EXPECT_EQ(sent.substr(repaint + 7, 26), "\x1b[0;1;33;40mMENU\x1b[0;37;40m");
   EXPECT_EQ(sent.substr(sent.size() - 6), "\x1b[2;3H");
   EXPECT_EQ(fake.Screen().CellAt(1, 1).character, 'M');
   EXPECT_EQ(fake.Screen().CursorColumn(), 3);

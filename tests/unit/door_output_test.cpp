@@ -46,7 +46,7 @@ TEST_F(DoorOutputTest, EachOperationSendsItsBytes) {
       {"colour 0 on 7", [&] { door::DoorSetColor(door, 0, 7); }, kEsc + "[0;30;47m", 0x70},
       {"colour 12 on 8 blinks", [&] { door::DoorSetColor(door, 12, 8); }, kEsc + "[0;5;1;31;40m", 0x8C},
       {"position: row first", [&] { door::DoorGotoXY(door, 10, 5); }, kEsc + "[5;10H", 0x07},
-      {"clear screen", [&] { door::DoorClearScreen(door); }, kEsc + "[2J", 0x07},
+      {"clear screen, then home", [&] { door::DoorClearScreen(door); }, kEsc + "[2J" + kEsc + "[H", 0x07},
       {"text unchanged, sequences and all", [&] { door::DoorWrite(door, "A\x1b[1mB\xFE"); }, "A\x1b[1mB\xFE", 0x0F},
       {"empty text", [&] { door::DoorWrite(door, ""); }, "", 0x07},
       {"line: grey line end", [&] { door::DoorWriteLn(door, "Hi"); },

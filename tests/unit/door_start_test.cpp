@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/runtime/door_context.h"
+#include "door/runtime/door_options.h"
 #include "door/runtime/door_output.h"
 #include "door/runtime/serial_port.h"
 #include "unit/door_files_fixture.h"
@@ -250,6 +251,29 @@ TEST_F(DoorStartTest, LocalLogonStartsALocalSession) {
   EXPECT_EQ(fake.openedPort, 0);
   EXPECT_EQ(fake.Text(52, 25, 7), "(LOCAL)");
   EXPECT_EQ(fake.Row(1), std::string(80, ' '));
+}
+
+TEST_F(DoorStartTest, OptionsAnywhereLeaveTheParametersInTheirPlaces) {
+  fake.TypeKeys("CHER\r");
+  door::DoorStart(door, {"--charset=utf-8", Config("SF", "C:\\BBS"), "--charset=auto", "/L"});
+  EXPECT_EQ(door.options.charset, door::CallerCharset::kAuto);
+  EXPECT_EQ(door.runtime.Parameters.size(), 2u);
+  EXPECT_EQ(door.session.CallerName, "CHER");  // "/L" is still parameter 2
+  EXPECT_EQ(door.session.BaudRate, 0);
+}
+
+TEST_F(DoorStartTest, AnOptionTheDoorDoesNotTakeIsAStartupErrorBeforeAnythingIsRead) {
+  for (const std::string& option : {std::string("--charset=ebcdic"), std::string("--speed=fast")}) {
+    door::DoorContext door(fake);  // a fresh door for each start
+    const std::string error = StartupErrorOf(door, {ConfigWithDropFile(), option});
+    EXPECT_NE(error.find("ERROR: "), std::string::npos) << option;
+    EXPECT_NE(error.find("'" + option + "'"), std::string::npos) << error;
+    EXPECT_EQ(door.session.CallerName, "") << option;  // no drop file was read
+    EXPECT_EQ(fake.openedPort, 0) << option;
+    door::DoorExitHandler(door);
+    ExpectStatusRowsBlankWithTheCursorBelow();
+  }
+  EXPECT_EQ(fake.line.sent, "");
 }
 
 TEST_F(DoorStartTest, LocalLogonStillNeedsAReadableConfiguration) {

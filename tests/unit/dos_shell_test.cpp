@@ -57,9 +57,9 @@ TEST_F(DosShellTest, RunsTheInterpreterAndRepaintsTheCallersScreen) {
   const std::string& sent = fake.line.sent;
   EXPECT_NE(sent.find("Your sysop has dropped to DOS....."), std::string::npos);
   EXPECT_EQ(sent.find("Type EXIT"), std::string::npos) << "the shell notice is local only";
-  const size_t repaint = sent.rfind("\x1b[2J");
+  const size_t repaint = sent.rfind("\x1b[2J\x1b[H");
   ASSERT_NE(repaint, std::string::npos);
-  EXPECT_EQ(sent.substr(repaint + 4, 23), "\x1b[0;1;36;40mDOOR SCREEN");
+  EXPECT_EQ(sent.substr(repaint + 7, 23), "\x1b[0;1;36;40mDOOR SCREEN");
   EXPECT_EQ(fake.Row(1).substr(0, 11), "DOOR SCREEN");
   EXPECT_EQ(fake.Screen().CursorColumn(), 12);
   EXPECT_EQ(fake.Screen().Attribute(), 0x0B);

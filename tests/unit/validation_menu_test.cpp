@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "door/runtime/door_options.h"
 #include "door/runtime/serial_port.h"
 #include "door/validation/door_info_file.h"
 #include "door/validation/door_program.h"
@@ -227,6 +228,52 @@ TEST_F(ValidationMenuTest, LocalSessionPassesTheAnsiCheckAtOnce) {
   fake.TypeKeys("q");
   EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorMain(door); }), 0);
   EXPECT_TRUE(door.session.AnsiMode);
+}
+
+constexpr char kCharsetProbe[] = "\x1b[6n\xC3\xA7\x1b[6n";
+
+// Where the charset probe runs (--charset=auto): after the ANSI check,
+// whose answers it never takes, and before the first screen.
+class ValidationCharsetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StockBoard(board);
+    door.options.charset = door::CallerCharset::kAuto;
+    SignOn(door, 2400);
+  }
+
+  ScratchBoard board;
+  RecordingHost fake;
+  door::ValidationContext door{fake};
+};
+
+TEST_F(ValidationCharsetTest, TheProbeFollowsTheAnsiCheckAndTheMenuComesInUtf8) {
+  door.session.AnsiMode = false;
+  fake.line.Arrive("\x1b[1;1R", 500);    // the ANSI check's first probe
+  fake.line.Arrive("\x1b[1;1R", 2500);   // and its second
+  fake.line.Arrive("\x1b[2;1R\x1b[2;2R", 5000);  // the charset probe: one column
+  fake.line.Arrive("q", 20000);
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorMain(door); }), 0);
+  const std::string& sent = fake.line.sent;
+  EXPECT_TRUE(InOrder(sent, {"Please Wait While We Check For ANSI Terminal", "\x1b[6n\b \b",
+                             "\x1b[6n\b \b", kCharsetProbe, "\b \b", "\x1b[2J\x1b[H",
+                             "\u2554\u2550\u2550", "Begin Validation?"}));
+  EXPECT_EQ(sent.find("\xC9"), std::string::npos) << "no PC bytes after the probe";
+}
+
+TEST_F(ValidationCharsetTest, ATerminalWithoutAnsiIsTurnedAwayWithoutTheProbe) {
+  door.session.AnsiMode = false;
+  fake.line.Arrive("\r", 30000);
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorMain(door); }), 255);
+  EXPECT_EQ(fake.line.sent.find(kCharsetProbe), std::string::npos);
+}
+
+TEST_F(ValidationCharsetTest, WithAnsiFromTheDropFileTheProbeComesFirst) {
+  fake.line.Arrive("q", 20000);
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorMain(door); }), 0);
+  // No answer: the PC's bytes, after the probe's wait.
+  EXPECT_EQ(fake.line.sent.rfind(kCharsetProbe, 0), 0u);
+  EXPECT_NE(fake.line.sent.find("\xC9\xCD\xCD"), std::string::npos);
 }
 
 }  // namespace

@@ -105,6 +105,8 @@ void ChatHandleChar(DoorContext& door, ChatHalf& half, uint8_t ch) {
 
 void FullScreenChat(DoorContext& door) {
   DoorWrite(door, OneChar(kFormFeed));
+  // A form feed is only a line feed to an xterm-like terminal.
+  if (door.session.AnsiMode) DoorWrite(door, kAnsiClearAndHome);
   DoorGotoXY(door, 1, 11);
   DoorSetColor(door, 14, 0);
   DoorWrite(door, std::string(80, shared::kDoubleBox.horizontal));

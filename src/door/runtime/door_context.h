@@ -16,6 +16,7 @@
 
 namespace host {
 class Host;
+class Utf8Line;
 }
 
 namespace door {
@@ -39,6 +40,9 @@ struct PortState {
   std::atomic<uint16_t> readIndex{0};
   std::atomic<uint16_t> writeIndex{0};
   std::unique_ptr<host::SerialLine> line;
+  // The UTF-8 translation inside `line` when the caller's charset asks for
+  // one (--charset=utf-8 or auto), else null.
+  host::Utf8Line* utf8 = nullptr;
 };
 
 // The runtime's own state beside the session record.

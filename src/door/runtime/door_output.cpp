@@ -74,7 +74,7 @@ int16_t DoorBackground(DoorContext& door) { return door.host.Screen().Attribute(
 
 void DoorClearScreen(DoorContext& door) {
   if (door.session.AnsiMode)
-    DoorWrite(door, "\x1b[2J");
+    DoorWrite(door, kAnsiClearAndHome);
   else
     DoorWrite(door, "\f");
   DoorStatusLine(door, false);

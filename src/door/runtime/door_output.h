@@ -29,4 +29,9 @@ void LocalWrite(DoorContext& door, std::string_view text);
 void LocalSetColor(DoorContext& door, int16_t foreground, int16_t background);
 void LineWrite(DoorContext& door, std::string_view text);
 
+// How the door clears an ANSI caller's screen: the clear, then the cursor
+// home, which only a DOS or BBS terminal does as part of the clear (an
+// xterm-like one leaves the cursor where it was).
+inline constexpr char kAnsiClearAndHome[] = "\x1b[2J\x1b[H";
+
 }  // namespace door

@@ -4,6 +4,7 @@
 
 #include "door/runtime/door_context.h"
 #include "door/runtime/door_input.h"
+#include "door/runtime/door_options.h"
 #include "door/runtime/door_output.h"
 #include "door/runtime/pcboard_drop_file.h"
 #include "door/runtime/serial_port.h"
@@ -77,13 +78,16 @@ std::string FirstWord(const std::string& name) {
 
 }  // namespace
 
-void DoorStart(DoorContext& door, const std::vector<std::string>& parameters) {
+void DoorStart(DoorContext& door, const std::vector<std::string>& arguments) {
   RuntimeState& runtime = door.runtime;
   DoorSession& session = door.session;
-  runtime.Parameters = parameters;
+  // The options come out of the command line; the parameters keep their places.
+  const std::string optionError = ReadDoorOptions(arguments, &door.options, &runtime.Parameters);
+  const std::vector<std::string>& parameters = runtime.Parameters;
 
   MultitaskerDetect(door);
   runtime.ExitHandlerInstalled = true;
+  if (!optionError.empty()) StartupError(door, optionError);
   // A Linux terminal has no monochrome adapter: VideoSegment keeps B800h.
   ReadDoorConfig(door);
   session.FirstName = FirstWord(session.CallerName);

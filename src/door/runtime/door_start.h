@@ -12,8 +12,9 @@ namespace door {
 
 struct DoorContext;
 
-// parameters: the command line without the program name.
-void DoorStart(DoorContext& door, const std::vector<std::string>& parameters);
+// arguments: the command line without the program name: the parameters
+// and, anywhere among them, the options (door_options.h).
+void DoorStart(DoorContext& door, const std::vector<std::string>& arguments);
 void ReadDoorConfig(DoorContext& door);
 // Puts the caller's colour, the port and the status rows back. DoorStart
 // installs it; it acts at most once and only once installed. Every main

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "door/runtime/charset_line.h"
 #include "door/runtime/door_context.h"
 #include "door/runtime/startup_error.h"
 #include "host/host.h"
@@ -95,7 +96,7 @@ void PortOpen(DoorContext& door, int16_t portNumber) {
     StartupError(door,
                  " ERROR: Unable to open COM" + std::to_string(portNumber) + " (" + reason + ")!");
 
-  port.line = std::move(line);
+  port.line = LineForCallerCharset(door, std::move(line));
   port.portNumber = portNumber;
   port.readIndex.store(0);
   port.writeIndex.store(0);
@@ -121,6 +122,7 @@ void PortClose(DoorContext& door) {
   // RTS goes down; DTR stays raised so the modem keeps the call for the BBS.
   ApplyModemControl(port, port.modemControl & ~kRts);
   port.line.reset();
+  port.utf8 = nullptr;
 }
 
 void PortSetFifo(DoorContext& door, int16_t triggerLevel) {

@@ -1,6 +1,7 @@
 #include "door/validation/door_program.h"
 
 #include "door/runtime/ansi_detection.h"
+#include "door/runtime/charset_probe.h"
 #include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
 #include "door/validation/door_info_file.h"
@@ -82,6 +83,8 @@ void DrawMenu(DoorContext& door) {
 void DoorMain(ValidationContext& door) {
   door.session.ProgramName = kProgramName;
   if (!door.session.AnsiMode) AnsiCheck(door);
+  // With --charset=auto: the terminal answers cursor requests by now.
+  DoorSettleCallerCharset(door);
   ShowIntro(door);
   CheckEligibility(door);
   MainMenu(door);

@@ -1,0 +1,65 @@
+// The door's options: "--name=value" anywhere on the command line, the
+// other arguments keeping their places as the door's parameters.
+
+#include "door/runtime/door_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using door::CallerCharset;
+
+struct Case {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> parameters;
+  CallerCharset charset;
+  std::string error;  // after character 254; empty when all was read
+};
+
+TEST(DoorOptionsTest, OptionsComeOutWhereverTheyStandAndTheParametersKeepTheirOrder) {
+  const Case table[] = {
+      {"no options", {"TMARK.CFG", "/L"}, {"TMARK.CFG", "/L"}, CallerCharset::kCp437, ""},
+      {"nothing at all", {}, {}, CallerCharset::kCp437, ""},
+      {"before the configuration", {"--charset=utf-8", "TMARK.CFG", "/L"}, {"TMARK.CFG", "/L"},
+       CallerCharset::kUtf8, ""},
+      {"between the parameters", {"TMARK.CFG", "--charset=auto", "5"}, {"TMARK.CFG", "5"},
+       CallerCharset::kAuto, ""},
+      {"after them", {"TMARK.CFG", "7", "--charset=cp437"}, {"TMARK.CFG", "7"},
+       CallerCharset::kCp437, ""},
+      {"values in any letter case", {"--charset=UTF-8", "C.CFG"}, {"C.CFG"}, CallerCharset::kUtf8,
+       ""},
+      {"the last of two counts", {"--charset=utf-8", "C.CFG", "--charset=Auto"}, {"C.CFG"},
+       CallerCharset::kAuto, ""},
+      {"a single dash is a parameter", {"C.CFG", "-charset=utf-8"}, {"C.CFG", "-charset=utf-8"},
+       CallerCharset::kCp437, ""},
+      {"an unknown option", {"C.CFG", "--colour=red"}, {}, CallerCharset::kCp437,
+       " ERROR: Unknown option '--colour=red'!"},
+      {"an option in capitals is unknown", {"--CHARSET=utf-8"}, {}, CallerCharset::kCp437,
+       " ERROR: Unknown option '--CHARSET=utf-8'!"},
+      {"two dashes alone", {"C.CFG", "--"}, {}, CallerCharset::kCp437,
+       " ERROR: Unknown option '--'!"},
+      {"a value the option does not take", {"C.CFG", "--charset=latin1"}, {},
+       CallerCharset::kCp437, " ERROR: Invalid option '--charset=latin1' (cp437, utf-8 or auto)!"},
+      {"no value", {"--charset", "C.CFG"}, {}, CallerCharset::kCp437,
+       " ERROR: Invalid option '--charset' (cp437, utf-8 or auto)!"},
+      {"an empty value", {"--charset=", "C.CFG"}, {}, CallerCharset::kCp437,
+       " ERROR: Invalid option '--charset=' (cp437, utf-8 or auto)!"},
+      {"utf8 without its dash", {"--charset=utf8"}, {}, CallerCharset::kCp437,
+       " ERROR: Invalid option '--charset=utf8' (cp437, utf-8 or auto)!"},
+  };
+  for (const Case& c : table) {
+    door::DoorOptions options;
+    std::vector<std::string> parameters;
+    const std::string error = door::ReadDoorOptions(c.arguments, &options, &parameters);
+    EXPECT_EQ(error, c.error) << c.name;
+    if (!c.error.empty()) continue;
+    EXPECT_EQ(parameters, c.parameters) << c.name;
+    EXPECT_EQ(options.charset, c.charset) << c.name;
+  }
+}
+
+}  // namespace
