@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "host/command_interpreter.h"
 #include "host/cp437.h"
@@ -39,6 +40,12 @@ bool SameFile(int a, int b) {
 bool StandardErrorIsTheCallersLine() {
   return StdioIsALine() && (SameFile(STDERR_FILENO, STDIN_FILENO) ||
                             SameFile(STDERR_FILENO, STDOUT_FILENO));
+}
+
+void WriteToStandardError(const std::string& line) {
+  const std::string withEnd = line + "\n";
+  std::fwrite(withEnd.data(), 1, withEnd.size(), stderr);
+  std::fflush(stderr);
 }
 
 void WriteToSystemLog(const std::string& line) {
@@ -92,6 +99,8 @@ class RealHost : public Host {
       console_->Close(screen_);
       console_.reset();
     }
+    for (const std::string& line : laterLines_) WriteToStandardError(line);
+    laterLines_.clear();
     if (terminalFd_ >= 0) {
       close(terminalFd_);
       terminalFd_ = -1;
@@ -203,6 +212,20 @@ class RealHost : public Host {
 
   FileSystem& Files() override { return files_; }
 
+  void SysopLine(const std::string& line) override {
+    if (StandardErrorIsTheCallersLine()) {
+      WriteToSystemLog(line);
+    } else if (console_) {
+      laterLines_.push_back(line);  // ncurses owns the terminal until then
+    } else {
+      WriteToStandardError(line);
+    }
+  }
+
+  ShellCommandResult RunSysopCommand(const ShellCommand& command) override {
+    return RunShellCommand(command);
+  }
+
   void ConsoleNotice(const std::string& cp437Text) override {
     if (console_) return;  // the screen shows it, and it stays after exit
     if (StandardErrorIsTheCallersLine()) {
@@ -210,9 +233,7 @@ class RealHost : public Host {
       WriteToSystemLog(Cp437ToUtf8(cp437Text));
       return;
     }
-    const std::string line = Cp437ToUtf8(cp437Text) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    WriteToStandardError(Cp437ToUtf8(cp437Text));
   }
 
  private:
@@ -239,6 +260,7 @@ class RealHost : public Host {
   TextScreen screen_;
   std::deque<uint8_t> keys_;
   RealFileSystem files_;
+  std::vector<std::string> laterLines_;
 };
 
 }  // namespace

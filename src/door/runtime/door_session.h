@@ -26,6 +26,8 @@ struct DoorSession {
   // (empty where it does not): for the sysop's own tools, never shown.
   std::string UserNumber;
   std::string Node;
+  // The drop file read, as the door named it (DropPath and the file name).
+  std::string DropFile;
 
   // A caller is on the line (rather than the sysop alone at the console).
   bool Remote() const { return BaudRate != 0; }

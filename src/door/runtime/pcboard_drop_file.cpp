@@ -94,6 +94,7 @@ void ReadPcboard(DoorContext& door) {
   session.SecurityLevel = user[kSecurityLevel];
   session.TimeLimit = Int16At(call, kMinutesLeft);
   session.UserNumber = std::to_string(recordNumber);
+  session.DropFile = pcboardSys;
 }
 
 }  // namespace door

@@ -58,6 +58,7 @@ void ReadTextDropFile(DoorContext& door, const TextDropFile& file, LineReader re
   std::vector<uint8_t> bytes;
   const bool loaded = handle.ReadAll(&bytes) == host::kDosOk;
   handle.Close();
+  session.DropFile = session.DropPath + file.openedName;
 
   DropFileLines lines{shared::DosTextReader(std::move(bytes))};
   if (!loaded) lines.MarkFailed();
@@ -103,20 +104,38 @@ void ReadDoorSys(DoorContext& door) {
   });
 }
 
+namespace {
+
+void ReadDorinfoLines(DropFileLines& in, DoorSession& s) {
+  in.Skip(3);                         // 1-3
+  s.ComPort = in.PortDigit();         // 4
+  s.BaudRate = in.Number();           // 5: "38400 BAUD,N,8,1" gives 38400
+  in.Skip();                          // 6
+  const std::string first = in.Text();  // 7
+  const std::string last = in.Text();   // 8
+  s.CallerName = (first + " " + last).substr(0, shared::kShortStringMax);
+  in.Skip();                        // 9
+  s.AnsiMode = in.Flag("1");        // 10
+  s.SecurityLevel = in.Number16();  // 11
+  s.TimeLimit = in.Number16();      // 12: minutes left
+}
+
+}  // namespace
+
 void ReadDorinfo(DoorContext& door) {
-  ReadTextDropFile(door, kDorinfo, [](DropFileLines& in, DoorSession& s) {
-    in.Skip(3);                         // 1-3
-    s.ComPort = in.PortDigit();         // 4
-    s.BaudRate = in.Number();           // 5: "38400 BAUD,N,8,1" gives 38400
-    in.Skip();                          // 6
-    const std::string first = in.Text();  // 7
-    const std::string last = in.Text();   // 8
-    s.CallerName = (first + " " + last).substr(0, shared::kShortStringMax);
-    in.Skip();                        // 9
-    s.AnsiMode = in.Flag("1");        // 10
-    s.SecurityLevel = in.Number16();  // 11
-    s.TimeLimit = in.Number16();      // 12: minutes left
-  });
+  // --node: a BBS that names the file by its node (DORINFO3.DEF) wrote that
+  // one; the first node's name serves when it is not there.
+  if (const int16_t node = door.options.node; node > 1) {
+    const std::string name = "DORINFO" + std::to_string(node) + ".DEF";
+    if (FileExists(door.host.Files(), door.session.DropPath + name)) {
+      const std::string notFound = name + " not found!", open = name + "!";
+      const TextDropFile file{name.c_str(), name.c_str(), notFound.c_str(),
+                              open.c_str(), kReadLead,    name.c_str()};
+      ReadTextDropFile(door, file, ReadDorinfoLines);
+      return;
+    }
+  }
+  ReadTextDropFile(door, kDorinfo, ReadDorinfoLines);
 }
 
 void ReadCallinfo(DoorContext& door) {

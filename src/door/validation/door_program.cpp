@@ -4,6 +4,7 @@
 #include "door/runtime/charset_probe.h"
 #include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
+#include "door/validation/decision.h"
 #include "door/validation/door_info_file.h"
 #include "door/validation/door_phone_database.h"
 #include "door/validation/screen_pieces.h"
@@ -75,6 +76,7 @@ void DrawMenu(DoorContext& door) {
   DoorWrite(door, " Press <ENTER> To Find Out Why?");
   DoorReadKey(door);
   ShowNumberInUse(door);
+  TellDecision(door, Outcome::kInUse, nullptr);
   host::EndProgram(0);
 }
 
@@ -89,6 +91,7 @@ void DoorMain(ValidationContext& door) {
   CheckEligibility(door);
   MainMenu(door);
   DoorClearScreen(door);
+  TellDecision(door, Outcome::kQuit, nullptr);
   host::EndProgram(0);
 }
 

@@ -15,6 +15,9 @@ inline constexpr int kDoorSysPhoneLine = 12;
 inline constexpr int kDoorSysSecurityLevelLine = 15;
 inline constexpr int kDoorSysTimeCreditsLine = 42;
 
+// The added time in whole minutes, as DOOR.SYS and MODUSER.DAT count it.
+inline int32_t AddedMinutes(uint16_t addedSeconds) { return addedSeconds / 60; }
+
 // `original` rewritten: line 15 becomes `newSecurityLevel` (without line
 // breaks), and line 42, where the file has it and it holds a whole number
 // or nothing, becomes that number plus `addedMinutes`. A file shorter than
