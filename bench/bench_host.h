@@ -28,10 +28,7 @@ class BenchHost : public host::Host {
   }
   void WaitForInput(uint32_t) override {}
   void Wake() override {}
-  std::unique_ptr<host::SerialLine> OpenLine(int, std::string* reason) override {
-    if (reason) *reason = "no line";
-    return nullptr;
-  }
+  host::OpenedLine OpenLine(int) override { return std::string("no line"); }
   bool RunCommandInterpreter() override { return false; }
   host::FileSystem& Files() override { return files_; }
   void ConsoleNotice(const std::string&) override {}

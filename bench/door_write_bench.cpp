@@ -55,8 +55,7 @@ void BM_DoorWriteOneCallWarm(benchmark::State& state) {
     close(fd);
   });
   setenv("TMARK_COM1", ("fd:" + std::to_string(ends[0])).c_str(), 1);
-  std::string error;
-  std::unique_ptr<host::Host> realHost = host::CreateRealHost({}, &error);
+  std::unique_ptr<host::Host> realHost = std::move(*host::CreateRealHost({}));
   door::DoorContext door(*realHost);
   door.session.BaudRate = 38400;
   door::PortOpen(door, 1);

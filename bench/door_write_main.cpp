@@ -34,8 +34,7 @@ int main(int argc, char** argv) {
   if (mapped == MAP_FAILED) return 1;
   const std::string_view text(static_cast<const char*>(mapped), size);
 
-  std::string error;
-  std::unique_ptr<host::Host> realHost = host::CreateRealHost({}, &error);
+  std::unique_ptr<host::Host> realHost = std::move(*host::CreateRealHost({}));
   door::DoorContext door(*realHost);
   int code = 0;
   try {

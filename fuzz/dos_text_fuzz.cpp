@@ -2,7 +2,9 @@
 // text is read: line by line to the end, checked against the line rules
 // written out on their own, or a sequence of line, number and skip reads
 // chosen by the fuzzer, checked for what every read must give. Loading the
-// same bytes from a file reads the same as reading them from memory.
+// same bytes from a file reads the same as reading them from memory, and so
+// does a DosTextStream whose source hands the bytes over in pieces of a
+// size the fuzzer chooses.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -15,6 +17,7 @@
 #include "fuzz_support.h"
 #include "host/real_file_system.h"
 #include "shared/dos_text.h"
+#include "shared/dos_text_stream.h"
 
 namespace {
 
@@ -55,6 +58,21 @@ void ReadToTheEnd(shared::DosTextReader reader, const std::vector<uint8_t>& text
   FUZZ_CHECK(lines == ExpectedLines(text));
   FUZZ_CHECK(reader.ReadLine().empty());
   FUZZ_CHECK(reader.ReadNumber() == 0);
+}
+
+void StreamToTheEnd(const std::vector<uint8_t>& text, size_t pieceSize) {
+  size_t given = 0;
+  shared::DosTextStream stream([&](uint8_t* buffer, size_t capacity) -> host::Result<size_t> {
+    const size_t count = std::min({pieceSize, capacity, text.size() - given});
+    std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(given), count, buffer);
+    given += count;
+    return count;
+  });
+  std::vector<std::string> lines;
+  while (!stream.AtEnd() && lines.size() <= text.size()) lines.emplace_back(stream.ReadLine());
+  FUZZ_CHECK(lines == ExpectedLines(text));
+  FUZZ_CHECK(stream.ReadLine().empty());
+  FUZZ_CHECK(stream.Error() == host::kDosOk);
 }
 
 // Returns what the reads gave, one entry each.
@@ -113,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     ReadToTheEnd(std::move(fromMemory), text);
     if (mode & 2) ReadToTheEnd(std::move(fromFile), text);
+    StreamToTheEnd(text, 1 + (mode >> 2));
   }
   return 0;
 }

@@ -1,11 +1,14 @@
 // The local ANSI interpreter over arbitrary byte streams, in a window the
 // fuzzer chooses: the cursor never leaves the window, the window never
-// changes, nothing outside it is drawn, and a pending sequence never holds
-// more than 255 characters.
+// changes, nothing outside it is drawn, a pending sequence never holds more
+// than 255 characters, and the whole stream handed over at once
+// (LocalPutText, which carries out whole sequences without collecting them)
+// leaves the same screen and state as character by character.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "door/runtime/local_ansi.h"
@@ -15,6 +18,13 @@
 namespace {
 
 using host::TextScreen;
+
+std::vector<host::Cell> AllCells(const TextScreen& screen) {
+  std::vector<host::Cell> cells;
+  for (int row = 1; row <= TextScreen::kRows; ++row)
+    for (int column = 1; column <= TextScreen::kColumns; ++column) cells.push_back(screen.CellAt(column, row));
+  return cells;
+}
 
 std::vector<host::Cell> Outside(const TextScreen& screen) {
   std::vector<host::Cell> cells;
@@ -52,16 +62,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int bells = 0;
   screen.onBell = [&bells] { ++bells; };
 
+  TextScreen whole = screen;
+  int wholeBells = 0;
+  whole.onBell = [&wholeBells] { ++wholeBells; };
+
   door::LocalAnsiState state;
   const std::vector<uint8_t> stream = provider.ConsumeRemainingBytes<uint8_t>();
   for (uint8_t c : stream) {
     door::LocalPutChar(screen, state, c);
     FUZZ_CHECK(screen.CursorScreenColumn() >= left && screen.CursorScreenColumn() <= right);
     FUZZ_CHECK(screen.CursorScreenRow() >= top && screen.CursorScreenRow() <= bottom);
-    FUZZ_CHECK(state.PendingEscape.size() <= 255);
+    FUZZ_CHECK(state.Parameters.length <= door::AnsiParameters::kCapacity);
   }
   FUZZ_CHECK(screen.WindowLeft() == left && screen.WindowTop() == top);
   FUZZ_CHECK(screen.WindowRight() == right && screen.WindowBottom() == bottom);
   FUZZ_CHECK(Outside(screen) == outside);
+
+  door::LocalAnsiState wholeState;
+  door::LocalPutText(whole, wholeState,
+                     std::string_view(reinterpret_cast<const char*>(stream.data()), stream.size()));
+  FUZZ_CHECK(AllCells(whole) == AllCells(screen));
+  FUZZ_CHECK(whole.CursorScreenColumn() == screen.CursorScreenColumn());
+  FUZZ_CHECK(whole.CursorScreenRow() == screen.CursorScreenRow());
+  FUZZ_CHECK(whole.Attribute() == screen.Attribute());
+  FUZZ_CHECK(wholeBells == bells);
+  FUZZ_CHECK(wholeState.Phase == state.Phase && wholeState.Parameters == state.Parameters);
+  FUZZ_CHECK(wholeState.SavedColumn == state.SavedColumn && wholeState.SavedRow == state.SavedRow);
   return 0;
 }

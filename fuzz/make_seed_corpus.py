@@ -106,10 +106,13 @@ def targets():
         "moves_in_window": ANSI_ART + bytes([60, 20, 4, 10, 1]),
         "long_sequence": b"\x1b[" + b"1;" * 200 + b"m\x1b[\x1b\x1bx\x1b[99999999C" + b"\x00",
     }
-    yield "key_decoder_fuzz", {
-        "letters_and_alt": bytes([1, ord("a"), 0, 1, ord("d"), 0, 3, 0x10, 4, 1, 0, 1, ord("x")]),
-        "keys": bytes([3, 0x09, 3, 0x03, 3, 0x02, 3, 0x06, 0, 3, 0x0c, 7]),
-        "wide": bytes([2, 0xc9, 0x25, 0, 0, 2, 0x91, 0x25, 0, 0, 1, 0]),
+    # Bytes from the front (each piece a string), the clock's steps and the
+    # choice of the terminal's own sequences from the back.
+    yield "key_reader_fuzz", {
+        "keys_and_alt": as_string(b"ab\x1b[1~\x1bd\x1b[1;5A\x1bOP") + as_string(b"\x1b")
+                        + bytes([200, 0, 1]),
+        "esc_then_f9": as_string(b"\x1b\x1b[20~\x1b[[A") + as_string(b"\xc3\xa9") + bytes([3, 0, 0]),
+        "long_sequence": as_string(b"\x1b[" + b"1;" * 40 + b"m\x1b[<0;1;1M") + bytes([0, 1]),
     }
     opening = bytes([IAC, DO, 1, IAC, WILL, 24, IAC, WILL, 31, IAC, SB, 31, 0, 80, 0, 25, IAC, SE,
                      IAC, DO, 3, IAC, WILL, 3, IAC, 241])

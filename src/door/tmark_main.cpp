@@ -119,12 +119,12 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::string error;
-  std::unique_ptr<host::Host> realHost = host::CreateRealHost({}, &error);
-  if (!realHost) {
-    std::fprintf(stderr, "tmark: %s\n", error.c_str());
+  host::Result<std::unique_ptr<host::Host>, std::string> created = host::CreateRealHost({});
+  if (!created) {
+    std::fprintf(stderr, "tmark: %s\n", created.error().c_str());
     return 1;
   }
+  std::unique_ptr<host::Host> realHost = std::move(*created);
 
   door::ValidationContext door(*realHost);
   int code = 0;

@@ -105,7 +105,7 @@ bool ReviewLines(host::Host& host, const ConfigLines& lines) {
   EndLine(host);
   host.Screen().SetForeground(4);
   Write(host, "Is This Correct [Y/n]?: ");
-  return ReadYesNo(host, false) == 'Y';
+  return ReadYesNo(host) == 'Y';
 }
 
 void ShowWrittenMessage(host::Host& host) {

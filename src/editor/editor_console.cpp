@@ -40,9 +40,9 @@ uint8_t WaitForUpperKey(host::Host& host) {
   return ReadUpperKey(host);
 }
 
-uint8_t ReadYesNo(host::Host& host, bool givingUpTimeSlice) {
+uint8_t ReadYesNo(host::Host& host) {
   for (;;) {
-    const uint8_t key = givingUpTimeSlice ? WaitForUpperKey(host) : ReadUpperKey(host);
+    const uint8_t key = ReadUpperKey(host);
     if (key == 'Y' || key == 'N') return key;
   }
 }
@@ -59,8 +59,6 @@ void AlertBeep(host::Host& host) {
   host.Beep();
   for (uint32_t toneMilliseconds : {150u, 50u, 150u, 50u}) host.Delay(toneMilliseconds);
 }
-
-bool DetectDesqview() { return false; }
 
 // Nothing to hand back: host::Host::ReadKey already sleeps until a key comes.
 void GiveUpTimeSlice() {}

@@ -34,9 +34,8 @@ uint8_t ReadUpperKey(host::Host& host);
 uint8_t WaitForUpperKey(host::Host& host);
 
 // Reads keys until Y or N (either case) and gives it in capitals; nothing
-// else is taken as the answer. `givingUpTimeSlice` reads through
-// WaitForUpperKey.
-uint8_t ReadYesNo(host::Host& host, bool givingUpTimeSlice);
+// else is taken as the answer.
+uint8_t ReadYesNo(host::Host& host);
 
 // In colour 15 on 0: ends the line, writes "<ENTER>" and waits for any key,
 // which is dropped.
@@ -46,9 +45,8 @@ void WaitForKey(host::Host& host);
 // are kept as pauses after it.
 void AlertBeep(host::Host& host);
 
-// There is no DESQview on Linux: the detection finds none, and the key waits
-// block in the host without using the processor.
-bool DetectDesqview();
+// The key waits block in the host without using the processor: there is
+// no time slice to give away.
 void GiveUpTimeSlice();
 
 }  // namespace editor

@@ -1,5 +1,6 @@
 #include "editor/editor_program.h"
 
+#include <algorithm>
 #include <string>
 
 #include "editor/config_wizard.h"
@@ -7,6 +8,7 @@
 #include "editor/editor_state.h"
 #include "editor/main_menu.h"
 #include "editor/phone_database_access.h"
+#include "host/screen_viewport.h"
 #include "shared/config_file.h"
 #include "shared/cp437_boxes.h"
 #include "shared/file_probe.h"
@@ -66,7 +68,6 @@ int RunEditor(host::Host& host) {
   host::TextScreen& screen = host.Screen();
   EditorState state;
 
-  DetectDesqview();
   screen.SetWindow(1, 1, host::TextScreen::kColumns, host::TextScreen::kRows);
   screen.ClearWindow();
   DrawBanner(host);
@@ -82,6 +83,14 @@ int RunEditor(host::Host& host) {
   RunMainMenu(host, state);
   SayGoodBye(host);
   return 0;
+}
+
+void PlaceCursorBelowScreen(host::Host& host) {
+  host::TextScreen& screen = host.Screen();
+  int row = host::TextScreen::kRows;
+  while (row > 1 && host::RowLooksEmpty(screen, row)) --row;
+  screen.SetWindow(1, 1, host::TextScreen::kColumns, host::TextScreen::kRows);
+  screen.MoveCursor(1, std::min(row + 1, host::TextScreen::kRows));
 }
 
 }  // namespace editor

@@ -11,4 +11,9 @@ namespace editor {
 // end the program through host::ProgramExit.
 int RunEditor(host::Host& host);
 
+// However the editor ended (GoodBye, Ctrl-C, Ctrl-\, SIGTERM, a fatal
+// error): the cursor to column 1 below the last row that shows anything,
+// so the shell's prompt comes after the picture instead of over it.
+void PlaceCursorBelowScreen(host::Host& host);
+
 }  // namespace editor

@@ -44,13 +44,22 @@ bool AddOneNumber(host::Host& host) {
   EndLine(host);
   EndLine(host);
   Write(host, "Is This Correct [Y/n]? ");
-  const uint8_t answer = ReadYesNo(host, false);
+  const uint8_t answer = ReadYesNo(host);
   host.Screen().Write(answer);
   // The store looks again under the lock: another editor may have added
   // the number since the list was drawn.
-  if (answer == 'Y' &&
-      Checked(database.StorePhoneNumber(entry.number)) == shared::PhoneWrite::kAlreadyThere)
-    NumberAlert(host, entry.number, " Already Exists In DataBase!");
+  if (answer == 'Y') {
+    switch (Checked(database.StorePhoneNumber(entry.number))) {
+      case shared::PhoneWrite::kWritten:
+        break;
+      case shared::PhoneWrite::kAlreadyThere:
+        NumberAlert(host, entry.number, " Already Exists In DataBase!");
+        break;
+      case shared::PhoneWrite::kNoRoom:
+        NumberAlert(host, entry.number, " Was Not Added, The DataBase Is Full!");
+        break;
+    }
+  }
   CloseEditorDatabase(database);
   return true;
 }
@@ -79,7 +88,7 @@ bool DeleteOneNumber(host::Host& host) {
     // The clear looks again under the lock: another editor may have
     // cleared the number, and put another in its slot, while this one
     // waited for the answer.
-    if (ReadYesNo(host, true) == 'Y') found = Checked(database.ClearPhoneNumber(entry.number));
+    if (ReadYesNo(host) == 'Y') found = Checked(database.ClearPhoneNumber(entry.number));
   }
   CloseEditorDatabase(database);
   if (found) return true;

@@ -11,13 +11,13 @@
 #include "host/real_host.h"
 
 int main() {
-  std::string error;
-  std::unique_ptr<host::Host> realHost = host::CreateRealHost({.requireTerminal = true}, &error);
-  if (!realHost) {
-    if (error.empty()) error = "no terminal to run on";
-    std::fprintf(stderr, "tmarkcfg: %s\n", error.c_str());
+  host::Result<std::unique_ptr<host::Host>, std::string> created =
+      host::CreateRealHost({.requireTerminal = true});
+  if (!created) {
+    std::fprintf(stderr, "tmarkcfg: %s\n", created.error().c_str());
     return 1;
   }
+  std::unique_ptr<host::Host> realHost = std::move(*created);
 
   int code = 0;
   try {
@@ -33,6 +33,7 @@ int main() {
     code = 1;
   }
 
+  editor::PlaceCursorBelowScreen(*realHost);
   host::ShutdownRealHost(*realHost);
   return code;
 }

@@ -1,11 +1,13 @@
 #pragma once
 // How the host and shared layers report a failure: an MS-DOS error number,
 // alone (kDosOk for success) or in a Result beside the value an operation
-// gives. Nothing in these layers ends the program; the door and the editor
-// decide what a failure means.
+// gives. Nothing in these layers ends the program, and no failure comes
+// back through an out-parameter; the door and the editor decide what a
+// failure means.
 
 #include <cstdlib>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace host {
@@ -29,32 +31,42 @@ enum DosError : int {
 // kDosOk: a failure with errno 0 is a read or write error all the same.
 DosError DosErrorFromErrno(int errnoValue, bool writing);
 
-// A value, or the DosError that kept the operation from giving one.
-template <typename T>
+// A value, or the error that kept the operation from giving one: a
+// DosError for the files, a text for what only a person can act on (why a
+// line or a terminal could not be opened).
+template <typename T, typename E = DosError>
 class [[nodiscard]] Result {
  public:
   Result(T value) : value_(std::move(value)) {}  // NOLINT: a value converts
-  Result(DosError error) : error_(error) {       // NOLINT: so does a failure
-    if (error == kDosOk) std::abort();           // success carries a value
+  // Anything that converts to the value converts to the result.
+  template <typename U>
+    requires(std::is_convertible_v<U &&, T> && !std::is_same_v<std::decay_t<U>, E> &&
+             !std::is_same_v<std::decay_t<U>, Result>)
+  Result(U&& value) : value_(T(std::forward<U>(value))) {}  // NOLINT
+  Result(E error) : error_(std::move(error)) {             // NOLINT: so does a failure
+    if constexpr (std::is_same_v<E, DosError>) {
+      if (error_ == kDosOk) std::abort();  // success carries a value
+    }
   }
 
   bool ok() const { return value_.has_value(); }
   explicit operator bool() const { return ok(); }
-  // kDosOk when there is a value.
-  DosError error() const { return error_; }
+  // For a DosError, kDosOk when there is a value.
+  const E& error() const { return error_; }
 
   T& value() & { return *value_; }
   const T& value() const& { return *value_; }
   T&& value() && { return std::move(*value_); }
   T& operator*() & { return *value_; }
   const T& operator*() const& { return *value_; }
+  T&& operator*() && { return std::move(*value_); }
   T* operator->() { return &*value_; }
   const T* operator->() const { return &*value_; }
   T value_or(T fallback) const& { return ok() ? *value_ : std::move(fallback); }
 
  private:
   std::optional<T> value_;
-  DosError error_ = kDosOk;
+  E error_{};
 };
 
 }  // namespace host

@@ -49,13 +49,14 @@ class Host {
   // Thread-safe: makes a current or the next WaitForInput return.
   virtual void Wake() = 0;
 
-  // Opens the line that stands for COMn (n = 1-4). On failure returns null
-  // and sets *reason to the device and why it failed.
-  virtual std::unique_ptr<SerialLine> OpenLine(int port, std::string* reason) = 0;
+  // Opens the line that stands for COMn (n = 1-4); the error names the
+  // device and why it failed.
+  virtual OpenedLine OpenLine(int port) = 0;
 
   // Runs the command interpreter on the sysop's terminal and waits for it,
-  // handing the terminal over and taking it back. False when it could not
-  // be started.
+  // handing the terminal over and taking it back. The screen is shown
+  // first; the interpreter starts at its cursor and scrolls inside its
+  // window. False when it could not be started.
   virtual bool RunCommandInterpreter() = 0;
 
   // The files of the machine: DOS-style names, DOS error numbers.

@@ -28,18 +28,11 @@ int DescriptorNumber(const std::string& digits) {
   return number;
 }
 
-std::unique_ptr<SerialLine> OpenInherited(const std::string& setting, size_t prefixLength,
-                                          bool telnet, std::function<void()> wake,
-                                          std::string* reason) {
+OpenedLine OpenInherited(const std::string& setting, size_t prefixLength, bool telnet,
+                         std::function<void()> wake) {
   const int fd = DescriptorNumber(setting.substr(prefixLength));
-  if (fd < 0) {
-    if (reason) *reason = setting + ": not a descriptor number";
-    return nullptr;
-  }
-  if (fcntl(fd, F_GETFD) < 0) {
-    if (reason) *reason = DescribeError(setting, errno);
-    return nullptr;
-  }
+  if (fd < 0) return setting + ": not a descriptor number";
+  if (fcntl(fd, F_GETFD) < 0) return DescribeError(setting, errno);
   StreamLine::Options options;
   options.readFd = options.writeFd = fd;
   options.closeOnEnd = true;
@@ -83,19 +76,12 @@ bool StdioIsALine() {
   return false;
 }
 
-std::unique_ptr<SerialLine> OpenLineBackend(int port, std::function<void()> wake,
-                                            std::string* reason) {
+OpenedLine OpenLineBackend(int port, std::function<void()> wake) {
   const std::string setting = LineSetting(port);
-  if (setting.empty()) {
-    if (reason) *reason = "set " + LineVariable(port) + " to the caller's line";
-    return nullptr;
-  }
+  if (setting.empty()) return "set " + LineVariable(port) + " to the caller's line";
   if (setting == "stdio") {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
-      if (fcntl(fd, F_GETFD) < 0) {
-        if (reason) *reason = DescribeError(setting, errno);
-        return nullptr;
-      }
+      if (fcntl(fd, F_GETFD) < 0) return DescribeError(setting, errno);
     }
     StreamLine::Options options;
     options.readFd = STDIN_FILENO;
@@ -103,11 +89,12 @@ std::unique_ptr<SerialLine> OpenLineBackend(int port, std::function<void()> wake
     options.rawTerminals = true;
     return std::make_unique<StreamLine>(options, std::move(wake));
   }
-  if (StartsWith(setting, "fd:")) return OpenInherited(setting, 3, false, std::move(wake), reason);
-  if (StartsWith(setting, "telnet:"))
-    return OpenInherited(setting, 7, true, std::move(wake), reason);
-  if (StartsWith(setting, kConnectPrefix)) return OpenConnectLine(setting, std::move(wake), reason);
-  return DeviceLine::Open(setting, std::move(wake), reason);
+  if (StartsWith(setting, "fd:")) return OpenInherited(setting, 3, false, std::move(wake));
+  if (StartsWith(setting, "telnet:")) return OpenInherited(setting, 7, true, std::move(wake));
+  if (StartsWith(setting, kConnectPrefix)) return OpenConnectLine(setting, std::move(wake));
+  Result<std::unique_ptr<DeviceLine>, std::string> device = DeviceLine::Open(setting, std::move(wake));
+  if (!device) return device.error();
+  return std::move(*device);
 }
 
 }  // namespace host

@@ -31,9 +31,7 @@ std::string LineOfHandle(int handle);
 bool StdioIsALine();
 
 // Opens the line of COMn. `wake` is called (from the receiver thread) after
-// received bytes were delivered. On failure returns null and sets *reason
-// to the device and why it failed.
-std::unique_ptr<SerialLine> OpenLineBackend(int port, std::function<void()> wake,
-                                            std::string* reason);
+// received bytes were delivered.
+OpenedLine OpenLineBackend(int port, std::function<void()> wake);
 
 }  // namespace host

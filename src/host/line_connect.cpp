@@ -82,22 +82,16 @@ int ConnectWithin(const addrinfo& candidate, int limitMilliseconds) {
 
 }  // namespace
 
-std::unique_ptr<SerialLine> OpenConnectLine(const std::string& setting, std::function<void()> wake,
-                                            std::string* reason) {
+OpenedLine OpenConnectLine(const std::string& setting, std::function<void()> wake) {
   const std::optional<Address> address = SplitAddress(setting.substr(sizeof kConnectPrefix - 1));
-  if (!address) {
-    if (reason) *reason = setting + ": not HOST:PORT";
-    return nullptr;
-  }
+  if (!address) return setting + ": not HOST:PORT";
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* candidates = nullptr;
   if (const int status = getaddrinfo(address->host.c_str(), address->port.c_str(), &hints,
-                                     &candidates)) {
-    if (reason) *reason = setting + ": " + gai_strerror(status);
-    return nullptr;
-  }
+                                     &candidates))
+    return setting + ": " + gai_strerror(status);
   int fd = -1;
   int lastError = ECONNREFUSED;
   for (const addrinfo* candidate = candidates; candidate && fd < 0;
@@ -106,10 +100,7 @@ std::unique_ptr<SerialLine> OpenConnectLine(const std::string& setting, std::fun
     if (fd < 0) lastError = errno;
   }
   freeaddrinfo(candidates);
-  if (fd < 0) {
-    if (reason) *reason = DescribeError(setting, lastError);
-    return nullptr;
-  }
+  if (fd < 0) return DescribeError(setting, lastError);
   StreamLine::Options options;
   options.readFd = options.writeFd = fd;
   options.closeOnEnd = true;

@@ -14,9 +14,8 @@ namespace host {
 inline constexpr char kConnectPrefix[] = "connect:";
 
 // The setting's "HOST:PORT" (HOST may be a name, an IPv4 address or an
-// IPv6 address in brackets) connected, or null with *reason: the setting
-// and why it could not be connected.
-std::unique_ptr<SerialLine> OpenConnectLine(const std::string& setting, std::function<void()> wake,
-                                            std::string* reason);
+// IPv6 address in brackets) connected, or the setting and why it could not
+// be connected.
+OpenedLine OpenConnectLine(const std::string& setting, std::function<void()> wake);
 
 }  // namespace host

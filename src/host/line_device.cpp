@@ -29,20 +29,17 @@ bool ReadDeviceModemStatus(int fd, int* status) { return ioctl(fd, TIOCMGET, sta
 
 }  // namespace
 
-std::unique_ptr<DeviceLine> DeviceLine::Open(const std::string& path, std::function<void()> wake,
-                                             std::string* reason,
-                                             ModemStatusReader readModemStatus) {
+Result<std::unique_ptr<DeviceLine>, std::string> DeviceLine::Open(const std::string& path,
+                                                                  std::function<void()> wake,
+                                                                  ModemStatusReader readModemStatus) {
   // Non-blocking, so that opening does not wait for a carrier.
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (reason) *reason = DescribeError(path, errno);
-    return nullptr;
-  }
+  if (fd < 0) return DescribeError(path, errno);
   termios original;
   if (tcgetattr(fd, &original) != 0) {
-    if (reason) *reason = DescribeError(path, errno);
+    const std::string reason = DescribeError(path, errno);
     close(fd);
-    return nullptr;
+    return reason;
   }
   if (!readModemStatus) readModemStatus = ReadDeviceModemStatus;
   return std::unique_ptr<DeviceLine>(

@@ -21,11 +21,10 @@ class DeviceLine : public SerialLine {
   // it has none. The device's own TIOCMGET unless a test gives another.
   using ModemStatusReader = std::function<bool(int fd, int* status)>;
 
-  // Null with *reason set ("<path>: <why>") when the device cannot be used.
-  // Carrier detect is watched once a second: when it drops, `wake` is called.
-  static std::unique_ptr<DeviceLine> Open(const std::string& path, std::function<void()> wake,
-                                          std::string* reason,
-                                          ModemStatusReader readModemStatus = {});
+  // The error is "<path>: <why>" when the device cannot be used. Carrier
+  // detect is watched once a second: when it drops, `wake` is called.
+  static Result<std::unique_ptr<DeviceLine>, std::string> Open(
+      const std::string& path, std::function<void()> wake, ModemStatusReader readModemStatus = {});
   ~DeviceLine() override;
 
   void StartReceiving(std::function<void(uint8_t)> onByte) override;

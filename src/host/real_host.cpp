@@ -8,11 +8,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "host/command_interpreter.h"
@@ -167,7 +169,7 @@ class RealHost : public Host {
       Present();
       pollfd fds[2] = {{SignalWakeDescriptor(), POLLIN, 0}, {-1, POLLIN, 0}};
       if (console_) fds[1].fd = console_->InputDescriptor();
-      if (poll(fds, 2, -1) > 0 && (fds[0].revents & POLLIN)) AfterSignalWake();
+      if (poll(fds, 2, KeyPollTimeout(-1)) > 0 && (fds[0].revents & POLLIN)) AfterSignalWake();
       if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) LoseTerminal();
     }
   }
@@ -176,19 +178,31 @@ class RealHost : public Host {
     Present();
     EndIfSignalled();
     if (EndingSignalPending()) return;
-    TakeKeys();
-    if (!keys_.empty()) return;
-    pollfd fds[3] = {{SignalWakeDescriptor(), POLLIN, 0}, {wakeFd_, POLLIN, 0}, {-1, POLLIN, 0}};
-    if (console_) fds[2].fd = console_->InputDescriptor();
-    if (poll(fds, 3, PollTimeout(timeoutMilliseconds)) <= 0) return;
-    if (fds[1].revents & POLLIN) {
-      uint64_t count = 0;
-      [[maybe_unused]] ssize_t ignored = read(wakeFd_, &count, sizeof count);
-    }
-    if (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) LoseTerminal();
-    if (fds[0].revents & POLLIN) {
-      AfterSignalWake();
-      EndIfSignalled();
+    const int64_t end = MonotonicMilliseconds() + timeoutMilliseconds;
+    for (;;) {
+      TakeKeys();
+      if (!keys_.empty()) return;
+      const int64_t left = end - MonotonicMilliseconds();
+      if (left <= 0) return;
+      pollfd fds[3] = {{SignalWakeDescriptor(), POLLIN, 0}, {wakeFd_, POLLIN, 0}, {-1, POLLIN, 0}};
+      if (console_) fds[2].fd = console_->InputDescriptor();
+      // A held ESC ends the sleep at its deadline to be decided; the wait
+      // then goes on unless that made a key.
+      if (poll(fds, 3, KeyPollTimeout(left)) <= 0) continue;
+      if (fds[1].revents & POLLIN) {
+        uint64_t count = 0;
+        [[maybe_unused]] ssize_t ignored = read(wakeFd_, &count, sizeof count);
+        return;
+      }
+      if (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        LoseTerminal();
+        return;
+      }
+      if (fds[0].revents & POLLIN) {
+        AfterSignalWake();
+        EndIfSignalled();
+        return;
+      }
     }
   }
 
@@ -197,13 +211,13 @@ class RealHost : public Host {
     [[maybe_unused]] ssize_t ignored = write(wakeFd_, &one, sizeof one);
   }
 
-  std::unique_ptr<SerialLine> OpenLine(int port, std::string* reason) override {
-    return OpenLineBackend(port, [this] { Wake(); }, reason);
+  OpenedLine OpenLine(int port) override {
+    return OpenLineBackend(port, [this] { Wake(); });
   }
 
   bool RunCommandInterpreter() override {
     if (!console_) return false;
-    console_->Suspend();
+    console_->Suspend(screen_);
     const bool started = RunCommandInterpreterOn(terminalFd_);
     console_->Resume(screen_);
     TakeWindowResize();  // the redraw took the current size already
@@ -241,6 +255,16 @@ class RealHost : public Host {
     if (console_) console_->ReadKeys(&keys_);
   }
 
+  // How long a poll for keys may sleep: `limit` milliseconds (-1: no
+  // limit), or less when the console holds key bytes to decide sooner.
+  int KeyPollTimeout(int64_t limit) const {
+    std::optional<int64_t> deadline;
+    if (console_) deadline = console_->KeyDeadline();
+    if (!deadline) return limit < 0 ? -1 : PollTimeout(limit);
+    const int64_t untilDeadline = std::max<int64_t>(0, *deadline - MonotonicMilliseconds());
+    return PollTimeout(limit < 0 ? untilDeadline : std::min(limit, untilDeadline));
+  }
+
   void AfterSignalWake() {
     DrainSignalWakeDescriptor();
     if (console_ && TakeWindowResize()) console_->Resize(screen_);
@@ -265,7 +289,7 @@ class RealHost : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> CreateRealHost(const RealHostOptions& options, std::string* error) {
+Result<std::unique_ptr<Host>, std::string> CreateRealHost(const RealHostOptions& options) {
   InstallSignalHandlers();
   std::string reason;
   std::unique_ptr<TerminalConsole> console;
@@ -277,11 +301,8 @@ std::unique_ptr<Host> CreateRealHost(const RealHostOptions& options, std::string
       terminalFd = -1;
     }
   }
-  if (!console && options.requireTerminal) {
-    if (error) *error = "no usable terminal: " + reason;
-    return nullptr;
-  }
-  return std::make_unique<RealHost>(terminalFd, std::move(console));
+  if (!console && options.requireTerminal) return "no usable terminal: " + reason;
+  return std::unique_ptr<Host>(std::make_unique<RealHost>(terminalFd, std::move(console)));
 }
 
 void ShutdownRealHost(Host& host) {

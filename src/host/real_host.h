@@ -14,10 +14,10 @@ struct RealHostOptions {
   bool requireTerminal = false;
 };
 
-// Null with *error set when a terminal is required and none can be used.
+// Fails, saying why, when a terminal is required and none can be used.
 // SIGTERM, SIGINT and SIGQUIT make waits and sleeps end the program
 // (ProgramExit 0); SIGHUP is carrier loss, likewise; SIGPIPE is ignored.
-std::unique_ptr<Host> CreateRealHost(const RealHostOptions& options, std::string* error);
+Result<std::unique_ptr<Host>, std::string> CreateRealHost(const RealHostOptions& options);
 
 // Restores the terminal (the screen stays as it stands, cursor at the
 // console's cursor). Called once by each main before it returns; the host's

@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
+
+#include "host/dos_error.h"
 
 namespace host {
 
@@ -41,5 +45,8 @@ class SerialLine {
   virtual void SetDivisor(uint16_t divisor) = 0;
   virtual void SetLineControl(uint8_t lineControl) = 0;
 };
+
+// A line opened, or why it could not be: the device and the reason.
+using OpenedLine = Result<std::unique_ptr<SerialLine>, std::string>;
 
 }  // namespace host

@@ -2,6 +2,7 @@
 
 #include <curses.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
@@ -17,19 +18,24 @@
 #include <vector>
 
 #include "host/cp437.h"
+#include "host/key_decoder.h"
+#include "host/screen_viewport.h"
+#include "host/system_clock.h"
 
 namespace host {
 
 namespace {
 
-// Short: Alt-letter arrives from the terminal as ESC and the letter in one
-// write; a lone Esc should not feel slow.
-constexpr int kEscapeDelayMilliseconds = 40;
-
 // PC colour order (black, blue, green, cyan, red, magenta, brown, light
 // grey) as curses colours.
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// On an eight-colour terminal: the pair of a foreground and a background
+// (0-7 each), light grey on black in pair 0.
+short EightColourPair(int foreground, int background) {
+  return static_cast<short>((7 - foreground) * 8 + background);
+}
 
 void WriteAll(int fd, const char* text) {
   if (text == nullptr) return;
@@ -42,11 +48,27 @@ void WriteAll(int fd, const char* text) {
   }
 }
 
+bool Listed(const char* capability) {
+  return capability != nullptr && capability != reinterpret_cast<const char*>(-1);
+}
+
+// The key sequences the loaded terminal description lists, beside the
+// encodings the key reader knows by itself.
+std::vector<TerminalKeySequence> DescribedKeySequences() {
+  std::vector<TerminalKeySequence> sequences;
+  for (const KeyCapability& capability : TerminfoKeyCapabilities()) {
+    const char* bytes = tigetstr(capability.name);
+    if (Listed(bytes) && bytes[0] == '\x1b' && bytes[1] != '\0')
+      sequences.push_back({bytes, capability.key});
+  }
+  return sequences;
+}
+
 // Blanks a capability in the loaded terminal description in place, so that
 // ncurses sends nothing for it.
 void BlankCapability(const char* name) {
   char* value = tigetstr(name);
-  if (value != nullptr && value != reinterpret_cast<char*>(-1)) value[0] = '\0';
+  if (Listed(value)) value[0] = '\0';
 }
 
 }  // namespace
@@ -78,8 +100,7 @@ bool TerminalConsole::Start(std::string* error) {
     if (error) *error = std::string("unknown terminal type \"") + term + "\"";
     return false;
   }
-  const char* cursorAddress = tigetstr("cup");
-  const bool placesCursor = cursorAddress != nullptr && cursorAddress != reinterpret_cast<char*>(-1);
+  const bool placesCursor = Listed(tigetstr("cup"));
   del_curterm(cur_term);
   cur_term = nullptr;
   if (!placesCursor) {
@@ -97,7 +118,6 @@ bool TerminalConsole::Start(std::string* error) {
     if (error) *error = "the terminal cannot be opened for drawing";
     return false;
   }
-  set_escdelay(kEscapeDelayMilliseconds);
   curses_ = newterm(term, output_, input_);
   if (curses_ == nullptr) {
     if (error) *error = std::string("the terminal \"") + term + "\" cannot be used";
@@ -114,9 +134,14 @@ bool TerminalConsole::Start(std::string* error) {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
+  // The terminal sends its keys as its description lists them (keypad
+  // transmit mode); the key reader reads the bytes itself, so ncurses must
+  // not look at them, not even to test for keys typed ahead of a redraw.
+  // Meta mode is left as the sysop set it: switched on, xterm would send
+  // Alt-D as a character with the eighth bit set instead of ESC d.
   keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
-  meta(stdscr, TRUE);
+  typeahead(-1);
+  keys_ = KeyReader(DescribedKeySequences());
   scrollok(stdscr, FALSE);
   leaveok(stdscr, FALSE);
   // Ctrl-S and Ctrl-Q are keys for the programs, not flow control.
@@ -136,16 +161,26 @@ bool TerminalConsole::Start(std::string* error) {
   }
   open_ = true;
   redrawAll_ = true;
+  CheckSize();
   clearok(curscr, TRUE);
   return true;
 }
 
+// Which of the terminal's colour pairs shows a PC foreground (0-15) on a
+// background (0-7), and with which attributes.
 void TerminalConsole::SetUpColours() {
   const bool colour = has_colors() && start_color() == OK;
-  // Otherwise ncurses takes the terminal's own colours for white on black
-  // and leaves a black background unsaid; the PC's black is black.
-  if (colour) use_default_colors();
   const bool sixteen = colour && COLORS >= 16 && COLOR_PAIRS > 128;
+  const bool eight = colour && !sixteen && COLORS >= 8 && COLOR_PAIRS >= 64;
+  // ncurses is told the terminal's own colours are unknown, so that it names
+  // black as black, and so that handing the terminal back (for the shell or
+  // at the end) leaves the bottom row alone instead of blanking it in its
+  // idea of the default colours. With sixteen colours each of the 128
+  // combinations has a pair of its own. With eight, bright foregrounds are
+  // bold, and the 64 combinations need all 64 pairs: pair 0, which cannot be
+  // set, is the terminal's own colours, standing for the PC's light grey on
+  // black.
+  if (colour) use_default_colors();
   for (int attribute = 0; attribute < 256; ++attribute) {
     const int foreground = attribute & 0x0F;
     const int background = (attribute >> 4) & 0x07;
@@ -153,8 +188,8 @@ void TerminalConsole::SetUpColours() {
     if (attribute & 0x80) look.attributes |= A_BLINK;
     if (sixteen) {
       look.pair = static_cast<short>(1 + foreground * 8 + background);
-    } else if (colour && COLOR_PAIRS > 64) {
-      look.pair = static_cast<short>(1 + (foreground & 7) * 8 + background);
+    } else if (eight) {
+      look.pair = EightColourPair(foreground & 7, background);
       if (foreground & 8) look.attributes |= A_BOLD;
     } else {
       // No colours: bright as bold, a coloured background as reverse.
@@ -168,10 +203,11 @@ void TerminalConsole::SetUpColours() {
       for (int b = 0; b < 8; ++b)
         init_pair(static_cast<short>(1 + f * 8 + b),
                   static_cast<short>(kCursesColour[f & 7] + (f & 8)), kCursesColour[b]);
-  } else if (colour && COLOR_PAIRS > 64) {
+  } else if (eight) {
     for (int f = 0; f < 8; ++f)
       for (int b = 0; b < 8; ++b)
-        init_pair(static_cast<short>(1 + f * 8 + b), kCursesColour[f], kCursesColour[b]);
+        if (const short pair = EightColourPair(f, b); pair != 0)
+          init_pair(pair, kCursesColour[f], kCursesColour[b]);
   }
 }
 
@@ -185,12 +221,13 @@ TerminalConsole::~TerminalConsole() {
   if (output_ != nullptr) fclose(output_);
 }
 
-void TerminalConsole::DrawRow(const TextScreen& screen, int row, int visibleColumns, bool all) {
+void TerminalConsole::DrawRow(const TextScreen& screen, int row, int terminalRow,
+                              int visibleColumns, bool all) {
   std::vector<cchar_t> run;
   int runStart = 0;
   auto flush = [&] {
     if (run.empty()) return;
-    mvadd_wchnstr(row - 1, runStart - 1, run.data(), static_cast<int>(run.size()));
+    mvadd_wchnstr(terminalRow - 1, runStart - 1, run.data(), static_cast<int>(run.size()));
     run.clear();
   };
   for (int column = 1; column <= visibleColumns; ++column) {
@@ -209,10 +246,16 @@ void TerminalConsole::DrawRow(const TextScreen& screen, int row, int visibleColu
   flush();
 }
 
+int TerminalConsole::TerminalRowOf(int screenRow) const {
+  for (size_t index = 0; index < shownRows_.size(); ++index)
+    if (shownRows_[index] == screenRow) return static_cast<int>(index) + 1;
+  return 0;
+}
+
 void TerminalConsole::PlaceCursor(const TextScreen& screen) {
-  const int row = screen.CursorScreenRow();
+  const int row = TerminalRowOf(screen.CursorScreenRow());
   const int column = screen.CursorScreenColumn();
-  const bool onTerminal = row <= LINES && column <= COLS;
+  const bool onTerminal = row != 0 && column <= COLS;
   const int mode = screen.CursorVisible() && onTerminal ? 1 : 0;
   if (onTerminal) {
     move(row - 1, column - 1);
@@ -223,8 +266,33 @@ void TerminalConsole::PlaceCursor(const TextScreen& screen) {
     curs_set(mode);
     cursorMode_ = mode;
   }
-  shownCursorRow_ = row;
+  shownCursorRow_ = screen.CursorScreenRow();
   shownCursorColumn_ = column;
+}
+
+// Once for each size too small to keep the status line and the prompts in
+// view: over the terminal's top row, until the next key.
+void TerminalConsole::CheckSize() {
+  const bool tooSmall = COLS < TextScreen::kColumns || LINES < kSmallestUsefulRows;
+  if (!tooSmall) {
+    sizeNotice_.clear();
+    noticedColumns_ = noticedRows_ = 0;
+    return;
+  }
+  if (COLS == noticedColumns_ && LINES == noticedRows_) return;
+  noticedColumns_ = COLS;
+  noticedRows_ = LINES;
+  sizeNotice_ = "Terminal too small (" + std::to_string(COLS) + "x" + std::to_string(LINES) +
+                "): need " + std::to_string(TextScreen::kColumns) + "x" +
+                std::to_string(kSmallestUsefulRows);
+}
+
+void TerminalConsole::DrawSizeNotice() {
+  std::string line = sizeNotice_;
+  line.resize(static_cast<size_t>(COLS), ' ');
+  attr_set(A_REVERSE | A_BOLD, 0, nullptr);
+  mvaddnstr(0, 0, line.c_str(), COLS);
+  attr_set(A_NORMAL, 0, nullptr);
 }
 
 void TerminalConsole::Present(TextScreen& screen) {
@@ -232,10 +300,16 @@ void TerminalConsole::Present(TextScreen& screen) {
   const bool cursorMoved = screen.CursorScreenRow() != shownCursorRow_ ||
                            screen.CursorScreenColumn() != shownCursorColumn_;
   if (!redrawAll_ && !screen.AnyDirty() && !cursorMoved) return;
-  const int visibleRows = std::min(TextScreen::kRows, LINES);
+  if (std::vector<int> rows = ShownScreenRows(screen, LINES); rows != shownRows_) {
+    shownRows_ = std::move(rows);
+    redrawAll_ = true;
+  }
   const int visibleColumns = std::min(TextScreen::kColumns, COLS);
-  if (redrawAll_ || screen.AnyDirty())
-    for (int row = 1; row <= visibleRows; ++row) DrawRow(screen, row, visibleColumns, redrawAll_);
+  if (redrawAll_ || screen.AnyDirty()) {
+    for (size_t index = 0; index < shownRows_.size(); ++index)
+      DrawRow(screen, shownRows_[index], static_cast<int>(index) + 1, visibleColumns, redrawAll_);
+    if (!sizeNotice_.empty()) DrawSizeNotice();
+  }
   PlaceCursor(screen);
   refresh();
   screen.MarkAllClean();
@@ -247,6 +321,7 @@ void TerminalConsole::Resize(TextScreen& screen) {
   struct winsize size = {};
   if (ioctl(terminalFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
     resize_term(size.ws_row, size.ws_col);
+  CheckSize();
   clearok(curscr, TRUE);
   redrawAll_ = true;
   Present(screen);
@@ -260,29 +335,44 @@ void TerminalConsole::ReadKeys(std::deque<uint8_t>* codes) {
   if (!open_) return;
   std::vector<uint8_t> decoded;
   for (;;) {
-    wint_t key = 0;
-    const int kind = get_wch(&key);
-    if (kind == ERR) break;
-    if (kind == KEY_CODE_YES && key == KEY_RESIZE) {
-      redrawAll_ = true;
-      continue;
-    }
-    decoder_.Feed(TerminalKey{kind == KEY_CODE_YES, static_cast<uint32_t>(key)}, &decoded);
+    pollfd ready = {terminalFd_, POLLIN, 0};
+    if (poll(&ready, 1, 0) <= 0 || (ready.revents & POLLIN) == 0) break;
+    char bytes[256];
+    const ssize_t got = read(terminalFd_, bytes, sizeof bytes);
+    if (got <= 0) break;
+    keys_.Feed(std::string_view(bytes, static_cast<size_t>(got)), MonotonicMilliseconds(), &decoded);
   }
-  // ncurses has already waited the escape delay for whatever follows an
-  // ESC: nothing came, so it was the Esc key itself.
-  decoder_.Flush(&decoded);
+  keys_.Expire(MonotonicMilliseconds(), &decoded);
+  if (!decoded.empty() && !sizeNotice_.empty()) {
+    sizeNotice_.clear();  // said; the next drawing shows the row beneath
+    redrawAll_ = true;
+  }
   codes->insert(codes->end(), decoded.begin(), decoded.end());
 }
 
-void TerminalConsole::Suspend() {
+void TerminalConsole::Suspend(TextScreen& screen) {
   if (!open_) return;
+  Present(screen);
   def_prog_mode();
   endwin();
+  // What the interpreter writes stays in the screen's window where it is
+  // shown (above the door's status line) and starts at the screen's cursor;
+  // endwin has left the cursor on the terminal's last row.
+  int top = 0, bottom = 0;
+  for (size_t index = 0; index < shownRows_.size(); ++index) {
+    if (shownRows_[index] < screen.WindowTop() || shownRows_[index] > screen.WindowBottom()) continue;
+    if (top == 0) top = static_cast<int>(index) + 1;
+    bottom = static_cast<int>(index) + 1;
+  }
+  if (change_scroll_region != nullptr && top != 0 && bottom >= top)
+    WriteAll(terminalFd_, tiparm(change_scroll_region, top - 1, bottom - 1));
+  MoveTerminalCursorTo(screen);
 }
 
 void TerminalConsole::Resume(TextScreen& screen) {
   if (!open_) return;
+  if (change_scroll_region != nullptr)
+    WriteAll(terminalFd_, tiparm(change_scroll_region, 0, LINES - 1));
   reset_prog_mode();
   cursorMode_ = -1;
   Resize(screen);
@@ -295,9 +385,15 @@ void TerminalConsole::Close(TextScreen& screen) {
   open_ = false;
   // endwin parks the cursor on the last row; put it back where the screen
   // has it, so that what follows on the terminal continues from there.
-  const int row = std::min(screen.CursorScreenRow(), LINES);
+  MoveTerminalCursorTo(screen);
+}
+
+void TerminalConsole::MoveTerminalCursorTo(const TextScreen& screen) {
+  int row = TerminalRowOf(screen.CursorScreenRow());
+  if (row == 0) row = static_cast<int>(shownRows_.size());
   const int column = std::min(screen.CursorScreenColumn(), COLS);
-  if (cursor_address != nullptr) WriteAll(terminalFd_, tiparm(cursor_address, row - 1, column - 1));
+  if (cursor_address != nullptr && row > 0)
+    WriteAll(terminalFd_, tiparm(cursor_address, row - 1, column - 1));
 }
 
 }  // namespace host

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "host/key_decoder.h"
+#include "host/key_reader.h"
 #include "host/text_screen.h"
 
 struct screen;  // ncurses' SCREEN
@@ -27,8 +29,13 @@ class TerminalConsole {
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
+  // The fewest rows that keep the door's status line and every prompt in
+  // view; a terminal with fewer rows or columns is told it is too small.
+  static constexpr int kSmallestUsefulRows = 24;
+
   // Draws the cells that changed (all after a resize), places the cursor,
-  // one refresh; marks the screen clean.
+  // one refresh; marks the screen clean. A terminal of fewer than 25 rows
+  // shows the rows screen_viewport.h chooses.
   void Present(TextScreen& screen);
   // Takes the terminal's new size and redraws everything.
   void Resize(TextScreen& screen);
@@ -36,13 +43,18 @@ class TerminalConsole {
 
   // The descriptor to poll for keys.
   int InputDescriptor() const { return terminalFd_; }
-  // Takes every key the terminal has delivered, without waiting, and
-  // appends their PC codes to *codes.
+  // Takes every byte the terminal has delivered, without waiting, and
+  // appends the PC codes of the keys they make to *codes.
   void ReadKeys(std::deque<uint8_t>* codes);
+  // When bytes held for a key sequence (an ESC so far) must be decided, on
+  // the monotonic clock: a wait for keys should end then and read again.
+  std::optional<int64_t> KeyDeadline() const { return keys_.Deadline(); }
 
-  // Hands the terminal back to the shell mode (for a command interpreter)
-  // and takes it again with a full redraw.
-  void Suspend();
+  // Shows the screen, then hands the terminal back to the shell mode (for a
+  // command interpreter) with the cursor at the screen's cursor and the
+  // terminal's scrolling kept to the screen's window; takes it again with a
+  // full redraw.
+  void Suspend(TextScreen& screen);
   void Resume(TextScreen& screen);
 
   // Shows the screen a last time, leaves the cursor at the screen's cursor
@@ -53,8 +65,14 @@ class TerminalConsole {
   explicit TerminalConsole(int terminalFd) : terminalFd_(terminalFd) {}
   bool Start(std::string* error);
   void SetUpColours();
-  void DrawRow(const TextScreen& screen, int row, int visibleColumns, bool all);
+  void DrawRow(const TextScreen& screen, int row, int terminalRow, int visibleColumns, bool all);
+  // The terminal row (from 1) that shows a screen row; 0 when none does.
+  int TerminalRowOf(int screenRow) const;
   void PlaceCursor(const TextScreen& screen);
+  // Outside ncurses: the terminal's cursor to where the screen has it.
+  void MoveTerminalCursorTo(const TextScreen& screen);
+  void CheckSize();
+  void DrawSizeNotice();
 
   int terminalFd_;
   FILE* input_ = nullptr;
@@ -64,6 +82,9 @@ class TerminalConsole {
   bool redrawAll_ = true;
   int shownCursorRow_ = -1, shownCursorColumn_ = -1;
   int cursorMode_ = -1;  // what curs_set last got
+  std::vector<int> shownRows_;  // the screen row of each terminal row
+  std::string sizeNotice_;      // shown until the next key
+  int noticedColumns_ = 0, noticedRows_ = 0;
   // Per attribute byte: ncurses attributes and colour pair.
   struct Look {
     unsigned long attributes = 0;
@@ -71,7 +92,7 @@ class TerminalConsole {
   };
   Look looks_[256];
   wchar_t glyphs_[256] = {};
-  KeyDecoder decoder_;
+  KeyReader keys_;
 };
 
 }  // namespace host

@@ -101,8 +101,11 @@ void TextScreen::Write(std::string_view text) {
     bool* const dirty = dirty_[cursorY_ - 1].data() + (cursorX_ - 1);
     const uint8_t attribute = attribute_;
     const std::ptrdiff_t room = std::min<std::ptrdiff_t>(right_ - cursorX_ + 1, end - next);
+    // Found first, then stored in a loop of its own, which the compiler
+    // can do many cells at a time.
     std::ptrdiff_t drawn = 0;
-    for (; drawn < room && !MovesOnly(next[drawn]); ++drawn) row[drawn] = Cell{next[drawn], attribute};
+    while (drawn < room && !MovesOnly(next[drawn])) ++drawn;
+    for (std::ptrdiff_t i = 0; i < drawn; ++i) row[i] = Cell{next[i], attribute};
     // Drawn cells count as changed: comparing each first costs more than the
     // console's redraw of the few that were already so.
     std::memset(dirty, 1, static_cast<size_t>(drawn));

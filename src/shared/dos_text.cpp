@@ -1,6 +1,7 @@
 #include "shared/dos_text.h"
 
 #include <algorithm>
+#include <cstring>
 
 
 namespace shared {
@@ -81,14 +82,30 @@ host::DosError DosTextReader::Load(host::FileSystem& files, const std::string& d
 
 bool DosTextReader::AtEnd() const { return position_ >= end_; }
 
-std::string DosTextReader::ReadLine() {
-  std::string line;
-  while (position_ < end_) {
-    const uint8_t c = bytes_[position_];
-    if (c == kCr || c == kLf) break;
-    if (line.size() < kShortStringMax) line.push_back(static_cast<char>(c));
-    ++position_;
+const uint8_t* FindLineEnd(const uint8_t* from, const uint8_t* end) {
+  // Eight bytes at a time while none of them is CR or LF: a byte equal to
+  // c makes (word ^ c...c) hold a zero byte, which the borrow of the
+  // subtraction shows in its high bit.
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  while (end - from >= 8) {
+    uint64_t word;
+    std::memcpy(&word, from, sizeof word);
+    const uint64_t cr = word ^ (kOnes * kCr);
+    const uint64_t lf = word ^ (kOnes * kLf);
+    if ((((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighBits) break;
+    from += 8;
   }
+  while (from < end && *from != kCr && *from != kLf) ++from;
+  return from;
+}
+
+std::string DosTextReader::ReadLine() {
+  const uint8_t* const from = bytes_.data() + position_;
+  const uint8_t* const lineEnd = FindLineEnd(from, bytes_.data() + end_);
+  std::string line(reinterpret_cast<const char*>(from),
+                   std::min(static_cast<size_t>(lineEnd - from), kShortStringMax));
+  position_ = static_cast<size_t>(lineEnd - bytes_.data());
   SkipLine();
   return line;
 }

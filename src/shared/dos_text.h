@@ -33,6 +33,9 @@ inline uint8_t UpperCaseLetter(uint8_t c) {
 }
 std::string UpperCaseText(std::string_view text);
 
+// The first line end (CR or LF) in [from, end), or end.
+const uint8_t* FindLineEnd(const uint8_t* from, const uint8_t* end);
+
 // Reads a text file held in memory, line by line and number by number.
 class DosTextReader {
  public:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -37,13 +38,43 @@ std::string_view TextOf(const uint8_t* record) {
   return std::string_view(reinterpret_cast<const char*>(record + 1), length);
 }
 
-std::optional<int16_t> FindIn(const std::vector<uint8_t>& records, std::string_view number) {
-  const size_t count = records.size() / kPhoneRecordSize;
-  for (size_t i = 0; i < count; ++i) {
-    if (TextOf(records.data() + i * kPhoneRecordSize) == number) return static_cast<int16_t>(i);
+// The first of `count` records whose text equals `number`.
+std::optional<size_t> FindIn(const uint8_t* records, size_t count, std::string_view number) {
+  if (number.size() > static_cast<size_t>(kPhoneTextSize)) return std::nullopt;  // no record holds more
+  const uint8_t* const end = records + count * kPhoneRecordSize;
+  if (number.size() < static_cast<size_t>(kPhoneTextSize)) {
+    for (const uint8_t* record = records; record < end; record += kPhoneRecordSize)
+      if (TextOf(record) == number) return static_cast<size_t>(record - records) / kPhoneRecordSize;
+    return std::nullopt;
+  }
+  // The usual number has all 12 characters: its first 8 are compared as
+  // one word, which tells almost every other record apart, then the last
+  // 4 and the length byte (12, or above 12 read as 12).
+  uint64_t head;
+  uint32_t tail;
+  std::memcpy(&head, number.data(), sizeof head);
+  std::memcpy(&tail, number.data() + sizeof head, sizeof tail);
+  for (const uint8_t* record = records; record < end; record += kPhoneRecordSize) {
+    uint64_t recordHead;
+    std::memcpy(&recordHead, record + 1, sizeof recordHead);
+    if (recordHead != head) continue;
+    uint32_t recordTail;
+    std::memcpy(&recordTail, record + 1 + sizeof head, sizeof recordTail);
+    if (recordTail == tail && record[0] >= kPhoneTextSize)
+      return static_cast<size_t>(record - records) / kPhoneRecordSize;
   }
   return std::nullopt;
 }
+
+std::optional<int16_t> FindIn(const std::vector<uint8_t>& records, std::string_view number) {
+  if (std::optional<size_t> index = FindIn(records.data(), records.size() / kPhoneRecordSize, number))
+    return static_cast<int16_t>(*index);
+  return std::nullopt;
+}
+
+// The lookup reads the file in pieces of whole records through one buffer
+// (close to 64 KB), compared while they are fresh in the cache.
+constexpr size_t kRecordsPerPiece = 65536 / kPhoneRecordSize;
 
 // Holds the advisory write lock that the door nodes and the editor share.
 class WriteLock {
@@ -125,9 +156,22 @@ host::Result<std::vector<uint8_t>> PhoneDatabase::ReadRecords() {
 }
 
 host::Result<std::optional<int16_t>> PhoneDatabase::FindPhoneNumber(const std::string& number) {
-  host::Result<std::vector<uint8_t>> records = ReadRecords();
-  if (!records) return records.error();
-  return FindIn(*records, number);
+  host::Result<int16_t> count = RecordCount();
+  if (!count) return count.error();
+  if (host::DosError error = file_->Seek(0)) return error;
+  std::array<uint8_t, kRecordsPerPiece * kPhoneRecordSize> piece;
+  size_t first = 0;  // the index of the piece's first record
+  while (first < static_cast<size_t>(*count)) {
+    const size_t wanted = std::min(kRecordsPerPiece, static_cast<size_t>(*count) - first);
+    host::Result<size_t> got = file_->Read(piece.data(), wanted * kPhoneRecordSize);
+    if (!got) return got.error();
+    const size_t records = *got / kPhoneRecordSize;
+    if (std::optional<size_t> index = FindIn(piece.data(), records, number))
+      return std::optional<int16_t>(static_cast<int16_t>(first + *index));
+    if (records < wanted) break;  // the file ended early
+    first += records;
+  }
+  return std::optional<int16_t>();
 }
 
 host::Result<std::string> PhoneDatabase::RecordText(int16_t index) {

@@ -92,7 +92,8 @@ class RemoteCaller:
 
     PROBE = b"\x1b[6n"
 
-    def __init__(self, cwd, args=("TMARK.CFG",), program="tmark", env=None, answer_probe=True):
+    def __init__(self, cwd, args=("TMARK.CFG",), program="tmark", env=None, answer_probe=True,
+                 run_as=()):
         self.caller, door_end = socket.socketpair()
         self.received = bytearray()
         self.cursor = 0  # what the prompt driver has already answered
@@ -105,8 +106,10 @@ class RemoteCaller:
         environment.update(env or {})
         # The descriptor keeps its number in the door, as a BBS hands it over.
         environment["TMARK_COM1"] = "fd:%d" % door_end.fileno()
+        # `run_as`: a command that runs the program as another user
+        # (setpriv ...), as a BBS that starts its doors so does.
         self.process = subprocess.Popen(
-            [build_path(program)] + list(args), cwd=cwd, env=environment,
+            list(run_as) + [build_path(program)] + list(args), cwd=cwd, env=environment,
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.stderr_file,
             start_new_session=True, pass_fds=(door_end.fileno(),))
         door_end.close()  # the door holds the only copy: its end is the caller's carrier

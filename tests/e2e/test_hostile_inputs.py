@@ -469,8 +469,10 @@ class EditorHostileInputTest(unittest.TestCase):
         tmux.send_text("2125550100")
         tmux.wait_for("Is This Correct [Y/n]?")
         tmux.send_text("y")
-        # No message: the next pass lists the database again, still full,
-        # and the number is not in it.
+        # The sysop is told nothing was added; the next pass lists the
+        # database again, still full, and the number is not in it.
+        tmux.wait_for("212-555-0100 Was Not Added, The DataBase Is Full!")
+        tmux.send_keys("Enter")
         self.page_through(tmux, FULL)
         tmux.wait_for(ADD_PROMPT)
         # A number that lies past the count is not seen either.

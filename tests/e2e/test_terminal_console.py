@@ -98,10 +98,16 @@ class PictureTest(ConsoleProbeCase):
 
     def test_smaller_terminal_then_resize_redraws_everything(self):
         tmux = self.start(width=40, height=12)
+        # Said once, over the top row, until a key: the rest shows the rows
+        # down to the cursor, with the rows below the window at the bottom.
+        tmux.wait_for("Terminal too small (40x12): need 80x24")
         tmux.wait_for("Ready")
-        self.assertEqual(tmux.text_at(10, 3, 11), "\u2554" + "\u2550" * 9 + "\u2557")
+        self.assertEqual(tmux.text_at(10, 2, 11), "\u2554" + "\u2550" * 9 + "\u2557")
         tmux.send_keys("F6")
         tmux.wait_for("Key: 00 40")
+        self.assertNotIn("too small", tmux.capture())
+        self.assertEqual(tmux.text_at(10, 1, 11), "\u2554" + "\u2550" * 9 + "\u2557")
+        self.assertEqual(tmux.cursor(), (1, 10))
         tmux.resize(80, 25)
         wait_until(lambda: tmux.text_at(80, 25, 1) == "Z", what="the bottom right cell")
         self.assertEqual(tmux.text_at(1, 1, 24), "Console probe headless=0")
@@ -112,6 +118,14 @@ class PictureTest(ConsoleProbeCase):
         tmux.resize(80, 25)
         tmux.wait_for("Key: 00 41")
         self.assertEqual(self.key_lines(tmux), ["Key: 00 40", "Key: 00 41"])
+
+    def test_24_rows_lose_the_top_row_and_keep_the_bottom_rows(self):
+        tmux = self.start(width=80, height=24)
+        tmux.wait_for("Ready")
+        self.assertEqual(tmux.text_at(10, 2, 11), "\u2554" + "\u2550" * 9 + "\u2557")
+        self.assertEqual(tmux.text_at(80, 24, 1), "Z")
+        self.assertEqual(tmux.cursor(), (1, 10))
+        self.assertNotIn("too small", tmux.capture())
 
 
 class KeyboardTest(ConsoleProbeCase):
@@ -208,7 +222,9 @@ class ShellTest(ConsoleProbeCase):
     def test_shell_runs_on_the_terminal_and_the_screen_comes_back(self):
         tmux = self.start_ready()
         tmux.send_text("s")
-        tmux.wait_for("probe-shell> ")
+        # The shell starts at the screen's cursor, in the screen's window.
+        tmux.wait_for("Key: 73\nprobe-shell>")
+        self.assertEqual(tmux.cursor(), (14, 12))
         pid = tmux.program_pid()
         # The shell is the terminal's foreground job: Ctrl-C there is its own.
         tmux.send_text("sleep 60")
@@ -218,6 +234,15 @@ class ShellTest(ConsoleProbeCase):
         tmux.send_keys("C-c")
         tmux.wait_for(lambda screen: screen.count("probe-shell>") >= 2)
         self.assertIsNone(tmux.exit_code())
+        # Its output scrolls inside the window (rows 10-23): the rows below
+        # it, where the door has its status line, stay as they were.
+        tmux.send_text("seq 1 40")
+        tmux.send_keys("Enter")
+        tmux.wait_for("40\nprobe-shell>")
+        self.assertEqual(tmux.text_at(1, 23, 12), "probe-shell>")
+        self.assertEqual(tmux.text_at(1, 24, 80), " " * 80)
+        self.assertEqual(tmux.text_at(80, 25, 1), "Z")
+        self.assertEqual(tmux.text_at(10, 3, 11), "\u2554" + "\u2550" * 9 + "\u2557")
         tmux.send_text("echo shell-said-$((6*7)); exit")
         tmux.send_keys("Enter")
         tmux.wait_for("Shell: 1")

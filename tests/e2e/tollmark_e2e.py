@@ -220,6 +220,11 @@ class Tmux:
         "Up", "PageDown", "M-d" (Alt-D), "C-c"..."""
         self._tmux("send-keys", "-t", "main", *keys)
 
+    def send_bytes(self, data):
+        """Sends `data` (bytes) to the program exactly, in one write, as a
+        terminal of any kind would send its keys."""
+        self._tmux("send-keys", "-t", "main", "-H", *("%02x" % b for b in data))
+
     def resize(self, width, height):
         self._tmux("resize-window", "-t", "main", "-x", str(width), "-y", str(height))
         self.width, self.height = width, height

@@ -1,20 +1,15 @@
 #pragma once
-// What the drop-file tests share: a private drop directory filled from the
-// fixtures or from bytes, and the caller's fields a reader fills.
+// What the drop-file tests share: a drop directory filled from the fixtures,
+// and the caller's fields a reader fills.
 // Header-only: the fixture directory is known to the test program only.
-
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 
 #include "door/runtime/door_context.h"
+#include "support/scratch_directory.h"
 
 namespace testing_support {
 
@@ -24,46 +19,14 @@ inline std::filesystem::path DropFixturePath(const std::string& relativePath) {
 
 // The fixture file's bytes.
 inline std::string FixtureBytes(const std::string& relativePath) {
-  std::ifstream in(DropFixturePath(relativePath), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return ReadFileBytes(DropFixturePath(relativePath));
 }
 
-class DropDirectory {
- public:
-  DropDirectory() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tollmark-drop-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary directory");
-    path_ = pattern;
-  }
-  ~DropDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  DropDirectory(const DropDirectory&) = delete;
-  DropDirectory& operator=(const DropDirectory&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-  // The directory as the door holds it after configuration line 2 got its
-  // final backslash: "/tmp/tollmark-drop-AbC123\".
-  std::string DosPath() const { return path_.string() + "\\"; }
-
-  // Copies every file of the fixture directory in, names kept.
-  void CopyFixture(const std::string& fixture) {
-    for (const auto& entry : std::filesystem::directory_iterator(DropFixturePath(fixture)))
-      std::filesystem::copy_file(entry.path(), path_ / entry.path().filename());
-  }
-  void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  void Rename(const std::string& from, const std::string& to) {
-    std::filesystem::rename(path_ / from, path_ / to);
-  }
-
- private:
-  std::filesystem::path path_;
-};
+// Copies every file of a drop-file fixture directory in, names kept.
+inline void CopyDropFixture(const ScratchDirectory& drop, const std::string& fixture) {
+  for (const auto& entry : std::filesystem::directory_iterator(DropFixturePath(fixture)))
+    drop.CopyIn(entry.path());
+}
 
 // The caller's fields a drop file fills.
 struct Caller {

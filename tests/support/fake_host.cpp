@@ -139,11 +139,8 @@ void FakeHost::DeliverDueLineBytes() {
   }
 }
 
-std::unique_ptr<host::SerialLine> FakeHost::OpenLine(int port, std::string* reason) {
-  if (!openLineFailure.empty()) {
-    if (reason) *reason = openLineFailure;
-    return nullptr;
-  }
+host::OpenedLine FakeHost::OpenLine(int port) {
+  if (!openLineFailure.empty()) return openLineFailure;
   openedPort = port;
   return std::make_unique<FakeLineHandle>(line, *this);
 }

@@ -104,7 +104,7 @@ class FakeHost : public host::Host {
   uint8_t ReadKey() override;
   void WaitForInput(uint32_t timeoutMilliseconds) override;
   void Wake() override {}
-  std::unique_ptr<host::SerialLine> OpenLine(int port, std::string* reason) override;
+  host::OpenedLine OpenLine(int port) override;
   bool RunCommandInterpreter() override;
   void ConsoleNotice(const std::string& cp437Text) override { notices.push_back(cp437Text); }
   void SysopLine(const std::string& text) override { sysopLines.push_back(text); }

@@ -34,7 +34,7 @@ class BbsDropFiles : public ::testing::TestWithParam<BbsDropCase> {
  protected:
   testing_support::FakeHost host;
   door::DoorContext door{host};
-  testing_support::DropDirectory drop;
+  testing_support::ScratchDirectory drop;
 };
 
 TEST_P(BbsDropFiles, ReadAsTheBbsWroteThem) {
@@ -91,7 +91,7 @@ class Door32SysTest : public ::testing::Test {
 
   testing_support::FakeHost host;
   door::DoorContext door{host};
-  testing_support::DropDirectory drop;
+  testing_support::ScratchDirectory drop;
 };
 
 TEST_F(Door32SysTest, MissingAndUnreadableFilesAreNamed) {
@@ -109,7 +109,7 @@ TEST_F(Door32SysTest, MissingAndUnreadableFilesAreNamed) {
 TEST(WwivChainTxtTest, SecondsWithAFractionAreAReadError) {
   testing_support::FakeHost host;
   door::DoorContext door{host};
-  testing_support::DropDirectory drop;
+  testing_support::ScratchDirectory drop;
   drop.Write("CHAIN.TXT", bbs_testing::BbsFixture("wwiv/CHAIN.TXT"));
   door.session.DropPath = drop.DosPath();
   EXPECT_EQ(testing_support::ExitCodeOf(host, [&] { door::ReadChainTxt(door); }), 0);

@@ -7,7 +7,7 @@
 
 #include "door/runtime/door_context.h"
 #include "door/runtime/serial_port.h"
-#include "host/program_exit.h"
+#include "support/exit_code.h"
 #include "support/fake_host.h"
 #include "unit/door_runtime_fixture.h"
 
@@ -159,12 +159,7 @@ TEST_F(ChatTest, LineModeForACallerWithoutAnsi) {
 TEST_F(ChatTest, LineModeEndsSilentlyOnCarrierLoss) {
   door.session.AnsiMode = false;
   fake.line.carrierDropsAt = 10000;
-  try {
-    door::DoorChat(door);
-    FAIL() << "chat returned";
-  } catch (const host::ProgramExit& end) {
-    EXPECT_EQ(end.code, 0);
-  }
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorChat(door); }), 0) << "chat returned";
   EXPECT_EQ(fake.line.sent.find("Chat mode ended"), std::string::npos);
 }
 

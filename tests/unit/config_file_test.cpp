@@ -3,18 +3,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <stdexcept>
 
 #include <gtest/gtest.h>
 
 #include "host/real_file_system.h"
 #include "support/fake_file_system.h"
 #include "support/result_testing.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -26,12 +25,6 @@ const std::string kFixtures = std::string(TOLLMARK_FIXTURES) + "/shared";
 
 class ConfigFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tollmark-config-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string Write(const std::string& bytes, const std::string& name = "tmark.cfg") {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
@@ -49,7 +42,8 @@ class ConfigFileTest : public testing::Test {
     return shared::ReadConfigLines(files_, path);
   }
 
-  std::string dir_;
+  testing_support::ScratchDirectory scratch_;
+  const std::string dir_ = scratch_.Path().string();
   host::RealFileSystem files_;
 };
 

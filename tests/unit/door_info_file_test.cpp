@@ -24,7 +24,7 @@ class DoorInfoFileTest : public ::testing::Test {
     return board.Read(door.doorInfo.DiskName);
   }
 
-  ScratchBoard board;
+  ScratchDirectory board{ScratchDirectory::kAsCurrent};
   testing_support::FakeHost fake;
   door::ValidationContext door{fake};
 };
@@ -36,7 +36,7 @@ std::vector<std::string> NumberedLines(int count) {
 }
 
 TEST_F(DoorInfoFileTest, RewriteReplacesFourLinesAndCarriesTheRest) {
-  board.CopyFixture("SFDOORS.DAT");
+  CopyFixture(board, "SFDOORS.DAT");
   std::vector<std::string> expected = FixtureDoorInfoLines();
   expected[2] = "JOHN DOE";
   expected[5] = "0";
@@ -130,13 +130,13 @@ TEST_F(DoorInfoFileTest, CandidatesAreTriedInOrderAndMatchedWithoutCase) {
   Rewrite();
   EXPECT_EQ(door.doorInfo.FileName, "SFDOORS.DAT");
   // Rewritten under its own spelling: no second file appears.
-  EXPECT_EQ(board.Entries(), (std::vector<std::string>{"SfMain.Dat", "sfdoors.dat", "sfmess.dat"}));
+  EXPECT_EQ(board.Entries(), (std::set<std::string>{"SfMain.Dat", "sfdoors.dat", "sfmess.dat"}));
   EXPECT_NE(board.Read("sfdoors.dat").find("\r\n1800\r\n"), std::string::npos);
 }
 
 TEST_F(DoorInfoFileTest, MissingFileIsErrorOneOnTheLocalScreenOnly) {
-  std::filesystem::create_directory(board.Dir() / "other");
-  WriteBytes(board.Dir() / "other" / "SFDOORS.DAT", DosLines(NumberedLines(39)));
+  std::filesystem::create_directory(board.Path() / "other");
+  WriteFileBytes(board.Path() / "other" / "SFDOORS.DAT", DosLines(NumberedLines(39)));
   EXPECT_EQ(ExitCodeOf(fake, [&] { door::FindDoorInfoFile(door); }), 255);
   EXPECT_EQ(fake.Text(1, 1, 23), "\xFE Data file not found! ");
   EXPECT_EQ(fake.Text(1, 2, 13), "\xFE Halting!!! ");
@@ -146,7 +146,7 @@ TEST_F(DoorInfoFileTest, MissingFileIsErrorOneOnTheLocalScreenOnly) {
 }
 
 TEST_F(DoorInfoFileTest, AnyKindOfEntryIsFoundAndUnreadableOneIsErrorTwo) {
-  std::filesystem::create_directory(board.Dir() / "SFDOORS.DAT");
+  std::filesystem::create_directory(board.Path() / "SFDOORS.DAT");
   board.Write("SFMAIN.DAT", DosLines(NumberedLines(39)));
   door::FindDoorInfoFile(door);
   EXPECT_EQ(door.doorInfo.FileName, "SFDOORS.DAT");
@@ -156,7 +156,7 @@ TEST_F(DoorInfoFileTest, AnyKindOfEntryIsFoundAndUnreadableOneIsErrorTwo) {
 }
 
 TEST_F(DoorInfoFileTest, InterruptedRewriteLeavesTheOldFileWhole) {
-  board.CopyFixture("SFDOORS.DAT");
+  CopyFixture(board, "SFDOORS.DAT");
   const std::string before = board.Read("SFDOORS.DAT");
   door::FindDoorInfoFile(door);
   door::ReadDoorInfoFile(door);
@@ -171,12 +171,12 @@ TEST_F(DoorInfoFileTest, InterruptedRewriteLeavesTheOldFileWhole) {
             0);
   EXPECT_EQ(seen.size(), 12u);
   EXPECT_EQ(board.Read("SFDOORS.DAT"), before);
-  EXPECT_EQ(board.Entries(), std::vector<std::string>{"SFDOORS.DAT"});
+  EXPECT_EQ(board.Entries(), std::set<std::string>{"SFDOORS.DAT"});
 }
 
 TEST_F(DoorInfoFileTest, RewriteReportsEachLineInOrderAndKeepsPermissions) {
-  board.CopyFixture("SFDOORS.DAT");
-  chmod((board.Dir() / "SFDOORS.DAT").c_str(), 0640);
+  CopyFixture(board, "SFDOORS.DAT");
+  chmod((board.Path() / "SFDOORS.DAT").c_str(), 0640);
   door::FindDoorInfoFile(door);
   door::ReadDoorInfoFile(door);
   std::vector<int16_t> seen;
@@ -185,16 +185,16 @@ TEST_F(DoorInfoFileTest, RewriteReportsEachLineInOrderAndKeepsPermissions) {
   for (int16_t k = 1; k <= 39; ++k) expected.push_back(k);
   EXPECT_EQ(seen, expected);
   struct stat info {};
-  ASSERT_EQ(stat((board.Dir() / "SFDOORS.DAT").c_str(), &info), 0);
+  ASSERT_EQ(stat((board.Path() / "SFDOORS.DAT").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
 TEST_F(DoorInfoFileTest, VanishedDirectoryIsAFatalFileErrorAtTheRewrite) {
-  board.CopyFixture("SFDOORS.DAT");
+  CopyFixture(board, "SFDOORS.DAT");
   door::FindDoorInfoFile(door);
   door::ReadDoorInfoFile(door);
-  std::filesystem::remove(board.Dir() / "SFDOORS.DAT");
-  std::filesystem::remove(board.Dir());
+  std::filesystem::remove(board.Path() / "SFDOORS.DAT");
+  std::filesystem::remove(board.Path());
   const int code =
       ExitCodeOf(fake, [&] { door::RewriteDoorInfoFile(door, "20", 1800, nullptr); }).value_or(-1);
   EXPECT_GT(code, 0);

@@ -207,12 +207,4 @@ TEST_F(RemoteReadKeyTest, WhatTheDoorWroteReachesTheCallerBeforeItWaits) {
   EXPECT_GT(fake.line.flushes, flushesBefore);
 }
 
-TEST(Multitasker, NoneIsFoundOnThisSystem) {
-  testing_support::FakeHost fake;
-  door::DoorContext door(fake);
-  EXPECT_EQ(door::MultitaskerDetect(door), 0);
-  EXPECT_EQ(door.runtime.MultitaskerIndex, 0);
-  door::MultitaskerRelease(door);  // the "none" entry does nothing
-}
-
 }  // namespace

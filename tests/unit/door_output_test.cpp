@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "door/runtime/door_context.h"
+#include "door/runtime/local_ansi.h"
 #include "door/runtime/serial_port.h"
+#include "host/text_screen.h"
 #include "door_runtime_fixture.h"
 
 namespace {
@@ -146,6 +148,43 @@ TEST_F(DoorOutputTest, ASequenceSplitOverTwoWritesTakesEffectLocally) {
   EXPECT_EQ(Screen().Attribute(), 0x1E);
   EXPECT_EQ(fake.Row(1).substr(0, 2), "  ");
   EXPECT_EQ(fake.line.sent, "\x1b[1;33;44m");
+}
+
+// DoorSetColor sets the attribute without reading its own code back; the
+// local screen must end as if the code had gone through the interpreter,
+// also when an unfinished sequence is pending.
+TEST_F(DoorOutputTest, SetColorLeavesTheScreenAsItsCodeWould) {
+  GoRemote();
+  for (const std::string pending : {"", "\x1b", "\x1b[", "\x1b[1;3", "\x1b[12"}) {
+    for (int background = 0; background < 16; ++background) {
+      for (int foreground = 0; foreground < 16; ++foreground) {
+        SCOPED_TRACE(testing::Message() << "pending " << pending.size() << ", colour " << foreground
+                                        << " on " << background);
+        host::TextScreen expected;
+        expected.SetWindow(1, 1, 80, 23);
+        door::LocalAnsiState expectedState;
+        door::LocalPutText(expected, expectedState,
+                           pending + door::AnsiColorCode(static_cast<int16_t>(background * 16 + foreground)));
+        Screen().SetAttribute(0x07);
+        Screen().ClearWindow();
+        door.localAnsi = {};
+        fake.line.sent.clear();
+
+        door::DoorWrite(door, pending);
+        door::DoorSetColor(door, static_cast<int16_t>(foreground), static_cast<int16_t>(background));
+
+        EXPECT_EQ(Screen().Attribute(), expected.Attribute());
+        EXPECT_EQ(Screen().CursorColumn(), expected.CursorColumn());
+        EXPECT_EQ(Screen().CursorRow(), expected.CursorRow());
+        for (int column = 1; column <= 16; ++column)
+          EXPECT_EQ(Screen().CellAt(column, 1), expected.CellAt(column, 1)) << column;
+        EXPECT_EQ(door.localAnsi.Phase, expectedState.Phase);
+        EXPECT_EQ(door.localAnsi.Parameters, expectedState.Parameters);
+        EXPECT_EQ(fake.line.sent,
+                  pending + door::AnsiColorCode(static_cast<int16_t>(background * 16 + foreground)));
+      }
+    }
+  }
 }
 
 TEST_F(DoorOutputTest, ForegroundAndBackgroundReadTheAttribute) {

@@ -4,28 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <optional>
-
 #include "door/runtime/door_context.h"
 #include "door/runtime/serial_port.h"
 #include "host/clock.h"
 #include "support/exit_code.h"
-#include "support/fake_host.h"
+#include "support/watched_host.h"
 
 namespace door_test {
-
-// The fake host, with a look at the door between the passes of its waits.
-class WatchedHost : public testing_support::FakeHost {
- public:
-  void WaitForInput(uint32_t timeoutMilliseconds) override {
-    ++waits;
-    if (beforeEachWait) beforeEachWait();
-    FakeHost::WaitForInput(timeoutMilliseconds);
-  }
-  int waits = 0;
-  std::function<void()> beforeEachWait;
-};
 
 // Milliseconds that `ticks` changes of the timer tick take on the fake clock.
 inline int64_t TicksInMilliseconds(int ticks) {
@@ -50,7 +35,7 @@ class DoorRuntimeTest : public ::testing::Test {
     door::PortOpen(door, 1);
   }
 
-  WatchedHost fake;
+  testing_support::WatchedHost fake;
   door::DoorContext door{fake};
 };
 

@@ -9,18 +9,14 @@
 #include "door/runtime/door_options.h"
 #include "door/runtime/door_output.h"
 #include "door/runtime/serial_port.h"
-#include "unit/door_files_fixture.h"
+#include "support/dos_lines.h"
+#include "support/scratch_directory.h"
 #include "unit/door_runtime_fixture.h"
 
 namespace {
 
 using door_test::DoorRuntimeTest;
-
-std::string DosLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
+using testing_support::DosLines;
 
 // Spitfire's door information file for JOHN DOE at 2400 on COM1.
 std::string SfdoorsFile() {
@@ -41,7 +37,7 @@ class DoorStartTest : public DoorRuntimeTest {
   std::string ConfigWithDropFile(const std::string& bbsType = "SF",
                                  const std::string& lockedBaud = "0") {
     dir.Write("SFDOORS.DAT", SfdoorsFile());
-    return Config(bbsType, dir.path(), lockedBaud);
+    return Config(bbsType, dir.Path().string(), lockedBaud);
   }
 
   std::string ScreenText() const {
@@ -77,7 +73,7 @@ class DoorStartTest : public DoorRuntimeTest {
     EXPECT_EQ(fake.Screen().CursorScreenColumn(), 1);
   }
 
-  door_test::TempDirectory dir;
+  testing_support::ScratchDirectory dir;
 };
 
 TEST_F(DoorStartTest, StartupErrorsGoToTheConsoleWithExitCodeZero) {
@@ -142,14 +138,14 @@ TEST_F(DoorStartTest, ARemoteStartFillsTheSessionAndOpensThePortAtTheLockedRate)
   EXPECT_EQ(session.FirstName, "JOHN");
   EXPECT_EQ(session.BaudRate, 2400);
   EXPECT_EQ(session.LockedBaud, 38400);
-  EXPECT_EQ(session.DropPath, dir.path() + "\\");
+  EXPECT_EQ(session.DropPath, dir.Path().string() + "\\");
   EXPECT_EQ(session.NonstandardIrq, 0);
   EXPECT_EQ(fake.openedPort, 1);
   EXPECT_EQ(fake.line.divisor, 3);  // 115200 / 38400
   EXPECT_EQ(fake.line.lineControl, 0x03);
   EXPECT_EQ(session.StartHour, 9);
   EXPECT_EQ(session.StartMinute, 15);
-  EXPECT_EQ(session.StartSecond, 42);
+  EXPECT_EQ(session.StartSecond, 43);  // after the locked-rate line's moment
 
   // The door window on rows 1-23, cleared; the status line below it.
   EXPECT_EQ(fake.Screen().WindowTop(), 1);
@@ -178,6 +174,15 @@ TEST_F(DoorStartTest, TheLockedRateIsShownAfterTheDropFileIsRead) {
   door.runtime.Parameters = {ConfigWithDropFile("SF", "38400")};
   door::ReadDoorConfig(door);
   EXPECT_EQ(fake.Row(1).substr(0, 30), "\xFE Serial port locked at: 38400");
+  // Shown for a moment before start-up goes on to clear the screen; with
+  // nobody to see it, at once.
+  EXPECT_EQ(fake.delays, std::vector<uint32_t>{1000});
+  fake.delays.clear();
+  fake.headless = true;
+  door::DoorContext headless(fake);
+  headless.runtime.Parameters = {ConfigWithDropFile("SF", "38400")};
+  door::ReadDoorConfig(headless);
+  EXPECT_TRUE(fake.delays.empty());
 }
 
 TEST_F(DoorStartTest, TheDropPathGetsOneFinalBackslash) {

@@ -1,7 +1,6 @@
 #include "door/runtime/dos_shell.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -12,6 +11,7 @@
 #include "door/runtime/serial_port.h"
 #include "support/exit_code.h"
 #include "support/fake_host.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -21,10 +21,6 @@ using testing_support::FakeHost;
 class DosShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    original = fs::current_path();
-    scratch = fs::temp_directory_path() / ("tollmark-shell-" + std::to_string(::getpid()));
-    fs::create_directories(scratch);
-    fs::current_path(scratch);
     door.session.BaudRate = 9600;
     door.session.ComPort = 2;
     door::PortOpen(door, 2);
@@ -33,14 +29,9 @@ class DosShellTest : public ::testing::Test {
     screen.SetAttribute(0x0B);
     screen.Write("DOOR SCREEN");
   }
-  void TearDown() override {
-    fs::current_path(original);
-    fs::remove_all(scratch);
-  }
-
+  testing_support::ScratchDirectory scratch{testing_support::ScratchDirectory::kAsCurrent};
   FakeHost fake;
   door::DoorContext door{fake};
-  fs::path original, scratch;
 };
 
 TEST_F(DosShellTest, RunsTheInterpreterAndRepaintsTheCallersScreen) {
@@ -53,7 +44,7 @@ TEST_F(DosShellTest, RunsTheInterpreterAndRepaintsTheCallersScreen) {
   door::DoorShell(door);
   EXPECT_EQ(fake.shellRuns, 1);
   EXPECT_EQ(localDuringShell.substr(0, 36), "Type EXIT to return to the door.....");
-  EXPECT_EQ(fs::current_path(), scratch);
+  EXPECT_EQ(fs::current_path(), scratch.Path());
   const std::string& sent = fake.line.sent;
   EXPECT_NE(sent.find("Your sysop has dropped to DOS....."), std::string::npos);
   EXPECT_EQ(sent.find("Type EXIT"), std::string::npos) << "the shell notice is local only";
@@ -74,7 +65,7 @@ TEST_F(DosShellTest, AMissingInterpreterIsNotReported) {
 TEST_F(DosShellTest, EndsWithCodeThreeWhenItsDirectoryIsGone) {
   fake.onShell = [&] {
     fs::current_path("/");
-    fs::remove_all(scratch);
+    fs::remove_all(scratch.Path());
     return true;
   };
   EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorShell(door); }), 3)

@@ -1,12 +1,12 @@
 #include "shared/dos_text.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "host/real_file_system.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -173,8 +173,8 @@ TEST(TextHelpers, TrimUpperCaseAndJoin) {
 
 TEST(DosTextReader, LoadsByDosPath) {
   namespace fs = std::filesystem;
-  std::string pattern = (fs::temp_directory_path() / "tollmark-text-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const testing_support::ScratchDirectory scratch;
+  const std::string pattern = scratch.Path().string();
   {
     std::ofstream out(pattern + "/door.sys", std::ios::binary);
     out << "COM1:\r\n2400\r\n";
@@ -186,7 +186,6 @@ TEST(DosTextReader, LoadsByDosPath) {
   EXPECT_EQ(reader.ReadNumber(), 2400);
   EXPECT_EQ(reader.Load(files, pattern + "\\MISSING"), host::kDosFileNotFound);
   EXPECT_EQ(reader.Load(files, pattern), host::kDosAccessDenied);
-  fs::remove_all(pattern);
 }
 
 }  // namespace

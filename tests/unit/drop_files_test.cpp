@@ -2,8 +2,6 @@
 // then one table of the edge cases of their reading rules.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <optional>
@@ -13,15 +11,18 @@
 #include <vector>
 
 #include "door/runtime/door_context.h"
+#include "door/runtime/pcboard_drop_file.h"
 #include "door/runtime/text_drop_files.h"
 #include "support/drop_file_test_support.h"
 #include "support/exit_code.h"
+#include "support/fake_file_system.h"
 #include "support/fake_host.h"
 
 namespace {
 
 using testing_support::Caller;
 using testing_support::Changed;
+using testing_support::CopyDropFixture;
 using testing_support::DropErrorLine;
 using testing_support::SessionCaller;
 
@@ -53,7 +54,7 @@ class DropFileTest : public ::testing::Test {
     const std::optional<int> exitCode = ExitCodeOf(host, [&] { reader(door); });
     if (message) {
       ASSERT_EQ(exitCode, 0);
-      const std::string line = DropErrorLine(message->lead, drop.DosPath(), message->text);
+      const std::string line = DropErrorLine(message->lead, door.session.DropPath, message->text);
       ASSERT_EQ(host.notices.size(), 1u);
       EXPECT_EQ(host.notices.front(), line);
       EXPECT_EQ(host.beeps, 2);
@@ -67,7 +68,7 @@ class DropFileTest : public ::testing::Test {
 
   testing_support::FakeHost host;
   door::DoorContext door{host};
-  testing_support::DropDirectory drop;
+  testing_support::ScratchDirectory drop;
 };
 
 // --- Files as the BBS writes them ----------------------------------------
@@ -84,7 +85,7 @@ class DropFileFixtureTest : public DropFileTest,
                             public ::testing::WithParamInterface<FixtureCase> {};
 
 TEST_P(DropFileFixtureTest, FillsEveryFieldOfItsTable) {
-  drop.CopyFixture(GetParam().fixture);
+  CopyDropFixture(drop, GetParam().fixture);
   Expect(door, GetParam().reader, std::nullopt, GetParam().expected);
 }
 
@@ -116,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.fixture); });
 
 TEST_F(DropFileTest, ChainTxtSecondsWithAFractionAreAReadError) {
-  drop.CopyFixture("wwiv_seconds_with_fraction");
+  CopyDropFixture(drop, "wwiv_seconds_with_fraction");
   // Fields before line 16 were filled; the reads after the failed one give 0.
   Expect(door, door::ReadChainTxt, kChainReadError, {"Gerald Moss", 0, 0, 60, 0, true});
 }
@@ -341,19 +342,59 @@ TEST_F(DropFileTest, EachMissingFileIsNamedInItsMessage) {
   }
 }
 
-TEST_F(DropFileTest, SomethingThatCannotBeOpenedForWritingCountsAsMissing) {
-  // A directory of the file's name opens for neither.
+TEST_F(DropFileTest, SomethingThatCannotBeOpenedCountsAsMissing) {
+  // A directory of the file's name does not open.
   std::filesystem::create_directory(drop.Path() / "DOOR.SYS");
   Expect(door, door::ReadDoorSys, Message{" ERROR: ", "DOOR.SYS not found!"}, {"", 0, 0, 0, 60, true});
 }
 
-TEST_F(DropFileTest, AReadOnlyFileCountsAsMissing) {
-  drop.Write("TRIBBS.SYS", Join(kTribbs));
-  chmod((drop.Path() / "TRIBBS.SYS").c_str(), 0444);
-  if (access((drop.Path() / "TRIBBS.SYS").c_str(), W_OK) == 0)
-    GTEST_SKIP() << "running with the right to write every file";
-  Expect(door, door::ReadTribbs, Message{" ERROR: ", "TRIBBS.SYS not found!"},
+// The door never writes a drop file: one it may only read (the BBS user's
+// 0644 file, or one marked read-only) is read, one it may not read at all
+// is missing. Each reader opens each of its files once, for reading.
+TEST_F(DropFileTest, ADropFileIsOpenedOnceForReadingOnly) {
+  testing_support::FakeFileSystem files;
+  host.UseFiles(files);
+  const std::string tribbs = drop.Path() / "TRIBBS.SYS";
+  files.AddFile(tribbs, Join(kTribbs));
+  files.MakeReadOnly(tribbs);
+  Expect(door, door::ReadTribbs, std::nullopt, kTribbsCaller);
+
+  files.DenyAccess(tribbs);
+  door::DoorContext again(host);
+  again.session.DropPath = drop.DosPath();
+  Expect(again, door::ReadTribbs, Message{" ERROR: ", "TRIBBS.SYS not found!"},
          {"", 0, 0, 0, 60, true});
+
+  const struct {
+    Reader reader;
+    std::vector<const char*> names;  // as the BBS spelled them
+  } cases[] = {
+      {door::ReadDoorSys, {"DOOR.SYS"}},       {door::ReadDorinfo, {"DORINFO1.DEF"}},
+      {door::ReadCallinfo, {"CALLINFO.BBS"}},  {door::ReadSfdoors, {"SFDOORS.DAT"}},
+      {door::ReadChainTxt, {"chain.txt"}},     {door::ReadTribbs, {"tribbs.sys"}},
+      {door::ReadPcboard, {"PCBOARD.SYS", "USERS"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names.front());
+    testing_support::FakeFileSystem board;
+    for (const char* name : c.names) {
+      board.AddFile(drop.Path() / name, std::string(400, '1'));
+      board.MakeReadOnly(drop.Path() / name);
+    }
+    host.UseFiles(board);
+    door::DoorContext fresh(host);
+    fresh.session.DropPath = drop.DosPath();
+    (void)ExitCodeOf(host, [&] { c.reader(fresh); });
+    std::vector<std::string> opened;
+    for (const testing_support::FileAccess& access : board.accesses) {
+      EXPECT_EQ(access.kind, testing_support::FileAccess::Kind::kOpen);
+      EXPECT_EQ(access.mode, host::OpenMode::kRead);
+      opened.push_back(access.path);
+    }
+    std::vector<std::string> expected;
+    for (const char* name : c.names) expected.push_back(drop.Path() / name);
+    EXPECT_EQ(opened, expected);
+  }
 }
 
 TEST_F(DropFileTest, ADropPathInCapitalsStillFindsTheFile) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-using editor_testing::FileBytes;
+using editor_testing::ReadFileBytes;
 using editor_testing::WriteFileBytes;
 
 // The sysop's answers for one round, up to the review question.
@@ -22,19 +22,17 @@ std::string Round(const std::string& path, const std::string& board, const std::
   return path + "\r" + board + "\r" + sysop + "\r" + baudKey + level + "\r" + minutes + "\r";
 }
 
-class ConfigWizardTest : public ::testing::Test {
+class ConfigWizardTest : public editor_testing::EditorTest {
  protected:
   void SetUp() override {
     fake.Screen().SetWindow(1, 6, 80, 23);
     state.configMissing = true;
   }
   const std::string* SeenContaining(const std::string& text) const {
-    for (const std::string& window : fake.windowAtKeyRead)
+    for (const std::string& window : windowAtKeyRead)
       if (window.find(text) != std::string::npos) return &window;
     return nullptr;
   }
-  editor_testing::ScratchDirectory directory;
-  editor_testing::WatchedHost fake;
   editor::EditorState state;
 };
 
@@ -44,7 +42,7 @@ TEST_F(ConfigWizardTest, WritesSevenLinesUpperCasingTwoToFour) {
   fake.TypeKeys(Round("c:\\bbs\\sf-1\\", "The Board #9", "j. doe", 'a', "", "") + "y ");
   editor::RunConfigWizard(fake, state);
 
-  EXPECT_EQ(FileBytes("TMARK.CFG"),
+  EXPECT_EQ(ReadFileBytes("TMARK.CFG"),
             "SF\r\nC:\\BBS\\SF-1\\\r\nTHE BOARD #9\r\nJ. DOE\r\n0\r\n\r\n\r\n");
   EXPECT_FALSE(state.configMissing);
   const std::string* closing = SeenContaining("Was Written");
@@ -57,7 +55,7 @@ TEST_F(ConfigWizardTest, WritesSevenLinesUpperCasingTwoToFour) {
 TEST_F(ConfigWizardTest, LinesSixAndSevenAreStoredAsTyped) {
   fake.TypeKeys(Round("x", "b", "s", 'G', " 20 ", "thirty mins") + "Y ");
   editor::RunConfigWizard(fake, state);
-  EXPECT_EQ(FileBytes("TMARK.CFG"), "SF\r\nX\r\nB\r\nS\r\n115200\r\n 20 \r\nthirty mins\r\n");
+  EXPECT_EQ(ReadFileBytes("TMARK.CFG"), "SF\r\nX\r\nB\r\nS\r\n115200\r\n 20 \r\nthirty mins\r\n");
 }
 
 TEST_F(ConfigWizardTest, EveryBaudKeyGivesItsRate) {
@@ -67,7 +65,7 @@ TEST_F(ConfigWizardTest, EveryBaudKeyGivesItsRate) {
     state.configMissing = true;
     fake.TypeKeys(Round("p", "b", "s", static_cast<char>('a' + choice), "1", "2") + "y ");
     editor::RunConfigWizard(fake, state);
-    EXPECT_EQ(FileBytes("TMARK.CFG"),
+    EXPECT_EQ(ReadFileBytes("TMARK.CFG"),
               "SF\r\nP\r\nB\r\nS\r\n" + std::string(rates[choice]) + "\r\n1\r\n2\r\n");
   }
 }
@@ -84,7 +82,7 @@ TEST_F(ConfigWizardTest, EmptyRequiredLinesAreAskedAgain) {
       "a1\r2\ry ");
   editor::RunConfigWizard(fake, state);
 
-  EXPECT_EQ(FileBytes("TMARK.CFG"), "SF\r\nP\r\nB\r\nS\r\n0\r\n1\r\n2\r\n");
+  EXPECT_EQ(ReadFileBytes("TMARK.CFG"), "SF\r\nP\r\nB\r\nS\r\n0\r\n1\r\n2\r\n");
   // Four refusals: each an alert (one bell and its four pauses), then 1.5 s.
   int refusals = 0;
   for (size_t i = 0; i + 4 < fake.delays.size(); ++i)
@@ -96,7 +94,7 @@ TEST_F(ConfigWizardTest, EmptyRequiredLinesAreAskedAgain) {
 TEST_F(ConfigWizardTest, RefusalShowsTheMessageInRed) {
   std::string shownDuringPause;
   uint8_t messageAttribute = 0;
-  fake.atDelay = [&](uint32_t milliseconds) {
+  fake.beforeEachDelay = [&](uint32_t milliseconds) {
     if (milliseconds != 1500) return;
     shownDuringPause = editor_testing::WindowText(fake);
     messageAttribute = fake.Screen().CellAt(1, 7).attribute;
@@ -108,7 +106,7 @@ TEST_F(ConfigWizardTest, RefusalShowsTheMessageInRed) {
   EXPECT_EQ(fake.delays, (std::vector<uint32_t>{150, 50, 150, 50, 1500}));
   EXPECT_EQ(shownDuringPause, "\nEntry Incorrect... Try Again!\n");
   EXPECT_EQ(messageAttribute, 0x04);
-  EXPECT_EQ(fake.windowAtKeyRead.back(),
+  EXPECT_EQ(windowAtKeyRead.back(),
             "\nInput Path To BBS Door Drop Files [Ex: C:\\BBS]\nDo Not Include Trailing \"\\\":\n");
   EXPECT_EQ(fake.Screen().CellAt(1, 7).attribute, 0x0C);  // the prompt in light red
   EXPECT_EQ(fake.Screen().CellAt(1, 8).attribute, 0x0F);  // its second line in white
@@ -128,7 +126,7 @@ TEST_F(ConfigWizardTest, BaudMenuAndReviewIgnoreOtherKeys) {
   fake.TypeScan(0x4E);  // keypad +: its scan code is "N"
   fake.TypeKeys("y ");
   editor::RunConfigWizard(fake, state);
-  EXPECT_EQ(FileBytes("TMARK.CFG"), "SF\r\nP\r\nB\r\nS\r\n9600\r\n5\r\n\r\n");
+  EXPECT_EQ(ReadFileBytes("TMARK.CFG"), "SF\r\nP\r\nB\r\nS\r\n9600\r\n5\r\n\r\n");
 
   const std::string* baudMenu = SeenContaining("Select BAUD RATE");
   ASSERT_NE(baudMenu, nullptr);
@@ -148,12 +146,12 @@ TEST_F(ConfigWizardTest, NoAtTheReviewAsksEverythingAgainWithoutTouchingTheFile)
   fake.TypeKeys(Round("first", "b", "s", 'b', "1", "2") + "n");
   EXPECT_THROW(editor::RunConfigWizard(fake, state), testing_support::FakeHostStarved);
   EXPECT_FALSE(std::filesystem::exists("TMARK.CFG"));
-  EXPECT_NE(fake.windowAtKeyRead.back().find("Input Path To BBS Door Drop Files"),
+  EXPECT_NE(windowAtKeyRead.back().find("Input Path To BBS Door Drop Files"),
             std::string::npos);
 
   fake.TypeKeys(Round("second", "b2", "s2", 'c', "3", "4") + "y ");
   editor::RunConfigWizard(fake, state);
-  EXPECT_EQ(FileBytes("TMARK.CFG"), "SF\r\nSECOND\r\nB2\r\nS2\r\n9600\r\n3\r\n4\r\n");
+  EXPECT_EQ(ReadFileBytes("TMARK.CFG"), "SF\r\nSECOND\r\nB2\r\nS2\r\n9600\r\n3\r\n4\r\n");
 }
 
 // The save goes beside the old file and is renamed over it: a full disk
@@ -178,7 +176,7 @@ TEST_F(ConfigWizardTest, DoesNothingUnlessTheConfigIsMissing) {
   state.configMissing = false;
   editor::RunConfigWizard(fake, state);
   EXPECT_FALSE(std::filesystem::exists("TMARK.CFG"));
-  EXPECT_TRUE(fake.windowAtKeyRead.empty());
+  EXPECT_TRUE(windowAtKeyRead.empty());
 }
 
 }  // namespace

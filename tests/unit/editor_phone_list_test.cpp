@@ -11,8 +11,8 @@
 
 namespace {
 
-using editor_testing::FileBytes;
-using editor_testing::PhoneRecordBytes;
+using editor_testing::PhoneRecord;
+using editor_testing::ReadFileBytes;
 using editor_testing::WindowText;
 using editor_testing::WriteFileBytes;
 
@@ -23,7 +23,7 @@ std::string NumberOf(int counter) {
 
 void WritePhoneFile(int records) {
   std::string bytes;
-  for (int counter = 1; counter <= records; ++counter) bytes += PhoneRecordBytes(NumberOf(counter));
+  for (int counter = 1; counter <= records; ++counter) bytes += PhoneRecord(NumberOf(counter));
   WriteFileBytes("PHONE.DAT", bytes);
 }
 
@@ -39,7 +39,7 @@ std::string Records(int first, int last) {
   return text;
 }
 
-class PhoneListTest : public ::testing::Test {
+class PhoneListTest : public editor_testing::EditorTest {
  protected:
   void SetUp() override {
     fake.Screen().SetWindow(1, 6, 80, 23);
@@ -50,8 +50,6 @@ class PhoneListTest : public ::testing::Test {
     editor::ShowPhoneList(fake, database);
     ASSERT_EQ(database.Close(), 0);
   }
-  editor_testing::ScratchDirectory directory;
-  editor_testing::WatchedHost fake;
 };
 
 TEST_F(PhoneListTest, TwentyFiveRecordsPauseBeforeTenAndTwenty) {
@@ -59,9 +57,9 @@ TEST_F(PhoneListTest, TwentyFiveRecordsPauseBeforeTenAndTwenty) {
   fake.TypeKeys("ab#");
   Show();
 
-  ASSERT_EQ(fake.windowAtKeyRead.size(), 2u);
-  EXPECT_EQ(fake.windowAtKeyRead[0], Header(25) + Records(1, 9) + "\n<ENTER>\n");
-  EXPECT_EQ(fake.windowAtKeyRead[1], Header(25) + Records(10, 19) + "\n<ENTER>\n");
+  ASSERT_EQ(windowAtKeyRead.size(), 2u);
+  EXPECT_EQ(windowAtKeyRead[0], Header(25) + Records(1, 9) + "\n<ENTER>\n");
+  EXPECT_EQ(windowAtKeyRead[1], Header(25) + Records(10, 19) + "\n<ENTER>\n");
   EXPECT_EQ(WindowText(fake), Header(25) + Records(20, 25));
   EXPECT_EQ(fake.ReadKey(), '#');  // nothing waits after the last record
 }
@@ -74,17 +72,17 @@ TEST_F(PhoneListTest, PausesOnlyBeforeEveryTenthRecord) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.records);
     WritePhoneFile(c.records);
-    fake.windowAtKeyRead.clear();
+    windowAtKeyRead.clear();
     fake.TypeKeys(std::string(c.pauses, ' ') + "#");
     Show();
-    EXPECT_EQ(fake.windowAtKeyRead.size(), c.pauses);
+    EXPECT_EQ(windowAtKeyRead.size(), c.pauses);
     EXPECT_EQ(fake.ReadKey(), '#');
   }
 }
 
 TEST_F(PhoneListTest, FreshDatabaseListsItsFreeSlot) {
   Show();
-  EXPECT_EQ(FileBytes("PHONE.DAT"), PhoneRecordBytes("000-000-0000"));
+  EXPECT_EQ(ReadFileBytes("PHONE.DAT"), PhoneRecord("000-000-0000"));
   EXPECT_EQ(WindowText(fake),
             "\nEntries: 1\n#  Phone Number\n" + std::string(15, '\xCD') + "\n1) 000-000-0000\n");
   // Count in red, headings in yellow, counter in white, number in cyan.
@@ -100,7 +98,7 @@ TEST_F(PhoneListTest, FileOfNoRecordsWritesNothing) {
   fake.Screen().Write("before");
   Show();
   EXPECT_EQ(WindowText(fake), "before\n");
-  EXPECT_TRUE(fake.windowAtKeyRead.empty());
+  EXPECT_TRUE(windowAtKeyRead.empty());
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 
 namespace {
 
-using editor_testing::FileBytes;
-using editor_testing::PhoneRecordBytes;
+using editor_testing::PhoneRecord;
+using editor_testing::ReadFileBytes;
 using editor_testing::WindowText;
 using editor_testing::WriteFileBytes;
 
@@ -23,7 +23,7 @@ const std::string kBob = "312-555-0199";
 
 std::string Records(std::initializer_list<std::string> numbers) {
   std::string bytes;
-  for (const std::string& number : numbers) bytes += PhoneRecordBytes(number);
+  for (const std::string& number : numbers) bytes += PhoneRecord(number);
   return bytes;
 }
 
@@ -34,7 +34,7 @@ std::string Digits(const std::string& number) {
   return digits;
 }
 
-class PhoneScreensTest : public ::testing::Test {
+class PhoneScreensTest : public editor_testing::EditorTest {
  protected:
   void SetUp() override {
     fake.Screen().SetWindow(1, 6, 80, 23);
@@ -42,10 +42,8 @@ class PhoneScreensTest : public ::testing::Test {
   // The window while the editor waited for the key typed `fromEnd` keys
   // before the last one.
   const std::string& Seen(size_t fromEnd) const {
-    return fake.windowAtKeyRead[fake.windowAtKeyRead.size() - 1 - fromEnd];
+    return windowAtKeyRead[windowAtKeyRead.size() - 1 - fromEnd];
   }
-  editor_testing::ScratchDirectory directory;
-  editor_testing::WatchedHost fake;
 };
 
 TEST_F(PhoneScreensTest, AddFillsTheFirstFreeSlotThenAppends) {
@@ -55,7 +53,7 @@ TEST_F(PhoneScreensTest, AddFillsTheFirstFreeSlotThenAppends) {
   fake.TypeKeys(Digits("415-555-0003") + "y\x1b");
   editor::AddPhoneNumbers(fake);
 
-  EXPECT_EQ(FileBytes("PHONE.DAT"),
+  EXPECT_EQ(ReadFileBytes("PHONE.DAT"),
             Records({kAlice, "415-555-0001", kBob, "415-555-0002", "415-555-0003"}));
   // The last pass lists the result before the prompt.
   EXPECT_NE(Seen(0).find("Entries: 5\n"), std::string::npos);
@@ -72,7 +70,7 @@ TEST_F(PhoneScreensTest, AddConfirmationShowsTheNumberAndTakesOnlyYOrN) {
   fake.TypeKeys("n\x1b");
   editor::AddPhoneNumbers(fake);
 
-  EXPECT_EQ(FileBytes("PHONE.DAT"), Records({kAlice}));
+  EXPECT_EQ(ReadFileBytes("PHONE.DAT"), Records({kAlice}));
   const std::string confirmation = "\n" + kBob + "\n\nIs This Correct [Y/n]?\n";
   EXPECT_EQ(Seen(7), confirmation);  // at the Enter
   EXPECT_EQ(Seen(1), confirmation);  // at the n
@@ -84,9 +82,24 @@ TEST_F(PhoneScreensTest, AddRefusesANumberAlreadyThere) {
   fake.TypeKeys(Digits(kAlice) + "y \x1b");
   editor::AddPhoneNumbers(fake);
 
-  EXPECT_EQ(FileBytes("PHONE.DAT"), before);
+  EXPECT_EQ(ReadFileBytes("PHONE.DAT"), before);
   EXPECT_EQ(Seen(1), "\n" + kAlice + "\n\nIs This Correct [Y/n]? Y" + kAlice +
                          " Already Exists In DataBase!\n<ENTER>\n");
+}
+
+TEST_F(PhoneScreensTest, AFullDatabaseSaysSoAndAddsNothing) {
+  std::string full;
+  for (int i = 0; i < 32767; ++i) full += PhoneRecord(kAlice);
+  WriteFileBytes("PHONE.DAT", full);
+  // A key for each "<ENTER>" of the list, the number, yes; the script ends
+  // at the wait after the message.
+  fake.TypeKeys(std::string(32767 / 10, ' ') + Digits(kBob) + "y");
+  EXPECT_THROW(editor::AddPhoneNumbers(fake), testing_support::FakeHostStarved);
+  EXPECT_EQ(ReadFileBytes("PHONE.DAT"), full);
+  EXPECT_EQ(WindowText(fake), "\n" + kBob + "\n\nIs This Correct [Y/n]? Y" + kBob +
+                                  " Was Not Added, The DataBase Is Full!\n<ENTER>\n");
+  EXPECT_EQ(fake.Screen().CellAt(25, 9).attribute, 0x8B);
+  EXPECT_EQ(fake.beeps, 1);
 }
 
 TEST_F(PhoneScreensTest, RefusedNumberBlinksInLightCyan) {
@@ -107,7 +120,7 @@ TEST_F(PhoneScreensTest, EscAfterADigitStartsAgainAndEscFirstLeaves) {
   WriteFileBytes("PHONE.DAT", before);
   fake.TypeKeys("41\x1b\x1b");
   editor::AddPhoneNumbers(fake);
-  EXPECT_EQ(FileBytes("PHONE.DAT"), before);
+  EXPECT_EQ(ReadFileBytes("PHONE.DAT"), before);
   // The list and prompt were drawn again after the first Esc.
   EXPECT_EQ(Seen(0), Seen(3));
   EXPECT_NE(Seen(0).find("1) " + kAlice), std::string::npos);
@@ -121,7 +134,7 @@ TEST_F(PhoneScreensTest, DeleteTurnsTheRecordIntoAFreeSlot) {
   editor::DeletePhoneNumbers(fake);
 
   // Only the first match is cleared.
-  EXPECT_EQ(FileBytes("PHONE.DAT"), Records({kAlice, kFree, kBob}));
+  EXPECT_EQ(ReadFileBytes("PHONE.DAT"), Records({kAlice, kFree, kBob}));
   EXPECT_NE(Seen(4).find("[Esc Quits]: " + kBob + "\n\nAre You Sure You Want To Clear " + kBob +
                          " [Y/n]?:"),
             std::string::npos);
@@ -134,7 +147,7 @@ TEST_F(PhoneScreensTest, DeleteAnsweredNLeavesTheFileAlone) {
   WriteFileBytes("PHONE.DAT", before);
   fake.TypeKeys(Digits(kAlice) + "n\x1b");
   editor::DeletePhoneNumbers(fake);
-  EXPECT_EQ(FileBytes("PHONE.DAT"), before);
+  EXPECT_EQ(ReadFileBytes("PHONE.DAT"), before);
 }
 
 TEST_F(PhoneScreensTest, DeleteReportsAnAbsentNumber) {
@@ -143,7 +156,7 @@ TEST_F(PhoneScreensTest, DeleteReportsAnAbsentNumber) {
   fake.TypeKeys(Digits(kBob) + " \x1b");
   editor::DeletePhoneNumbers(fake);
 
-  EXPECT_EQ(FileBytes("PHONE.DAT"), before);
+  EXPECT_EQ(ReadFileBytes("PHONE.DAT"), before);
   EXPECT_NE(Seen(1).find("[Esc Quits]: " + kBob + "\n\n\n" + kBob + " Was Not Found\n<ENTER>\n"),
             std::string::npos);
 }
@@ -180,7 +193,7 @@ TEST_F(PhoneScreensTest, ASecondEditorChangesTheFileWhileThisOneWaitsForY) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.race);
     WriteFileBytes("PHONE.DAT", c.before);
-    fake.windowAtKeyRead.clear();
+    windowAtKeyRead.clear();
     bool raced = false;
     fake.onReadKey = [&](uint8_t key) {
       if (key != 'y' || raced) return;
@@ -193,7 +206,7 @@ TEST_F(PhoneScreensTest, ASecondEditorChangesTheFileWhileThisOneWaitsForY) {
     c.run();
     fake.onReadKey = nullptr;
     EXPECT_TRUE(raced);
-    EXPECT_EQ(FileBytes("PHONE.DAT"), c.after);
+    EXPECT_EQ(ReadFileBytes("PHONE.DAT"), c.after);
     EXPECT_NE(Seen(1).find(c.seen), std::string::npos) << Seen(1);
   }
 }
@@ -201,7 +214,7 @@ TEST_F(PhoneScreensTest, ASecondEditorChangesTheFileWhileThisOneWaitsForY) {
 TEST_F(PhoneScreensTest, ViewCreatesAMissingFileAndWaits) {
   fake.TypeKeys(" ");
   editor::ViewPhoneNumbers(fake);
-  EXPECT_EQ(FileBytes("PHONE.DAT"), Records({kFree}));
+  EXPECT_EQ(ReadFileBytes("PHONE.DAT"), Records({kFree}));
   EXPECT_EQ(Seen(0), "\nEntries: 1\n#  Phone Number\n" + std::string(15, '\xCD') +
                          "\n1) 000-000-0000\n\n<ENTER>\n");
 }

@@ -6,15 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "editor_test_fixture.h"
-#include "host/program_exit.h"
+#include "support/exit_code.h"
 
 namespace {
 
-using editor_testing::FileBytes;
-using editor_testing::PhoneRecordBytes;
+using editor_testing::PhoneRecord;
+using editor_testing::ReadFileBytes;
 using editor_testing::WindowText;
 using editor_testing::WriteFileBytes;
 
@@ -27,10 +28,8 @@ const std::string kMenu =
     "Press Q Or Esc To Quit.\n\n"
     "[ ] Select - A V D E Q Or Esc ?\n";
 
-class EditorProgramTest : public ::testing::Test {
+class EditorProgramTest : public editor_testing::EditorTest {
  protected:
-  editor_testing::ScratchDirectory directory;
-  editor_testing::WatchedHost fake;
 };
 
 TEST_F(EditorProgramTest, FirstStartCreatesThePhoneFileAndRunsTheWizard) {
@@ -39,13 +38,13 @@ TEST_F(EditorProgramTest, FirstStartCreatesThePhoneFileAndRunsTheWizard) {
   fake.TypeKeys(" q");                                 // its closing message, quit
   EXPECT_EQ(editor::RunEditor(fake), 0);
 
-  EXPECT_EQ(FileBytes("PHONE.DAT"), PhoneRecordBytes("000-000-0000"));
-  EXPECT_EQ(FileBytes("TMARK.CFG"), "SF\r\nC:\\BBS\r\nBOARD\r\nSYSOP\r\n0\r\n20\r\n30\r\n");
-  EXPECT_EQ(fake.windowAtKeyRead.front(),
+  EXPECT_EQ(ReadFileBytes("PHONE.DAT"), PhoneRecord("000-000-0000"));
+  EXPECT_EQ(ReadFileBytes("TMARK.CFG"), "SF\r\nC:\\BBS\r\nBOARD\r\nSYSOP\r\n0\r\n20\r\n30\r\n");
+  EXPECT_EQ(windowAtKeyRead.front(),
             "\nTMARK.CFG Was Not Found, We Will Create It!\n\n\n<ENTER>\n");
   // The menu came only after the file was written.
-  EXPECT_EQ(fake.windowAtKeyRead.back(), kMenu);
-  EXPECT_EQ(fake.windowAtKeyRead[fake.windowAtKeyRead.size() - 2].find("TMARK.CFG Was Written"),
+  EXPECT_EQ(windowAtKeyRead.back(), kMenu);
+  EXPECT_EQ(windowAtKeyRead[windowAtKeyRead.size() - 2].find("TMARK.CFG Was Written"),
             1u);
   EXPECT_EQ(WindowText(fake), "\nGoodBye\n");
 }
@@ -93,8 +92,8 @@ TEST_F(EditorProgramTest, ExistingConfigGoesStraightToTheMenuAndStaysUntouched) 
   fake.TypeKeys("v q");
   EXPECT_EQ(editor::RunEditor(fake), 0);
 
-  EXPECT_EQ(FileBytes("TMARK.CFG"), config);
-  const auto& seen = fake.windowAtKeyRead;
+  EXPECT_EQ(ReadFileBytes("TMARK.CFG"), config);
+  const auto& seen = windowAtKeyRead;
   ASSERT_EQ(seen.size(), 9u);
   for (size_t i = 0; i < 7; ++i) EXPECT_EQ(seen[i], kMenu) << "key read " << i;
   EXPECT_EQ(seen[7].substr(0, 12), "\nEntries: 1\n");
@@ -120,22 +119,16 @@ TEST_F(EditorProgramTest, EditFromTheMenuReplacesTheConfig) {
       " "
       "Q");
   EXPECT_EQ(editor::RunEditor(fake), 0);
-  EXPECT_EQ(FileBytes("TMARK.CFG"), "SF\r\nP\r\nB\r\nS\r\n19200\r\n\r\n\r\n");
+  EXPECT_EQ(ReadFileBytes("TMARK.CFG"), "SF\r\nP\r\nB\r\nS\r\n19200\r\n\r\n\r\n");
 }
 
 TEST_F(EditorProgramTest, UnopenablePhoneFileIsAFatalFileErrorAndNotReplaced) {
   std::filesystem::create_directory("PHONE.DAT");
-  int code = 0;
-  try {
-    editor::RunEditor(fake);
-    ADD_FAILURE() << "the editor ran on";
-  } catch (const host::ProgramExit& exit) {
-    host::ShowExitNotice(fake, exit);
-    code = exit.code;
-  }
-  EXPECT_NE(code, 0);
+  const std::optional<int> code = ExitCodeOf(fake, [&] { editor::RunEditor(fake); });
+  ASSERT_TRUE(code.has_value()) << "the editor ran on";
+  EXPECT_NE(*code, 0);
   ASSERT_EQ(fake.notices.size(), 1u);
-  EXPECT_NE(fake.notices[0].find(std::to_string(code)), std::string::npos);
+  EXPECT_NE(fake.notices[0].find(std::to_string(*code)), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_directory("PHONE.DAT"));
   EXPECT_FALSE(std::filesystem::exists("TMARK.CFG"));
 }

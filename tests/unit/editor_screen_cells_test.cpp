@@ -15,7 +15,7 @@
 
 namespace {
 
-using editor_testing::PhoneRecordBytes;
+using editor_testing::PhoneRecord;
 using editor_testing::WriteFileBytes;
 
 // Colour letters: the attribute each character must carry; '.' for blanks
@@ -146,7 +146,7 @@ const ScreenCase kCases[] = {
 
 class EditorScreenCellsTest : public ::testing::TestWithParam<ScreenCase> {
  protected:
-  editor_testing::ScratchDirectory directory;
+  editor_testing::ScratchDirectory directory{editor_testing::ScratchDirectory::kAsCurrent};
   testing_support::FakeHost fake;
 };
 
@@ -177,7 +177,7 @@ TEST_P(EditorScreenCellsTest, ShowsEveryCellInItsColour) {
   const ScreenCase& c = GetParam();
   if (c.configPresent) WriteFileBytes("TMARK.CFG", "SF\r\nC:\\BBS\r\nB\r\nS\r\n0\r\n20\r\n30\r\n");
   std::string records;
-  for (const std::string& number : c.phoneNumbers) records += PhoneRecordBytes(number);
+  for (const std::string& number : c.phoneNumbers) records += PhoneRecord(number);
   if (!c.phoneNumbers.empty()) WriteFileBytes("PHONE.DAT", records);
   fake.TypeKeys(c.keys);
 
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, EditorScreenCellsTest, ::testing::ValuesIn(kCa
                          [](const ::testing::TestParamInfo<ScreenCase>& info) { return info.param.name; });
 
 TEST(EditorScreenCells, GoodByeBlinksInWhiteAndLeavesLightGrey) {
-  editor_testing::ScratchDirectory directory;
+  editor_testing::ScratchDirectory directory{editor_testing::ScratchDirectory::kAsCurrent};
   testing_support::FakeHost fake;
   WriteFileBytes("TMARK.CFG", "SF\r\n");
   fake.TypeKeys("q");

@@ -4,7 +4,7 @@
 
 #include "door/runtime/door_context.h"
 #include "door/runtime/serial_port.h"
-#include "unit/door_files_fixture.h"
+#include "support/scratch_directory.h"
 #include "unit/door_runtime_fixture.h"
 
 namespace {
@@ -13,13 +13,18 @@ using door_test::DoorRuntimeTest;
 
 class ShowFileTest : public DoorRuntimeTest {
  protected:
-  door_test::TempDirectory dir;
+  // Shows the file as the door's display pages do: when it opens.
+  void Show(const std::string& fileName) {
+    if (std::unique_ptr<host::File> file = door::OpenDisplayFile(door, fileName))
+      door::DoorShowFile(door, *file);
+  }
+  testing_support::ScratchDirectory dir;
 };
 
 TEST_F(ShowFileTest, ShowsEveryLineWithoutStopping) {
   std::string text;
   for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + "\r\n";
-  door::DoorShowFile(door, dir.Write("Long.Dat", text));
+  Show(dir.Write("Long.Dat", text));
   // 30 lines through a 23-row window: the last ones are on screen.
   EXPECT_EQ(fake.Row(22).substr(0, 7), "line 30");
   EXPECT_EQ(fake.Row(1).substr(0, 7), "line 9 ");
@@ -27,7 +32,7 @@ TEST_F(ShowFileTest, ShowsEveryLineWithoutStopping) {
 }
 
 TEST_F(ShowFileTest, LinesFollowTheTextFileRules) {
-  door::DoorShowFile(door, dir.Write("Rules.Dat", "one\r\ntwo\rthree\x1A" "after the end\r\n"));
+  Show(dir.Write("Rules.Dat", "one\r\ntwo\rthree\x1A" "after the end\r\n"));
   EXPECT_EQ(fake.Row(1).substr(0, 4), "one ");
   EXPECT_EQ(fake.Row(2).substr(0, 4), "two ");
   EXPECT_EQ(fake.Row(3).substr(0, 6), "three ");
@@ -36,16 +41,16 @@ TEST_F(ShowFileTest, LinesFollowTheTextFileRules) {
 }
 
 TEST_F(ShowFileTest, AnEmptyFileShowsOneEmptyLine) {
-  door::DoorShowFile(door, dir.Write("Empty.Dat", ""));
+  Show(dir.Write("Empty.Dat", ""));
   EXPECT_EQ(fake.Screen().CursorRow(), 2);
   EXPECT_EQ(fake.Row(1), std::string(80, ' '));
 }
 
 TEST_F(ShowFileTest, AMissingFileShowsNothing) {
   GoRemote(2400);
-  door::DoorShowFile(door, dir.File("Missing.Dat"));
-  door::DoorShowFile(door, dir.path());  // a directory is no file to show
-  door::DoorShowFile(door, "");
+  Show(dir.File("Missing.Dat"));
+  Show(dir.Path().string());  // a directory is no file to show
+  EXPECT_EQ(door::OpenDisplayFile(door, ""), nullptr);
   EXPECT_EQ(fake.Screen().CursorRow(), 1);
   EXPECT_EQ(fake.Screen().CursorColumn(), 1);
   EXPECT_EQ(fake.line.sent, "");
@@ -54,13 +59,13 @@ TEST_F(ShowFileTest, AMissingFileShowsNothing) {
 TEST_F(ShowFileTest, ARemoteCallerGetsEachLineWithItsLineEnd) {
   GoRemote(2400);
   door.session.AnsiMode = false;
-  door::DoorShowFile(door, dir.Write("Valid.Dat", "Welcome\r\naboard\r\n"));
+  Show(dir.Write("Valid.Dat", "Welcome\r\naboard\r\n"));
   EXPECT_EQ(fake.line.sent, "Welcome\r\naboard\r\n");
 }
 
 TEST_F(ShowFileTest, AReadErrorAfterTheOpenIsAFatalFileError) {
   // Opening works, reading at its start fails.
-  const auto code = ExitCodeOf(fake, [&] { door::DoorShowFile(door, "/proc/self/mem"); });
+  const auto code = ExitCodeOf(fake, [&] { Show("/proc/self/mem"); });
   ASSERT_TRUE(code.has_value());
   EXPECT_NE(*code, 0);
   ASSERT_FALSE(fake.notices.empty());

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "door_files_fixture.h"
 #include "host/real_file_system.h"
 #include "support/fake_file_system.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -15,8 +15,8 @@ using host::OpenMode;
 
 class FileProbeTest : public testing::Test {
  protected:
-  door_test::TempDirectory temp_;
-  const std::string& dir_ = temp_.path();
+  testing_support::ScratchDirectory temp_;
+  const std::string dir_ = temp_.Path().string();
   host::RealFileSystem files_;
 };
 

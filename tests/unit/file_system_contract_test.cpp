@@ -2,8 +2,6 @@
 // run against both, so a unit test on the fake shows what the programs do
 // on a disk. Then the fake's own faults and its record of accesses.
 
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +12,7 @@
 
 #include "host/real_file_system.h"
 #include "support/fake_file_system.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -39,17 +38,8 @@ class Board {
 
 class RealBoard : public Board {
  public:
-  RealBoard() {
-    std::string pattern = (fs::temp_directory_path() / "tollmark-contract-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    root_ = pattern;
-  }
-  ~RealBoard() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
   FileSystem& Files() override { return files_; }
-  std::string Root() const override { return root_; }
+  std::string Root() const override { return scratch_.Path().string(); }
   void Put(const std::string& name, const std::string& bytes) override {
     std::ofstream(Path(name), std::ios::binary) << bytes;
   }
@@ -62,7 +52,7 @@ class RealBoard : public Board {
   }
 
  private:
-  std::string root_;
+  testing_support::ScratchDirectory scratch_;
   host::RealFileSystem files_;
 };
 

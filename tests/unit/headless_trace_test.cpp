@@ -19,7 +19,7 @@ namespace {
 
 struct EndCase {
   const char* what;
-  std::function<void(door_test::DoorRuntimeTest&, door::DoorContext&, door_test::WatchedHost&)>
+  std::function<void(door_test::DoorRuntimeTest&, door::DoorContext&, testing_support::WatchedHost&)>
       arrange;
   std::function<void(door::DoorContext&)> work;
   const char* notice;

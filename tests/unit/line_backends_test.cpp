@@ -18,9 +18,6 @@ namespace {
 
 using namespace line_test;
 
-std::unique_ptr<host::SerialLine> Open(int port, Received& received, std::string* reason) {
-  return host::OpenLineBackend(port, received.Wake(), reason);
-}
 
 TEST(LineSettingTest, UnsetIsNoLineAndStdioIsNoticed) {
   for (int port = 1; port <= 4; ++port) unsetenv(("TMARK_COM" + std::to_string(port)).c_str());

@@ -56,7 +56,7 @@ TEST(ConnectLineTest, BytesGoBothWaysRawAndTheBbsClosingIsCarrierLoss) {
   LineSettingScope scope(1, "connect:127.0.0.1:" + std::to_string(bbs.port()));
   Received received;
   std::string reason;
-  std::unique_ptr<host::SerialLine> line = host::OpenLineBackend(1, received.Wake(), &reason);
+  std::unique_ptr<host::SerialLine> line = line_test::Open(1, received, &reason);
   ASSERT_NE(line, nullptr) << reason;
   const int caller = bbs.Accept();
   ASSERT_GE(caller, 0);
@@ -80,7 +80,7 @@ TEST(ConnectLineTest, AnAddressInBracketsConnects) {
   LineSettingScope scope(1, "connect:[127.0.0.1]:" + std::to_string(bbs.port()));
   Received received;
   std::string reason;
-  EXPECT_NE(host::OpenLineBackend(1, received.Wake(), &reason), nullptr) << reason;
+  EXPECT_NE(line_test::Open(1, received, &reason), nullptr) << reason;
 }
 
 TEST(ConnectLineTest, UnusableSettingsGiveTheSettingAndTheReason) {
@@ -98,7 +98,7 @@ TEST(ConnectLineTest, UnusableSettingsGiveTheSettingAndTheReason) {
     LineSettingScope scope(2, setting);
     Received received;
     std::string reason;
-    EXPECT_EQ(host::OpenLineBackend(2, received.Wake(), &reason), nullptr) << setting;
+    EXPECT_EQ(line_test::Open(2, received, &reason), nullptr) << setting;
     EXPECT_EQ(reason, expected);
   }
 }

@@ -78,10 +78,9 @@ std::unique_ptr<host::SerialLine> Stream(int readFd, int writeFd, std::function<
 
 std::unique_ptr<host::SerialLine> Device(const std::string& path, std::function<void()> wake,
                                          host::DeviceLine::ModemStatusReader reader = {}) {
-  std::string reason;
-  auto line = host::DeviceLine::Open(path, std::move(wake), &reason, std::move(reader));
-  EXPECT_NE(line, nullptr) << reason;
-  return line;
+  auto line = host::DeviceLine::Open(path, std::move(wake), std::move(reader));
+  EXPECT_TRUE(line.ok()) << line.error();
+  return line ? std::move(*line) : nullptr;
 }
 
 // A line of one kind with its far end, and what the far end does to go.
@@ -307,9 +306,8 @@ TEST(LineBackendsTest, InheritedTcpSocketsSendEachWriteAtOnce) {
     // The BBS keeps its own descriptor of the socket, as BBSes do.
     LineSettingScope scope(1, kind + std::to_string(dup(door)));
     Received received;
-    std::string reason;
-    auto line = host::OpenLineBackend(1, received.Wake(), &reason);
-    ASSERT_NE(line, nullptr) << reason;
+    host::OpenedLine line = host::OpenLineBackend(1, received.Wake());
+    ASSERT_TRUE(line.ok()) << line.error();
     EXPECT_TRUE(NoDelay(door)) << kind;
   }
   // A local socket has no such option and opens as before.
@@ -317,7 +315,7 @@ TEST(LineBackendsTest, InheritedTcpSocketsSendEachWriteAtOnce) {
   auto [door, caller] = far.Sockets();
   LineSettingScope scope(1, "fd:" + std::to_string(dup(door)));
   Received received;
-  EXPECT_NE(host::OpenLineBackend(1, received.Wake(), nullptr), nullptr);
+  EXPECT_TRUE(host::OpenLineBackend(1, received.Wake()).ok());
 }
 
 }  // namespace

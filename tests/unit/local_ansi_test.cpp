@@ -158,7 +158,7 @@ TEST_P(LocalAnsiTable, RendersTheStream) {
   EXPECT_EQ(screen.CursorColumn(), c.column);
   EXPECT_EQ(screen.CursorRow(), c.row);
   EXPECT_EQ(screen.Attribute(), c.attribute);
-  EXPECT_TRUE(state.PendingEscape.empty());
+  EXPECT_FALSE(state.InSequence());
   for (const CellCheck& check : c.cells) {
     EXPECT_EQ(TextAt(screen, check.column, check.row, check.text.size()), check.text)
         << "at column " << check.column << ", row " << check.row;
@@ -196,7 +196,7 @@ TEST(LocalAnsi, ASequenceSplitAtEveryPointStillTakesEffect) {
     screen.SetWindow(1, 1, 80, 23);
     door::LocalAnsiState state;
     for (char ch : sequence.substr(0, split)) door::LocalPutChar(screen, state, static_cast<uint8_t>(ch));
-    EXPECT_FALSE(state.PendingEscape.empty());
+    EXPECT_TRUE(state.InSequence());
     for (char ch : sequence.substr(split)) door::LocalPutChar(screen, state, static_cast<uint8_t>(ch));
     EXPECT_EQ(screen.CursorColumn(), 34) << split;
     EXPECT_EQ(screen.CursorRow(), 12) << split;

@@ -110,7 +110,8 @@ TEST(OutputRunsTest, LocalPutTextMatchesLocalPutCharWhereverTheTextIsCut) {
       for (size_t at = 0; at < round.size(); at += piece)
         door::LocalPutText(screen, state, std::string_view(round).substr(at, piece));
       ExpectSameScreen(expected, screen);
-      EXPECT_EQ(state.PendingEscape, expectedState.PendingEscape);
+      EXPECT_EQ(state.Phase, expectedState.Phase);
+      EXPECT_EQ(state.Parameters, expectedState.Parameters);
       EXPECT_EQ(state.SavedColumn, expectedState.SavedColumn);
       EXPECT_EQ(state.SavedRow, expectedState.SavedRow);
     }
@@ -188,10 +189,10 @@ TEST(OutputRunsTest, StreamLineSendBytesMatchesSend) {
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     setenv("TMARK_COM4", (c.prefix + std::to_string(fds[0])).c_str(), 1);
-    std::string reason;
-    auto line = host::OpenLineBackend(4, [] {}, &reason);
+    host::OpenedLine opened = host::OpenLineBackend(4, [] {});
     unsetenv("TMARK_COM4");
-    ASSERT_NE(line, nullptr) << reason;
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    std::unique_ptr<host::SerialLine> line = std::move(*opened);
     if (std::string(c.prefix) == "telnet:") ReadAll(fds[1], 9);  // the greeting
     // More than one output chunk, so the bulk path also flushes by itself.
     std::string expected;

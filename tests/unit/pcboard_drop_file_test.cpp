@@ -18,6 +18,7 @@ namespace {
 
 using testing_support::Caller;
 using testing_support::Changed;
+using testing_support::CopyDropFixture;
 using testing_support::DropErrorLine;
 using testing_support::FixtureBytes;
 using testing_support::SessionCaller;
@@ -90,17 +91,17 @@ class PcboardTest : public ::testing::Test {
 
   testing_support::FakeHost host;
   door::DoorContext door{host};
-  testing_support::DropDirectory drop;
+  testing_support::ScratchDirectory drop;
 };
 
 TEST_F(PcboardTest, TelnetCallFromTheRealFiles) {
   // Connect rate "Telne" is not a number: the session counts as local.
-  drop.CopyFixture("pcboard_telnet");
+  CopyDropFixture(drop, "pcboard_telnet");
   Expect(std::nullopt, {"JOHN DOE", 0, 1, 20, 47, true});
 }
 
 TEST_F(PcboardTest, LocalCallFromTheRealFilesInLowerCaseNames) {
-  drop.CopyFixture("pcboard_local");
+  CopyDropFixture(drop, "pcboard_local");
   drop.Rename("PCBOARD.SYS", "pcboard.sys");
   drop.Rename("USERS", "users");
   Expect(std::nullopt, {"JOHN DOE", 0, 0, 20, 47, true});

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,7 +12,9 @@
 
 #include "host/real_file_system.h"
 #include "support/fake_file_system.h"
+#include "support/phone_records.h"
 #include "support/result_testing.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -22,26 +23,12 @@ using shared::PhoneDatabase;
 using shared::PhoneDatabaseMode;
 using shared::PhoneWrite;
 using testing_support::Ok;
+using testing_support::PhoneRecord;
 
-std::string Record(const std::string& text, char fill = '\0') {
-  std::string record(13, fill);
-  record[0] = static_cast<char>(text.size());
-  record.replace(1, text.size(), text);
-  return record;
-}
-
-const std::string kFree = Record("000-000-0000");
+const std::string kFree = PhoneRecord("000-000-0000");
 
 class PhoneDatabaseTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tollmark-phone-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    dir_ = pattern;
-    path_ = dir_ + "/PHONE.DAT";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   void WriteDatabase(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
   std::string DatabaseBytes() {
     std::ifstream in(path_, std::ios::binary);
@@ -56,8 +43,9 @@ class PhoneDatabaseTest : public testing::Test {
   }
 
   host::RealFileSystem files_;
-  std::string dir_;
-  std::string path_;
+  testing_support::ScratchDirectory scratch_;
+  const std::string dir_ = scratch_.Path().string();
+  const std::string path_ = dir_ + "/PHONE.DAT";
 };
 
 TEST_F(PhoneDatabaseTest, EditorCreatesAMissingFileHoldingOneFreeSlot) {
@@ -105,7 +93,7 @@ TEST_F(PhoneDatabaseTest, AnExistingFileThatCannotBeOpenedIsNeverRecreated) {
 }
 
 TEST_F(PhoneDatabaseTest, StoreFillsTheLowestFreeSlotThenAppends) {
-  WriteDatabase(Record("111-111-1111") + kFree + Record("222-222-2222") + kFree);
+  WriteDatabase(PhoneRecord("111-111-1111") + kFree + PhoneRecord("222-222-2222") + kFree);
   PhoneDatabase db = Opened();
   EXPECT_EQ(Ok(db.StorePhoneNumber("333-333-3333")), PhoneWrite::kWritten);
   EXPECT_EQ(Ok(db.RecordCount()), 4);
@@ -116,12 +104,12 @@ TEST_F(PhoneDatabaseTest, StoreFillsTheLowestFreeSlotThenAppends) {
   EXPECT_EQ(Ok(db.RecordCount()), 5);
   // A number the file holds already is not stored again.
   EXPECT_EQ(Ok(db.StorePhoneNumber("222-222-2222")), PhoneWrite::kAlreadyThere);
-  EXPECT_EQ(DatabaseBytes(), Record("111-111-1111") + Record("333-333-3333") + Record("222-222-2222") +
-                                 Record("444-444-4444") + Record("555-555-5555"));
+  EXPECT_EQ(DatabaseBytes(), PhoneRecord("111-111-1111") + PhoneRecord("333-333-3333") + PhoneRecord("222-222-2222") +
+                                 PhoneRecord("444-444-4444") + PhoneRecord("555-555-5555"));
 }
 
 TEST_F(PhoneDatabaseTest, ClearMakesAFreeSlotAndKeepsTheCount) {
-  WriteDatabase(Record("111-111-1111", 'x') + Record("222-222-2222") + Record("111-111-1111"));
+  WriteDatabase(PhoneRecord("111-111-1111", 'x') + PhoneRecord("222-222-2222") + PhoneRecord("111-111-1111"));
   PhoneDatabase db = Opened();
   EXPECT_TRUE(Ok(db.ClearPhoneNumber("111-111-1111")));  // the first that holds it
   EXPECT_EQ(Ok(db.RecordCount()), 3);
@@ -129,7 +117,7 @@ TEST_F(PhoneDatabaseTest, ClearMakesAFreeSlotAndKeepsTheCount) {
   EXPECT_EQ(Ok(db.FindPhoneNumber("000-000-0000")), 0);
   // A number the file does not hold changes nothing.
   EXPECT_FALSE(Ok(db.ClearPhoneNumber("333-333-3333")));
-  EXPECT_EQ(DatabaseBytes(), kFree + Record("222-222-2222") + Record("111-111-1111"));
+  EXPECT_EQ(DatabaseBytes(), kFree + PhoneRecord("222-222-2222") + PhoneRecord("111-111-1111"));
 }
 
 TEST_F(PhoneDatabaseTest, DoorAppendsAtTheEndCutTo12AndIgnoresFreeSlots) {
@@ -140,12 +128,12 @@ TEST_F(PhoneDatabaseTest, DoorAppendsAtTheEndCutTo12AndIgnoresFreeSlots) {
   EXPECT_EQ(Ok(db.RecordText(1)), "(555) 123-45");
   // Cut to 12, the long number never equals its own record.
   EXPECT_EQ(Ok(db.FindPhoneNumber("(555) 123-4567 x89")), std::nullopt);
-  EXPECT_EQ(DatabaseBytes(), kFree + Record("(555) 123-45"));
+  EXPECT_EQ(DatabaseBytes(), kFree + PhoneRecord("(555) 123-45"));
 }
 
 TEST_F(PhoneDatabaseTest, EqualityIsSameLengthAndSameBytes) {
   // Short records carry junk after their text: it is no part of the number.
-  WriteDatabase(Record("555-1234", '7') + Record("555 123 4567") + Record("555-123-4567"));
+  WriteDatabase(PhoneRecord("555-1234", '7') + PhoneRecord("555 123 4567") + PhoneRecord("555-123-4567"));
   PhoneDatabase db = Opened(PhoneDatabaseMode::kDoor);
   EXPECT_EQ(Ok(db.FindPhoneNumber("555-1234")), 0);
   EXPECT_EQ(Ok(db.FindPhoneNumber("555-12347777")), std::nullopt);
@@ -157,13 +145,13 @@ TEST_F(PhoneDatabaseTest, EqualityIsSameLengthAndSameBytes) {
 }
 
 TEST_F(PhoneDatabaseTest, ATrailingPartialRecordIsNotCountedAndAnAppendOverwritesIt) {
-  WriteDatabase(Record("111-111-1111") + "\x0C" "222-2");
+  WriteDatabase(PhoneRecord("111-111-1111") + "\x0C" "222-2");
   PhoneDatabase db = Opened(PhoneDatabaseMode::kDoor);
   EXPECT_EQ(Ok(db.RecordCount()), 1);
   EXPECT_EQ(Ok(db.FindPhoneNumber("222-2")), std::nullopt);
   EXPECT_EQ(Ok(db.RecordText(1)), "");
   EXPECT_EQ(Ok(db.AppendIfAbsent("333-333-3333")), PhoneWrite::kWritten);
-  EXPECT_EQ(DatabaseBytes(), Record("111-111-1111") + Record("333-333-3333"));
+  EXPECT_EQ(DatabaseBytes(), PhoneRecord("111-111-1111") + PhoneRecord("333-333-3333"));
 }
 
 TEST_F(PhoneDatabaseTest, ZeroRecords) {
@@ -173,11 +161,11 @@ TEST_F(PhoneDatabaseTest, ZeroRecords) {
   EXPECT_EQ(Ok(db.FindPhoneNumber("000-000-0000")), std::nullopt);
   EXPECT_EQ(Ok(db.RecordText(0)), "");
   EXPECT_EQ(Ok(db.StorePhoneNumber("111-111-1111")), PhoneWrite::kWritten);
-  EXPECT_EQ(DatabaseBytes(), Record("111-111-1111"));
+  EXPECT_EQ(DatabaseBytes(), PhoneRecord("111-111-1111"));
 }
 
 TEST_F(PhoneDatabaseTest, ALengthByteAbove12ReadsAsTheWhole12Characters) {
-  std::string bad = Record("999-999-9999");
+  std::string bad = PhoneRecord("999-999-9999");
   bad[0] = static_cast<char>(200);
   WriteDatabase(bad);
   PhoneDatabase db = Opened(PhoneDatabaseMode::kDoor);
@@ -186,10 +174,28 @@ TEST_F(PhoneDatabaseTest, ALengthByteAbove12ReadsAsTheWhole12Characters) {
   EXPECT_EQ(Ok(db.AppendIfAbsent("999-999-9999")), PhoneWrite::kAlreadyThere);
 }
 
+// The lookup reads the file a piece at a time: a number is found at its
+// first record wherever the pieces begin and end.
+TEST_F(PhoneDatabaseTest, TheFirstRecordIsFoundWhereverItLiesInTheFile) {
+  constexpr int kRecords = 12000;
+  for (const int index : {0, 5039, 5040, 5041, 5042, 10081, 10082, 10083, kRecords - 1}) {
+    for (const std::string number : {"555-246-8100", "555-1234"}) {
+      SCOPED_TRACE(testing::Message() << number << " at " << index);
+      std::string bytes;
+      for (int i = 0; i < kRecords; ++i) bytes += PhoneRecord(i == index ? number : "111-111-1111");
+      bytes += PhoneRecord(number);  // a later copy is never the answer
+      WriteDatabase(bytes);
+      PhoneDatabase db = Opened(PhoneDatabaseMode::kDoor);
+      EXPECT_EQ(Ok(db.FindPhoneNumber(number)), index);
+      EXPECT_EQ(Ok(db.FindPhoneNumber("555-246-810")), std::nullopt);
+    }
+  }
+}
+
 TEST_F(PhoneDatabaseTest, BeyondThe16BitCountNothingIsSeenOrWritten) {
   std::string bytes;
-  for (int i = 0; i < 32767; ++i) bytes += Record("111-111-1111");
-  bytes += Record("222-222-2222") + Record("000-000-0000") + "\x03" "ab";
+  for (int i = 0; i < 32767; ++i) bytes += PhoneRecord("111-111-1111");
+  bytes += PhoneRecord("222-222-2222") + PhoneRecord("000-000-0000") + "\x03" "ab";
   WriteDatabase(bytes);
   PhoneDatabase db = Opened();
   EXPECT_EQ(Ok(db.RecordCount()), 32767);
@@ -202,7 +208,7 @@ TEST_F(PhoneDatabaseTest, BeyondThe16BitCountNothingIsSeenOrWritten) {
 
 TEST_F(PhoneDatabaseTest, AFullDatabaseStillFillsAFreeSlot) {
   std::string bytes;
-  for (int i = 0; i < 32767; ++i) bytes += Record("111-111-1111");
+  for (int i = 0; i < 32767; ++i) bytes += PhoneRecord("111-111-1111");
   bytes.replace(13 * 32766, 13, kFree);
   WriteDatabase(bytes);
   PhoneDatabase db = Opened();
@@ -223,13 +229,13 @@ TEST_F(PhoneDatabaseTest, AppendIfAbsentWithTwoNodesOnOneDatabase) {
   // A long number is searched as it was stored.
   EXPECT_EQ(Ok(second.AppendIfAbsent("555-765-43210")), PhoneWrite::kWritten);
   EXPECT_EQ(Ok(first.AppendIfAbsent("555-765-43219")), PhoneWrite::kAlreadyThere);
-  EXPECT_EQ(DatabaseBytes(), kFree + Record("555-123-4567") + Record("555-765-4321"));
+  EXPECT_EQ(DatabaseBytes(), kFree + PhoneRecord("555-123-4567") + PhoneRecord("555-765-4321"));
 }
 
 // Two editors on one database, each between its look-up and its write while
 // the other changes the file.
 TEST_F(PhoneDatabaseTest, TwoEditorsWriteOnlyWhatTheFileStillSays) {
-  WriteDatabase(Record("555-111-2222") + Record("555-123-4567"));
+  WriteDatabase(PhoneRecord("555-111-2222") + PhoneRecord("555-123-4567"));
   PhoneDatabase a = Opened();
   PhoneDatabase b = Opened();
   // A found 555-111-2222 and waits at its question; B deletes it and adds
@@ -238,14 +244,14 @@ TEST_F(PhoneDatabaseTest, TwoEditorsWriteOnlyWhatTheFileStillSays) {
   EXPECT_TRUE(Ok(b.ClearPhoneNumber("555-111-2222")));
   EXPECT_EQ(Ok(b.StorePhoneNumber("555-999-0000")), PhoneWrite::kWritten);
   EXPECT_FALSE(Ok(a.ClearPhoneNumber("555-111-2222")));  // B's number stays
-  EXPECT_EQ(DatabaseBytes(), Record("555-999-0000") + Record("555-123-4567"));
+  EXPECT_EQ(DatabaseBytes(), PhoneRecord("555-999-0000") + PhoneRecord("555-123-4567"));
 
   // Both confirm the same new number: it is stored once.
   ASSERT_EQ(Ok(a.FindPhoneNumber("555-246-8100")), std::nullopt);
   ASSERT_EQ(Ok(b.FindPhoneNumber("555-246-8100")), std::nullopt);
   EXPECT_EQ(Ok(b.StorePhoneNumber("555-246-8100")), PhoneWrite::kWritten);
   EXPECT_EQ(Ok(a.StorePhoneNumber("555-246-8100")), PhoneWrite::kAlreadyThere);
-  EXPECT_EQ(DatabaseBytes(), Record("555-999-0000") + Record("555-123-4567") + Record("555-246-8100"));
+  EXPECT_EQ(DatabaseBytes(), PhoneRecord("555-999-0000") + PhoneRecord("555-123-4567") + PhoneRecord("555-246-8100"));
 }
 
 TEST_F(PhoneDatabaseTest, ConcurrentWritersLoseNoRecordAndStoreNoneTwice) {

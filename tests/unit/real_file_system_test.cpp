@@ -17,33 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch_directory.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace host;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tollmark-files-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  std::set<std::string> Entries() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) names.insert(entry.path().filename());
-    return names;
-  }
-
- private:
-  std::string path_;
-};
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -91,56 +70,56 @@ DosError OpenError(const std::string& path, OpenMode mode) {
 }
 
 TEST(ResolveDosPath, MatchesEveryComponentIgnoringCase) {
-  TempDir dir;
-  fs::create_directories(dir / "bbs/Node1");
-  WriteFile(dir / "bbs/Node1/door.sys", "x");
+  testing_support::ScratchDirectory dir;
+  fs::create_directories(dir.File("bbs/Node1"));
+  WriteFile(dir.File("bbs/Node1/door.sys"), "x");
   // The temp dir's own components are lower case; a DOS path spells them as
   // the sysop typed them, with either separator.
-  std::string upper = dir.path();
+  std::string upper = dir.Path().string();
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_EQ(ResolveDosPath(upper + "\\BBS\\NODE1\\DOOR.SYS"), dir / "bbs/Node1/door.sys");
-  EXPECT_EQ(ResolveDosPath(upper + "/bbs\\node1/Door.Sys"), dir / "bbs/Node1/door.sys");
-  EXPECT_EQ(ResolveDosPath(upper + "\\BBS\\NODE1\\"), dir / "bbs/Node1/");
-  EXPECT_EQ(ResolveDosPath(upper + "\\\\BBS//NODE1\\DOOR.SYS"), dir / "bbs/Node1/door.sys");
+  EXPECT_EQ(ResolveDosPath(upper + "\\BBS\\NODE1\\DOOR.SYS"), dir.File("bbs/Node1/door.sys"));
+  EXPECT_EQ(ResolveDosPath(upper + "/bbs\\node1/Door.Sys"), dir.File("bbs/Node1/door.sys"));
+  EXPECT_EQ(ResolveDosPath(upper + "\\BBS\\NODE1\\"), dir.File("bbs/Node1/"));
+  EXPECT_EQ(ResolveDosPath(upper + "\\\\BBS//NODE1\\DOOR.SYS"), dir.File("bbs/Node1/door.sys"));
 }
 
 TEST(ResolveDosPath, UnmatchedComponentsKeepTheirSpelling) {
-  TempDir dir;
-  fs::create_directories(dir / "bbs");
-  EXPECT_EQ(ResolveDosPath(dir.path() + "\\BBS\\PHONE.DAT"), dir / "bbs/PHONE.DAT");
-  EXPECT_EQ(ResolveDosPath(dir.path() + "\\NEW\\SUB\\FILE"), dir / "NEW/SUB/FILE");
+  testing_support::ScratchDirectory dir;
+  fs::create_directories(dir.File("bbs"));
+  EXPECT_EQ(ResolveDosPath(dir.Path().string() + "\\BBS\\PHONE.DAT"), dir.File("bbs/PHONE.DAT"));
+  EXPECT_EQ(ResolveDosPath(dir.Path().string() + "\\NEW\\SUB\\FILE"), dir.File("NEW/SUB/FILE"));
 }
 
 TEST(ResolveDosPath, RelativePathsAndTheCurrentDirectory) {
-  TempDir dir;
-  fs::create_directories(dir / "Sub");
-  WriteFile(dir / "Sub/rules.dat", "x");
-  WriteFile(dir / "tmark.cfg", "x");
-  InDirectory here(dir.path());
+  testing_support::ScratchDirectory dir;
+  fs::create_directories(dir.File("Sub"));
+  WriteFile(dir.File("Sub/rules.dat"), "x");
+  WriteFile(dir.File("tmark.cfg"), "x");
+  InDirectory here(dir.Path().string());
   EXPECT_EQ(ResolveDosPath("SUB\\RULES.DAT"), "Sub/rules.dat");
   EXPECT_EQ(ResolveDosPath(".\\TMARK.CFG"), "./tmark.cfg");
   EXPECT_EQ(ResolveDosPath("TMARK.CFG"), "tmark.cfg");
-  EXPECT_EQ(ResolveDosPath("..\\" + fs::path(dir.path()).filename().string() + "\\SUB"),
-            "../" + fs::path(dir.path()).filename().string() + "/Sub");
+  EXPECT_EQ(ResolveDosPath("..\\" + fs::path(dir.Path().string()).filename().string() + "\\SUB"),
+            "../" + fs::path(dir.Path().string()).filename().string() + "/Sub");
   EXPECT_EQ(ResolveDosPath("."), ".");
   EXPECT_EQ(ResolveDosPath(""), "");
   EXPECT_EQ(ResolveDosPath("\\"), "/");
 }
 
 TEST(FindDirectoryEntry, ExactMatchFirstThenAnyCaseOfAnyKind) {
-  TempDir dir;
-  WriteFile(dir / "Door.Sys", "a");
-  WriteFile(dir / "DOOR.SYS", "b");
-  fs::create_directory(dir / "Sub");
-  EXPECT_EQ(RealFileSystem().FindDirectoryEntry(dir.path(), "Door.Sys"), "Door.Sys");
-  EXPECT_EQ(RealFileSystem().FindDirectoryEntry(dir.path(), "DOOR.SYS"), "DOOR.SYS");
+  testing_support::ScratchDirectory dir;
+  WriteFile(dir.File("Door.Sys"), "a");
+  WriteFile(dir.File("DOOR.SYS"), "b");
+  fs::create_directory(dir.File("Sub"));
+  EXPECT_EQ(RealFileSystem().FindDirectoryEntry(dir.Path().string(), "Door.Sys"), "Door.Sys");
+  EXPECT_EQ(RealFileSystem().FindDirectoryEntry(dir.Path().string(), "DOOR.SYS"), "DOOR.SYS");
   // Neither spelling is exact: the choice is the same on every run.
-  EXPECT_EQ(RealFileSystem().FindDirectoryEntry(dir.path(), "door.sys"), "DOOR.SYS");
-  EXPECT_EQ(RealFileSystem().FindDirectoryEntry(dir.path(), "SUB"), "Sub");
-  EXPECT_EQ(RealFileSystem().FindDirectoryEntry(dir.path(), "missing"), std::nullopt);
-  EXPECT_EQ(RealFileSystem().FindDirectoryEntry(dir.path(), ""), std::nullopt);
-  EXPECT_EQ(RealFileSystem().FindDirectoryEntry(dir / "nowhere", "x"), std::nullopt);
-  InDirectory here(dir.path());
+  EXPECT_EQ(RealFileSystem().FindDirectoryEntry(dir.Path().string(), "door.sys"), "DOOR.SYS");
+  EXPECT_EQ(RealFileSystem().FindDirectoryEntry(dir.Path().string(), "SUB"), "Sub");
+  EXPECT_EQ(RealFileSystem().FindDirectoryEntry(dir.Path().string(), "missing"), std::nullopt);
+  EXPECT_EQ(RealFileSystem().FindDirectoryEntry(dir.Path().string(), ""), std::nullopt);
+  EXPECT_EQ(RealFileSystem().FindDirectoryEntry(dir.File("nowhere"), "x"), std::nullopt);
+  InDirectory here(dir.Path().string());
   EXPECT_EQ(RealFileSystem().FindDirectoryEntry("", "sub"), "Sub");
 }
 
@@ -160,27 +139,27 @@ TEST(DosErrorFromErrno, MapsToDosNumbers) {
 }
 
 TEST(RealFileSystem, OpenErrorsAsDosNumbers) {
-  TempDir dir;
-  WriteFile(dir / "plain", "x");
-  fs::create_directory(dir / "Folder");
-  EXPECT_EQ(OpenError(dir / "missing", OpenMode::kRead), kDosFileNotFound);
-  EXPECT_EQ(OpenError(dir / "nodir/file", OpenMode::kRead), kDosPathNotFound);
-  EXPECT_EQ(OpenError(dir / "nodir/file", OpenMode::kCreate), kDosPathNotFound);
-  EXPECT_EQ(OpenError(dir / "plain/file", OpenMode::kRead), kDosPathNotFound);
+  testing_support::ScratchDirectory dir;
+  WriteFile(dir.File("plain"), "x");
+  fs::create_directory(dir.File("Folder"));
+  EXPECT_EQ(OpenError(dir.File("missing"), OpenMode::kRead), kDosFileNotFound);
+  EXPECT_EQ(OpenError(dir.File("nodir/file"), OpenMode::kRead), kDosPathNotFound);
+  EXPECT_EQ(OpenError(dir.File("nodir/file"), OpenMode::kCreate), kDosPathNotFound);
+  EXPECT_EQ(OpenError(dir.File("plain/file"), OpenMode::kRead), kDosPathNotFound);
   // A directory where a file is expected, in every mode.
   for (OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kCreate, OpenMode::kAppend}) {
-    EXPECT_EQ(OpenError(dir / "FOLDER", mode), kDosAccessDenied);
+    EXPECT_EQ(OpenError(dir.File("FOLDER"), mode), kDosAccessDenied);
   }
-  EXPECT_EQ(OpenError(dir / "plain", OpenMode::kCreateNew), kDosFileExists);
+  EXPECT_EQ(OpenError(dir.File("plain"), OpenMode::kCreateNew), kDosFileExists);
   EXPECT_EQ(OpenError("", OpenMode::kRead), kDosFileNotFound);
 }
 
 TEST(RealFileSystem, ReadsWritesSeeksAndAppends) {
-  TempDir dir;
-  std::unique_ptr<File> file = Opened(dir / "DATA.BIN", OpenMode::kCreate);
+  testing_support::ScratchDirectory dir;
+  std::unique_ptr<File> file = Opened(dir.File("DATA.BIN"), OpenMode::kCreate);
   ASSERT_EQ(file->Write("hello world", 11), kDosOk);
   ASSERT_EQ(file->Close(), kDosOk);
-  EXPECT_TRUE(fs::exists(dir / "DATA.BIN"));  // created with the spelling given
+  EXPECT_TRUE(fs::exists(dir.File("DATA.BIN")));  // created with the spelling given
   // Closed: every operation is an invalid handle, a second close no error.
   char byte;
   EXPECT_EQ(file->Read(&byte, 1).error(), kDosInvalidHandle);
@@ -190,7 +169,7 @@ TEST(RealFileSystem, ReadsWritesSeeksAndAppends) {
   EXPECT_EQ(file->LockExclusive(), kDosInvalidHandle);
   EXPECT_EQ(file->Close(), kDosOk);
 
-  file = Opened(dir / "data.bin", OpenMode::kReadWrite);
+  file = Opened(dir.File("data.bin"), OpenMode::kReadWrite);
   ASSERT_EQ(file->Seek(6), kDosOk);
   ASSERT_EQ(file->Write("WORLD", 5), kDosOk);
   EXPECT_EQ(file->Size().value_or(-1), 11);
@@ -205,30 +184,30 @@ TEST(RealFileSystem, ReadsWritesSeeksAndAppends) {
   EXPECT_EQ(file->Read(buffer, sizeof buffer).value_or(99), 0u);  // at the end
   file.reset();
 
-  file = Opened(dir / "Data.Bin", OpenMode::kAppend);
+  file = Opened(dir.File("Data.Bin"), OpenMode::kAppend);
   ASSERT_EQ(file->Write("!", 1), kDosOk);
   file.reset();
-  EXPECT_EQ(ReadFile(dir / "DATA.BIN"), "hello WORLD!");
+  EXPECT_EQ(ReadFile(dir.File("DATA.BIN")), "hello WORLD!");
 
-  file = Opened(dir / "DATA.BIN", OpenMode::kCreate);
+  file = Opened(dir.File("DATA.BIN"), OpenMode::kCreate);
   file.reset();
-  EXPECT_EQ(ReadFile(dir / "DATA.BIN"), "");
+  EXPECT_EQ(ReadFile(dir.File("DATA.BIN")), "");
 }
 
 TEST(RealFileSystem, ReadAllTakesLargeFilesWhole) {
-  TempDir dir;
+  testing_support::ScratchDirectory dir;
   std::string big(200000, 'x');
   big[199999] = 'y';
-  WriteFile(dir / "big", big);
-  Result<std::vector<uint8_t>> bytes = Opened(dir / "big", OpenMode::kRead)->ReadAll();
+  WriteFile(dir.File("big"), big);
+  Result<std::vector<uint8_t>> bytes = Opened(dir.File("big"), OpenMode::kRead)->ReadAll();
   ASSERT_TRUE(bytes.ok());
   EXPECT_EQ(std::string(bytes->begin(), bytes->end()), big);
 }
 
 TEST(RealFileSystem, DescriptorIsNotInheritedAndGoesWithTheFile) {
-  TempDir dir;
+  testing_support::ScratchDirectory dir;
   const std::set<int> before = OpenDescriptors();
-  std::unique_ptr<File> file = Opened(dir / "f", OpenMode::kCreate);
+  std::unique_ptr<File> file = Opened(dir.File("f"), OpenMode::kCreate);
   std::set<int> added;
   for (int fd : OpenDescriptors())
     if (!before.count(fd)) added.insert(fd);
@@ -239,10 +218,10 @@ TEST(RealFileSystem, DescriptorIsNotInheritedAndGoesWithTheFile) {
 }
 
 TEST(RealFileSystem, ExclusiveLockKeepsOutASecondOpener) {
-  TempDir dir;
-  WriteFile(dir / "f", "x");
-  std::unique_ptr<File> first = Opened(dir / "f", OpenMode::kReadWrite);
-  const int second = ::open((dir / "f").c_str(), O_RDWR | O_CLOEXEC);
+  testing_support::ScratchDirectory dir;
+  WriteFile(dir.File("f"), "x");
+  std::unique_ptr<File> first = Opened(dir.File("f"), OpenMode::kReadWrite);
+  const int second = ::open((dir.File("f")).c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(second, 0);
   ASSERT_EQ(first->LockExclusive(), kDosOk);
   EXPECT_NE(::flock(second, LOCK_EX | LOCK_NB), 0);
@@ -259,114 +238,114 @@ DosError Replace(const std::string& path, const std::vector<std::string>& chunks
 }
 
 TEST(ReplaceFile, WritesTheChunksAndKeepsTheMode) {
-  TempDir dir;
-  WriteFile(dir / "info.dat", "old contents\r\n");
-  ::chmod((dir / "info.dat").c_str(), 0640);
+  testing_support::ScratchDirectory dir;
+  WriteFile(dir.File("info.dat"), "old contents\r\n");
+  ::chmod((dir.File("info.dat")).c_str(), 0640);
   std::vector<size_t> steps;
-  ASSERT_EQ(Replace(dir.path() + "\\INFO.DAT", {"line 1\r\n", "", "line 3\r\n"},
+  ASSERT_EQ(Replace(dir.Path().string() + "\\INFO.DAT", {"line 1\r\n", "", "line 3\r\n"},
                     [&](size_t index) { steps.push_back(index); }),
             kDosOk);
   EXPECT_EQ(steps, (std::vector<size_t>{0, 1, 2}));
-  EXPECT_EQ(ReadFile(dir / "info.dat"), "line 1\r\nline 3\r\n");
-  EXPECT_EQ(StatOf(dir / "info.dat").st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadFile(dir.File("info.dat")), "line 1\r\nline 3\r\n");
+  EXPECT_EQ(StatOf(dir.File("info.dat")).st_mode & 07777, 0640u);
   EXPECT_EQ(dir.Entries(), std::set<std::string>{"info.dat"});
 }
 
 TEST(ReplaceFile, CreatesAMissingFile) {
-  TempDir dir;
-  ASSERT_EQ(Replace(dir / "NEW.DAT", {"abc"}), kDosOk);
-  EXPECT_EQ(ReadFile(dir / "NEW.DAT"), "abc");
+  testing_support::ScratchDirectory dir;
+  ASSERT_EQ(Replace(dir.File("NEW.DAT"), {"abc"}), kDosOk);
+  EXPECT_EQ(ReadFile(dir.File("NEW.DAT")), "abc");
   EXPECT_EQ(dir.Entries(), std::set<std::string>{"NEW.DAT"});
 }
 
 TEST(ReplaceFile, ReplacesTheFileBehindALink) {
-  TempDir dir;
-  WriteFile(dir / "real.dat", "old");
-  fs::create_symlink(dir / "real.dat", dir / "link.dat");
-  ASSERT_EQ(Replace(dir / "link.dat", {"new"}), kDosOk);
-  EXPECT_TRUE(fs::is_symlink(dir / "link.dat"));
-  EXPECT_EQ(ReadFile(dir / "real.dat"), "new");
+  testing_support::ScratchDirectory dir;
+  WriteFile(dir.File("real.dat"), "old");
+  fs::create_symlink(dir.File("real.dat"), dir.File("link.dat"));
+  ASSERT_EQ(Replace(dir.File("link.dat"), {"new"}), kDosOk);
+  EXPECT_TRUE(fs::is_symlink(dir.File("link.dat")));
+  EXPECT_EQ(ReadFile(dir.File("real.dat")), "new");
 }
 
 TEST(ReplaceFile, FailureLeavesTheOldFileWholeAndNoTemporary) {
-  TempDir dir;
-  WriteFile(dir / "info.dat", "old contents");
+  testing_support::ScratchDirectory dir;
+  WriteFile(dir.File("info.dat"), "old contents");
   const auto endAfterFirst = [](size_t index) {
     if (index == 0) throw std::runtime_error("carrier lost");
   };
-  EXPECT_THROW((void)Replace(dir / "info.dat", {"new 1", "new 2"}, endAfterFirst), std::runtime_error);
-  EXPECT_EQ(ReadFile(dir / "info.dat"), "old contents");
+  EXPECT_THROW((void)Replace(dir.File("info.dat"), {"new 1", "new 2"}, endAfterFirst), std::runtime_error);
+  EXPECT_EQ(ReadFile(dir.File("info.dat")), "old contents");
   EXPECT_EQ(dir.Entries(), std::set<std::string>{"info.dat"});
 
   // A directory where the file should be: nothing is written anywhere.
-  fs::create_directory(dir / "Folder");
-  EXPECT_EQ(Replace(dir / "FOLDER", {"x"}), kDosAccessDenied);
-  EXPECT_TRUE(fs::is_directory(dir / "Folder"));
+  fs::create_directory(dir.File("Folder"));
+  EXPECT_EQ(Replace(dir.File("FOLDER"), {"x"}), kDosAccessDenied);
+  EXPECT_TRUE(fs::is_directory(dir.File("Folder")));
   // Its directory is missing, or is a file.
-  EXPECT_EQ(Replace(dir / "nodir/file", {"x"}), kDosPathNotFound);
-  EXPECT_EQ(Replace(dir / "info.dat/file", {"x"}), kDosPathNotFound);
-  EXPECT_EQ(ReadFile(dir / "info.dat"), "old contents");
+  EXPECT_EQ(Replace(dir.File("nodir/file"), {"x"}), kDosPathNotFound);
+  EXPECT_EQ(Replace(dir.File("info.dat/file"), {"x"}), kDosPathNotFound);
+  EXPECT_EQ(ReadFile(dir.File("info.dat")), "old contents");
   EXPECT_EQ(dir.Entries(), (std::set<std::string>{"Folder", "info.dat"}));
 }
 
 TEST(ReplaceFile, KeepsOwnerGroupAndMode) {
   // The tests run as root, which may give the new file any owner.
-  TempDir dir;
-  WriteFile(dir / "SFDOORS.DAT", "old");
-  ASSERT_EQ(::chown((dir / "SFDOORS.DAT").c_str(), 1234, 100), 0);
-  ASSERT_EQ(::chmod((dir / "SFDOORS.DAT").c_str(), 0664), 0);
-  ASSERT_EQ(Replace(dir / "SFDOORS.DAT", {"new"}), kDosOk);
-  const struct stat after = StatOf(dir / "SFDOORS.DAT");
+  testing_support::ScratchDirectory dir;
+  WriteFile(dir.File("SFDOORS.DAT"), "old");
+  ASSERT_EQ(::chown((dir.File("SFDOORS.DAT")).c_str(), 1234, 100), 0);
+  ASSERT_EQ(::chmod((dir.File("SFDOORS.DAT")).c_str(), 0664), 0);
+  ASSERT_EQ(Replace(dir.File("SFDOORS.DAT"), {"new"}), kDosOk);
+  const struct stat after = StatOf(dir.File("SFDOORS.DAT"));
   EXPECT_EQ(after.st_uid, 1234u);
   EXPECT_EQ(after.st_gid, 100u);
   EXPECT_EQ(after.st_mode & 07777, 0664u);
-  EXPECT_EQ(ReadFile(dir / "SFDOORS.DAT"), "new");
+  EXPECT_EQ(ReadFile(dir.File("SFDOORS.DAT")), "new");
 }
 
 TEST(ReplaceFile, AHardLinkedFileIsRewrittenInPlace) {
-  TempDir dir;
-  WriteFile(dir / "SFDOORS.DAT", "the old, longer contents");
-  fs::create_hard_link(dir / "SFDOORS.DAT", dir / "node1.dat");
-  const ino_t inode = StatOf(dir / "SFDOORS.DAT").st_ino;
+  testing_support::ScratchDirectory dir;
+  WriteFile(dir.File("SFDOORS.DAT"), "the old, longer contents");
+  fs::create_hard_link(dir.File("SFDOORS.DAT"), dir.File("node1.dat"));
+  const ino_t inode = StatOf(dir.File("SFDOORS.DAT")).st_ino;
   std::vector<size_t> steps;
-  ASSERT_EQ(Replace(dir / "SFDOORS.DAT", {"new ", "text"}, [&](size_t i) { steps.push_back(i); }),
+  ASSERT_EQ(Replace(dir.File("SFDOORS.DAT"), {"new ", "text"}, [&](size_t i) { steps.push_back(i); }),
             kDosOk);
   EXPECT_EQ(steps, (std::vector<size_t>{0, 1}));
-  EXPECT_EQ(ReadFile(dir / "node1.dat"), "new text");  // the BBS's name sees it too
-  EXPECT_EQ(StatOf(dir / "SFDOORS.DAT").st_ino, inode);
-  EXPECT_EQ(StatOf(dir / "SFDOORS.DAT").st_nlink, 2u);
+  EXPECT_EQ(ReadFile(dir.File("node1.dat")), "new text");  // the BBS's name sees it too
+  EXPECT_EQ(StatOf(dir.File("SFDOORS.DAT")).st_ino, inode);
+  EXPECT_EQ(StatOf(dir.File("SFDOORS.DAT")).st_nlink, 2u);
   EXPECT_EQ(dir.Entries(), (std::set<std::string>{"SFDOORS.DAT", "node1.dat"}));
   // Longer than before: the file grows to the new text.
-  ASSERT_EQ(Replace(dir / "SFDOORS.DAT", {std::string(5000, 'z')}), kDosOk);
-  EXPECT_EQ(ReadFile(dir / "node1.dat"), std::string(5000, 'z'));
+  ASSERT_EQ(Replace(dir.File("SFDOORS.DAT"), {std::string(5000, 'z')}), kDosOk);
+  EXPECT_EQ(ReadFile(dir.File("node1.dat")), std::string(5000, 'z'));
 }
 
 TEST(ReplaceFile, EndingDuringTheStepsOfAnInPlaceRewriteLeavesTheOldFile) {
-  TempDir dir;
-  WriteFile(dir / "SFDOORS.DAT", "old contents");
-  fs::create_hard_link(dir / "SFDOORS.DAT", dir / "other");
+  testing_support::ScratchDirectory dir;
+  WriteFile(dir.File("SFDOORS.DAT"), "old contents");
+  fs::create_hard_link(dir.File("SFDOORS.DAT"), dir.File("other"));
   const auto endAtSecond = [](size_t index) {
     if (index == 1) throw std::runtime_error("carrier lost");
   };
-  EXPECT_THROW((void)Replace(dir / "SFDOORS.DAT", {"a", "b", "c"}, endAtSecond), std::runtime_error);
-  EXPECT_EQ(ReadFile(dir / "other"), "old contents");
+  EXPECT_THROW((void)Replace(dir.File("SFDOORS.DAT"), {"a", "b", "c"}, endAtSecond), std::runtime_error);
+  EXPECT_EQ(ReadFile(dir.File("other")), "old contents");
 }
 
 TEST(ReplaceFile, ExtendedAttributesStay) {
-  TempDir dir;
-  WriteFile(dir / "SFDOORS.DAT", "old");
-  ASSERT_EQ(::setxattr((dir / "SFDOORS.DAT").c_str(), "user.bbs", "node 1", 6, 0), 0)
+  testing_support::ScratchDirectory dir;
+  WriteFile(dir.File("SFDOORS.DAT"), "old");
+  ASSERT_EQ(::setxattr((dir.File("SFDOORS.DAT")).c_str(), "user.bbs", "node 1", 6, 0), 0)
       << "the temporary directory's file system takes no user attributes";
-  ASSERT_EQ(Replace(dir / "SFDOORS.DAT", {"new"}), kDosOk);
+  ASSERT_EQ(Replace(dir.File("SFDOORS.DAT"), {"new"}), kDosOk);
   char value[16] = {};
-  EXPECT_EQ(::getxattr((dir / "SFDOORS.DAT").c_str(), "user.bbs", value, sizeof value), 6);
+  EXPECT_EQ(::getxattr((dir.File("SFDOORS.DAT")).c_str(), "user.bbs", value, sizeof value), 6);
   EXPECT_STREQ(value, "node 1");
-  EXPECT_EQ(ReadFile(dir / "SFDOORS.DAT"), "new");
+  EXPECT_EQ(ReadFile(dir.File("SFDOORS.DAT")), "new");
 }
 
 TEST(ReplaceFile, ANameLeftByAKilledProcessIsRemoved) {
-  TempDir dir;
-  WriteFile(dir / "SFDOORS.DAT", "old");
+  testing_support::ScratchDirectory dir;
+  WriteFile(dir.File("SFDOORS.DAT"), "old");
   // A child that has ended stands for a door killed between naming its new
   // file and renaming it; a running process's name is left alone.
   const pid_t child = ::fork();
@@ -375,24 +354,24 @@ TEST(ReplaceFile, ANameLeftByAKilledProcessIsRemoved) {
   ASSERT_EQ(::waitpid(child, nullptr, 0), child);
   const std::string stale = ".SFDOORS.DAT." + std::to_string(child) + ".0.tmp";
   const std::string live = ".SFDOORS.DAT." + std::to_string(::getppid()) + ".3.tmp";
-  WriteFile(dir / stale, "caller data");
-  WriteFile(dir / live, "another door's");
-  WriteFile(dir / ".OTHER.DAT.1.0.tmp", "not ours");
-  ASSERT_EQ(Replace(dir / "SFDOORS.DAT", {"new"}), kDosOk);
+  WriteFile(dir.File(stale), "caller data");
+  WriteFile(dir.File(live), "another door's");
+  WriteFile(dir.File(".OTHER.DAT.1.0.tmp"), "not ours");
+  ASSERT_EQ(Replace(dir.File("SFDOORS.DAT"), {"new"}), kDosOk);
   EXPECT_EQ(dir.Entries(), (std::set<std::string>{"SFDOORS.DAT", live, ".OTHER.DAT.1.0.tmp"}));
 }
 
 TEST(RealFileSystem, CurrentDirectoryChangesByDosPath) {
-  TempDir dir;
-  fs::create_directory(dir / "Node1");
+  testing_support::ScratchDirectory dir;
+  fs::create_directory(dir.File("Node1"));
   RealFileSystem files;
   Result<std::string> old = files.CurrentDirectory();
   ASSERT_TRUE(old.ok());
-  ASSERT_EQ(files.ChangeDirectory(dir.path() + "\\NODE1\\"), kDosOk);
+  ASSERT_EQ(files.ChangeDirectory(dir.Path().string() + "\\NODE1\\"), kDosOk);
   Result<std::string> now = files.CurrentDirectory();
   ASSERT_TRUE(now.ok());
-  EXPECT_EQ(fs::path(*now), fs::canonical(dir / "Node1"));
-  EXPECT_EQ(files.ChangeDirectory(dir / "missing"), kDosPathNotFound);
+  EXPECT_EQ(fs::path(*now), fs::canonical(dir.File("Node1")));
+  EXPECT_EQ(files.ChangeDirectory(dir.File("missing")), kDosPathNotFound);
   ASSERT_EQ(files.ChangeDirectory(*old), kDosOk);
 }
 

@@ -12,7 +12,6 @@
 #include "door/validation/door_info_file.h"
 #include "door/validation/door_program.h"
 #include "door/validation/validation_log.h"
-#include "host/program_exit.h"
 #include "shared/phone_database.h"
 #include "support/fake_file_system.h"
 #include "validation_board.h"
@@ -51,7 +50,7 @@ TEST_F(WriteFailureTest, LogLineCutShortIsTakenBack) {
 
 TEST_F(WriteFailureTest, PhoneRecordCutShortIsTakenBack) {
   // No free slot: the editor's store appends as the door does.
-  const std::string old = PhoneFile({"555-111-2222", "555-123-4567"});
+  const std::string old = PhoneRecords({"555-111-2222", "555-123-4567"});
   for (const bool byDoor : {true, false}) {
     SCOPED_TRACE(byDoor ? "door append" : "editor store");
     Put("PHONE.DAT", old);
@@ -67,7 +66,7 @@ TEST_F(WriteFailureTest, PhoneRecordCutShortIsTakenBack) {
 }
 
 TEST_F(WriteFailureTest, DoorInfoRewriteCutShortLeavesTheOldFile) {
-  const std::string old = ReadBytes(FixturePath("SFDOORS.DAT"));
+  const std::string old = ReadFileBytes(FixturePath("SFDOORS.DAT"));
   Put("SFDOORS.DAT", old);
   door::FindDoorInfoFile(door);
   door::ReadDoorInfoFile(door);
@@ -86,8 +85,8 @@ TEST_F(WriteFailureTest, DoorInfoRewriteCutShortLeavesTheOldFile) {
 
 // The door's own files as another user's: what the door says and leaves.
 TEST_F(WriteFailureTest, FilesTheDoorMayNotWriteOrRead) {
-  const std::string doorInfo = ReadBytes(FixturePath("SFDOORS.DAT"));
-  const std::string phone = PhoneFile({"555-111-2222"});
+  const std::string doorInfo = ReadFileBytes(FixturePath("SFDOORS.DAT"));
+  const std::string phone = PhoneRecords({"555-111-2222"});
   struct Case {
     const char* setup;
     std::function<void(testing_support::FakeFileSystem&)> arrange;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/runtime/door_context.h"
-#include "host/program_exit.h"
+#include "support/exit_code.h"
 #include "support/fake_host.h"
 
 namespace {
@@ -22,7 +22,7 @@ class SerialPortTest : public ::testing::Test {
   door::DoorContext door{fake};
 };
 
-TEST_F(SerialPortTest, OpenRaisesDtrAndRtsStartsReceivingAndSetsTheFifo) {
+TEST_F(SerialPortTest, OpenRaisesDtrAndRtsAndStartsReceiving) {
   door::PortOpen(door, 2);
   EXPECT_TRUE(door.port.open);
   EXPECT_EQ(fake.openedPort, 2);
@@ -30,7 +30,6 @@ TEST_F(SerialPortTest, OpenRaisesDtrAndRtsStartsReceivingAndSetsTheFifo) {
   EXPECT_TRUE(fake.line.dtr);
   EXPECT_TRUE(fake.line.rts);
   EXPECT_EQ(door.port.modemControl & 0x0B, 0x0B);
-  EXPECT_EQ(door.port.fifoControl, 0xC1);
   // Opening never drops DTR, even for a moment.
   for (const auto& change : fake.line.dtrChanges) EXPECT_TRUE(change.second);
 }
@@ -49,12 +48,7 @@ TEST_F(SerialPortTest, OnlyPortsOneToFourOpenAndOnlyOnce) {
 
 TEST_F(SerialPortTest, ALineThatCannotBeOpenedIsAStartupErrorNamingPortDeviceAndReason) {
   fake.openLineFailure = "/dev/ttyS2: No such file or directory";
-  try {
-    door::PortOpen(door, 3);
-    FAIL() << "PortOpen returned";
-  } catch (const host::ProgramExit& exit) {
-    EXPECT_EQ(exit.code, 0);
-  }
+  EXPECT_EQ(ExitCodeOf(fake, [&] { door::PortOpen(door, 3); }), 0) << "PortOpen returned";
   EXPECT_FALSE(door.port.open);
   ASSERT_EQ(fake.notices.size(), 1u);
   EXPECT_EQ(fake.notices[0],
@@ -73,19 +67,9 @@ TEST_F(SerialPortTest, CloseFlushesLowersRtsAndLeavesDtrRaised) {
   EXPECT_TRUE(fake.line.dtr);
   EXPECT_FALSE(fake.line.rts);
   EXPECT_EQ(door.port.modemControl & 0x0B, 0x01);
-  EXPECT_EQ(door.port.fifoControl, 0x00);
   for (const auto& change : fake.line.dtrChanges) EXPECT_TRUE(change.second);
   door::PortClose(door);  // closing twice is harmless
   EXPECT_TRUE(fake.line.dtr);
-}
-
-TEST_F(SerialPortTest, FifoTriggerLevels) {
-  const std::pair<int16_t, uint8_t> table[] = {
-      {1, 0x01}, {4, 0x41}, {8, 0x81}, {14, 0xC1}, {0, 0x00}, {2, 0x00}, {16, 0x00}, {-1, 0x00}};
-  for (const auto& [level, value] : table) {
-    door::PortSetFifo(door, level);
-    EXPECT_EQ(door.port.fifoControl, value) << level;
-  }
 }
 
 TEST_F(SerialPortTest, DivisorIs115200DividedByTheRateInSixteenBits) {
@@ -261,7 +245,7 @@ TEST_F(SerialPortTest, CtsAndTransmitterShareOneBudget) {
   };
   class LateCtsHost : public FakeHost {
    public:
-    std::unique_ptr<host::SerialLine> OpenLine(int, std::string*) override {
+    host::OpenedLine OpenLine(int) override {
       auto line = std::make_unique<LateCtsLine>(*this);
       opened = line.get();
       return line;

@@ -88,6 +88,19 @@ TEST_F(StatusLineTest, AFourCharacterMinutesLeftFillsColumn80WithoutScrolling) {
   }
 }
 
+TEST_F(StatusLineTest, ATimeLeftThatLosesADigitLeavesNoneBehind) {
+  // F6 from 1,000 minutes, and a redraw from -100 to -95: written over what
+  // the row held, without clearing it.
+  for (const auto& [before, after] : {std::pair<int16_t, int16_t>{1000, 995}, {-100, -95}}) {
+    door.session.TimeLimit = before;
+    door::DoorStatusLine(door, true);
+    door.session.TimeLimit = after;
+    door::DoorStatusLine(door, false);
+    EXPECT_EQ(fake.Text(66, 25, 15), "Time Left :" + std::to_string(after) + " ") << before;
+    EXPECT_EQ(fake.Screen().CellAt(80, 25).attribute, 0x70) << before;
+  }
+}
+
 TEST_F(StatusLineTest, TextPastColumn80IsCut) {
   door.session.CallerName = std::string(85, 'N');
   door::DoorStatusLine(door, true);
@@ -111,11 +124,12 @@ TEST_F(StatusLineTest, HelpLayoutAndHomeTwiceLeaveNothingBehind) {
 }
 
 TEST_F(StatusLineTest, WithoutClearTheTextsGoOverWhatIsThere) {
+  // Only the time left is written up to column 80 (see above).
   fake.Screen().PutCell(1, 24, host::Cell{'X', 0x1F});
-  fake.Screen().PutCell(80, 25, host::Cell{'Y', 0x1F});
+  fake.Screen().PutCell(80, 24, host::Cell{'Y', 0x1F});
   door::DoorStatusLine(door, false);
   EXPECT_EQ(fake.Screen().CellAt(1, 24), (host::Cell{'X', 0x1F}));
-  EXPECT_EQ(fake.Screen().CellAt(80, 25), (host::Cell{'Y', 0x1F}));
+  EXPECT_EQ(fake.Screen().CellAt(80, 24), (host::Cell{'Y', 0x1F}));
   EXPECT_EQ(fake.Text(2, 24, 8), "JOHN DOE");
   door::DoorStatusLine(door, true);
   EXPECT_EQ(fake.Screen().CellAt(1, 24), (host::Cell{' ', 0x70}));

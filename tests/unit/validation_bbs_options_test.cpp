@@ -21,7 +21,7 @@ namespace {
 
 using namespace validation_testing;
 
-const std::string kFixturePhone = PhoneFile({"000-000-0000", "555-123-4567", "555-987-6543"});
+const std::string kFixturePhone = PhoneRecords({"000-000-0000", "555-123-4567", "555-987-6543"});
 
 // `bytes` (every line ended by `end`) with line `number` replaced.
 std::string WithLine(const std::string& bytes, const std::string& end, int number,
@@ -41,17 +41,17 @@ class BbsOptionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     StockBoard(board);
-    std::filesystem::create_directory(board.Dir() / "node1");
+    std::filesystem::create_directory(board.Path() / "node1");
   }
   // A remote caller, JOHN DOE at 38400 on COM1, the drop files in node1/.
   void SignOnRemote(door::ValidationContext& door) {
     SignOn(door, 38400);
-    door.session.DropPath = (board.Dir() / "node1").string() + "\\";
+    door.session.DropPath = (board.Path() / "node1").string() + "\\";
     door.session.SecurityLevel = 10;
   }
   // The board as the fixture has it again, the log and node1/ emptied.
   void Restock() {
-    for (const std::string& name : board.Entries()) std::filesystem::remove_all(board.Dir() / name);
+    for (const std::string& name : board.Entries()) std::filesystem::remove_all(board.Path() / name);
     SetUp();
   }
   void Node(const std::string& name, const std::string& bytes) {
@@ -66,15 +66,15 @@ class BbsOptionsTest : public ::testing::Test {
     return ExitCodeOf(fake, [&] { door::DoorMain(door); }).value_or(-1);
   }
 
-  ScratchBoard board;
-  RecordingHost fake;
+  ScratchDirectory board{ScratchDirectory::kAsCurrent};
+  WatchedHost fake;
 };
 
 TEST_F(BbsOptionsTest, DoorSysIsReadAndRewrittenLineForLineWithTheSameCallerStream) {
   // The same call with and without --doorsys: only the files differ.
   std::string plainStream;
   {
-    RecordingHost plainHost;
+    WatchedHost plainHost;
     door::ValidationContext plain(plainHost);
     SignOn(plain, 38400);
     plainHost.line.Arrive("b", 10);
@@ -91,7 +91,7 @@ TEST_F(BbsOptionsTest, DoorSysIsReadAndRewrittenLineForLineWithTheSameCallerStre
   ASSERT_EQ(Run(door), 0);
 
   EXPECT_EQ(NodeFile("door.sys"), WithLine(WithLine(original, "\n", 15, "20"), "\n", 42, "30"));
-  EXPECT_EQ(board.Read("SFDOORS.DAT"), ReadBytes(FixturePath("SFDOORS.DAT")))
+  EXPECT_EQ(board.Read("SFDOORS.DAT"), ReadFileBytes(FixturePath("SFDOORS.DAT")))
       << "the Spitfire file is not touched";
   EXPECT_EQ(board.Read("PHONE.DAT"), kFixturePhone + PhoneRecord("312-555-0133"));
   EXPECT_EQ(board.Read("TMARK.LOG"), "\xFE 03-07-96 JOHN DOE Validated=Yes NewSec=20 \r\n");
@@ -112,7 +112,7 @@ TEST_F(BbsOptionsTest, DoorSysNumberInUseLeavesItAsItWas) {
 }
 
 TEST_F(BbsOptionsTest, WhereTheDoorInformationFileIsLookedFor) {
-  const std::string dropCopy = WithLine(ReadBytes(FixturePath("SFDOORS.DAT")), "\r\n", 31,
+  const std::string dropCopy = WithLine(ReadFileBytes(FixturePath("SFDOORS.DAT")), "\r\n", 31,
                                         "503-555-0147");
   struct Case {
     const char* what;
@@ -136,11 +136,11 @@ TEST_F(BbsOptionsTest, WhereTheDoorInformationFileIsLookedFor) {
     SCOPED_TRACE(c.what);
     Restock();
     if (c.inNode) Node("sfdoors.dat", dropCopy);
-    if (!c.inCurrent) std::filesystem::remove(board.Dir() / "SFDOORS.DAT");
-    RecordingHost host;
+    if (!c.inCurrent) std::filesystem::remove(board.Path() / "SFDOORS.DAT");
+    WatchedHost host;
     door::ValidationContext door(host);
     SignOn(door);
-    door.session.DropPath = (board.Dir() / "node1").string() + "\\";
+    door.session.DropPath = (board.Path() / "node1").string() + "\\";
     door.options.doorSys = c.doorSys;
     if (c.dropDirectoryOption) door.options.dropDirectory = door.session.DropPath;
     host.TypeKeys("b\r");
@@ -165,11 +165,11 @@ TEST_F(BbsOptionsTest, ModuserIsWrittenAfterAValidationOnly) {
   for (const std::string keys : {"q", "\r"}) {
     SCOPED_TRACE(keys);
     Restock();
-    if (keys == "\r") board.Write("PHONE.DAT", PhoneFile({"555-246-8100"}));
-    RecordingHost host;
+    if (keys == "\r") board.Write("PHONE.DAT", PhoneRecords({"555-246-8100"}));
+    WatchedHost host;
     door::ValidationContext other(host);
     SignOn(other);
-    other.session.DropPath = (board.Dir() / "node1").string() + "\\";
+    other.session.DropPath = (board.Path() / "node1").string() + "\\";
     other.options.moduser = true;
     host.TypeKeys(keys + "\r");
     EXPECT_EQ(ExitCodeOf(host, [&] { door::DoorMain(other); }), 0);
@@ -197,16 +197,16 @@ TEST_F(BbsOptionsTest, EachDecisionIsToldToTheCommandInItsEnvironment) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Restock();
-    if (c.numberInUse) board.Write("PHONE.DAT", PhoneFile({"555-246-8100"}));
-    if (c.rules) board.CopyFixture("Rules.Dat");
+    if (c.numberInUse) board.Write("PHONE.DAT", PhoneRecords({"555-246-8100"}));
+    if (c.rules) CopyFixture(board, "Rules.Dat");
     Node("DOOR.SYS", "");
-    RecordingHost host;
+    WatchedHost host;
     door::ValidationContext door(host);
     SignOn(door);
     door.session.SecurityLevel = 10;
     door.session.UserNumber = "7";
     door.session.Node = "1";
-    door.session.DropFile = (board.Dir() / "NODE1").string() + "\\door.sys";
+    door.session.DropFile = (board.Path() / "NODE1").string() + "\\door.sys";
     door.options.onResult = "wwivutil users asv --user=\"$TMARK_USER_NUMBER\" --asv=1";
     host.TypeKeys(c.keys);
     ASSERT_EQ(ExitCodeOf(host, [&] { door::DoorMain(door); }), 0);
@@ -221,7 +221,7 @@ TEST_F(BbsOptionsTest, EachDecisionIsToldToTheCommandInItsEnvironment) {
                      {"TMARK_OLD_LEVEL", "10"},
                      {"TMARK_NODE", "1"},
                      {"TMARK_USER_NUMBER", "7"},
-                     {"TMARK_DROP_FILE", (board.Dir() / "node1" / "DOOR.SYS").string()}});
+                     {"TMARK_DROP_FILE", (board.Path() / "node1" / "DOOR.SYS").string()}});
     EXPECT_EQ(EnvironmentOf(command), expected);
   }
 }
@@ -273,7 +273,7 @@ TEST_F(BbsOptionsTest, ACommandThatFailsIsToldToTheSysopOnlyAndChangesNothing) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.report);
       Restock();
-      RecordingHost host;
+      WatchedHost host;
       door::ValidationContext door(host);
       SignOn(door, 38400);
       door.options.onResult = "./told.sh";
@@ -308,8 +308,8 @@ TEST_F(BbsOptionsTest, EachDecisionLeavesOneTraceLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Restock();
-    if (c.numberInUse) board.Write("PHONE.DAT", PhoneFile({"555-246-8100"}));
-    RecordingHost host;
+    if (c.numberInUse) board.Write("PHONE.DAT", PhoneRecords({"555-246-8100"}));
+    WatchedHost host;
     host.headless = true;
     door::ValidationContext door(host);
     SignOn(door);

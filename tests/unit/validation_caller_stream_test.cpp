@@ -64,11 +64,11 @@ std::string Visible(const std::string& bytes) {
 // first byte that differs and shows the bytes around it.
 void ExpectRecordedStream(const std::string& name, const std::string& sent) {
   if (Recording()) {
-    WriteBytes(StreamPath(name), sent);
+    WriteFileBytes(StreamPath(name), sent);
     return;
   }
   ASSERT_TRUE(std::filesystem::exists(StreamPath(name))) << "no record " << StreamPath(name);
-  const std::string recorded = ReadBytes(StreamPath(name));
+  const std::string recorded = ReadFileBytes(StreamPath(name));
   if (sent == recorded) return;
   size_t at = 0;
   while (at < sent.size() && at < recorded.size() && sent[at] == recorded[at]) ++at;
@@ -81,7 +81,7 @@ void ExpectRecordedStream(const std::string& name, const std::string& sent) {
 
 struct StreamCase {
   const char* record;                              // the file name in tests/fixtures/streams
-  std::function<void(const ScratchBoard&)> board;  // after the stock board
+  std::function<void(const ScratchDirectory&)> board;  // after the stock board
   bool ansi;                                       // AnsiMode from the drop file
   std::vector<std::pair<std::string, int64_t>> keys;  // what the caller types, and when
   int exitCode;
@@ -92,7 +92,7 @@ void PrintTo(const StreamCase& c, std::ostream* out) { *out << c.record; }
 
 class ValidationCallerStreamTest : public ::testing::TestWithParam<StreamCase> {
  protected:
-  ScratchBoard board;
+  ScratchDirectory board{ScratchDirectory::kAsCurrent};
   testing_support::FakeHost fake;
   door::ValidationContext door{fake};
 };
@@ -121,12 +121,12 @@ TEST_P(ValidationCallerStreamTest, SendsTheRecordedStream) {
   ExpectRecordedStream(c.record, fake.line.sent.substr(0, hungUpAt));
 }
 
-void NumberInDatabase(const ScratchBoard& board) {
-  board.Write("PHONE.DAT", PhoneFile({"000-000-0000", "555-246-8100"}));
+void NumberInDatabase(const ScratchDirectory& board) {
+  board.Write("PHONE.DAT", PhoneRecords({"000-000-0000", "555-246-8100"}));
 }
 
-void EveryDisplayFile(const ScratchBoard& board) {
-  for (const char* name : {"Intro.Dat", "Rules.Dat", "Valid.Dat"}) board.CopyFixture(name);
+void EveryDisplayFile(const ScratchDirectory& board) {
+  for (const char* name : {"Intro.Dat", "Rules.Dat", "Valid.Dat"}) CopyFixture(board, name);
 }
 
 // A key the menu ignores, every 50 seconds: never idle long enough for the
@@ -145,13 +145,13 @@ const StreamCase kCases[] = {
       {"\r", 41000}},
      0},
     {"validated_without_display_files", nullptr, true, {{"B", 0}, {"\r", 5000}}, 0},
-    {"rules_refused", [](const ScratchBoard& board) { board.CopyFixture("Rules.Dat"); }, true,
+    {"rules_refused", [](const ScratchDirectory& board) { CopyFixture(board, "Rules.Dat"); }, true,
      {{"b", 0}, {"\r", 30000}, {"n", 31000}, {"\r", 32000}}, 0},
     {"ansi_found_by_the_second_probe", nullptr, false,
      {{"\x1b[1;1R", 500}, {"\x1b[1;1R", 2500}, {"q", 20000}}, 0},
     {"no_ansi_terminal", nullptr, false, {{"x", 30000}}, 255},
     {"phone_database_missing",
-     [](const ScratchBoard& board) { std::filesystem::remove(board.Dir() / "PHONE.DAT"); }, true, {}, 255},
+     [](const ScratchDirectory& board) { std::filesystem::remove(board.Path() / "PHONE.DAT"); }, true, {}, 255},
     // Nothing typed at the menu: three idle minutes end the call.
     {"idle_time_out", nullptr, true, {}, 0},
     // Keys keep the caller from idling until the three minutes are used up.

@@ -11,7 +11,7 @@ using namespace validation_testing;
 class ValidationLogTest : public ::testing::Test {
  protected:
   void SetUp() override { SignOn(door); }
-  ScratchBoard board;
+  ScratchDirectory board{ScratchDirectory::kAsCurrent};
   testing_support::FakeHost fake;
   door::ValidationContext door{fake};
 };
@@ -47,7 +47,7 @@ TEST_F(ValidationLogTest, LinesAreAddedAfterTheExistingOnes) {
 TEST_F(ValidationLogTest, ExistingLogUnderAnotherSpellingIsAppendedTo) {
   board.Write("tmark.log", "old\r\n");
   door::LogNotValidated(door);
-  EXPECT_EQ(board.Entries(), std::vector<std::string>{"tmark.log"});
+  EXPECT_EQ(board.Entries(), std::set<std::string>{"tmark.log"});
   EXPECT_EQ(board.Read("tmark.log"), "old\r\n\xFE 03-07-96 JOHN DOE Validated=No \r\n");
 }
 
@@ -71,7 +71,7 @@ TEST_F(ValidationLogTest, NameAndLevelCannotSplitTheLine) {
 }
 
 TEST_F(ValidationLogTest, LogThatCannotBeWrittenIsAFatalFileError) {
-  std::filesystem::create_directory(board.Dir() / "TMARK.LOG");
+  std::filesystem::create_directory(board.Path() / "TMARK.LOG");
   const int code = ExitCodeOf(fake, [&] { door::LogNotValidated(door); }).value_or(-1);
   EXPECT_GT(code, 0);
   ASSERT_FALSE(fake.notices.empty());

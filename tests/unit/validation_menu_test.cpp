@@ -40,8 +40,8 @@ class ValidationMenuTest : public ::testing::Test {
     return {board.Read("SFDOORS.DAT"), board.Read("PHONE.DAT"), board.Has("TMARK.LOG") ? "log" : ""};
   }
 
-  ScratchBoard board;
-  RecordingHost fake;
+  ScratchDirectory board{ScratchDirectory::kAsCurrent};
+  WatchedHost fake;
   door::ValidationContext door{fake};
 };
 
@@ -63,7 +63,7 @@ TEST_F(ValidationMenuTest, MenuIsDrawnAndIgnoresOtherKeys) {
   door::CheckEligibility(door);
   ASSERT_TRUE(door.eligibility.Eligible);
   std::vector<std::pair<int, int>> cursorAtKeys;
-  fake.onReadKey = [&] {
+  fake.beforeEachKeyRead = [&] {
     cursorAtKeys.emplace_back(fake.Screen().CursorColumn(), fake.Screen().CursorRow());
   };
   fake.TypeKeys("\r\x1bz9q");
@@ -108,7 +108,7 @@ TEST_F(ValidationMenuTest, EligibilityComparesTheStoredFormOfTheNumber) {
     std::vector<std::string> lines(39, "");
     lines[30] = c.number;
     board.Write("SFDOORS.DAT", DosLines(lines));
-    board.Write("PHONE.DAT", PhoneFile(c.records));
+    board.Write("PHONE.DAT", PhoneRecords(c.records));
     door::CheckEligibility(door);
     EXPECT_EQ(door.eligibility.NumberFound, c.found) << "'" << c.number << "'";
     EXPECT_EQ(door.eligibility.Eligible, !c.found) << "'" << c.number << "'";
@@ -116,7 +116,7 @@ TEST_F(ValidationMenuTest, EligibilityComparesTheStoredFormOfTheNumber) {
 }
 
 TEST_F(ValidationMenuTest, NumberInUseExplainsRefusesAndLogsOnce) {
-  board.Write("PHONE.DAT", PhoneFile({"000-000-0000", "555-246-8100"}));
+  board.Write("PHONE.DAT", PhoneRecords({"000-000-0000", "555-246-8100"}));
   const std::string doorInfo = board.Read("SFDOORS.DAT");
   const std::string phone = board.Read("PHONE.DAT");
   SignOn(door, 2400);
@@ -141,7 +141,7 @@ TEST_F(ValidationMenuTest, NumberInUseExplainsRefusesAndLogsOnce) {
 }
 
 TEST_F(ValidationMenuTest, MissingPhoneDatabaseHaltsOnTheLocalScreen) {
-  std::filesystem::remove(board.Dir() / "PHONE.DAT");
+  std::filesystem::remove(board.Path() / "PHONE.DAT");
   SignOn(door, 2400);
   EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorMain(door); }), 255);
   EXPECT_EQ(fake.Text(1, 2, 27), "\xFE PHONE.DAT Was Not Found! ");
@@ -155,8 +155,8 @@ TEST_F(ValidationMenuTest, MissingPhoneDatabaseHaltsOnTheLocalScreen) {
 }
 
 TEST_F(ValidationMenuTest, MissingDoorInfoFileComesBeforeAMissingDatabase) {
-  std::filesystem::remove(board.Dir() / "PHONE.DAT");
-  std::filesystem::remove(board.Dir() / "SFDOORS.DAT");
+  std::filesystem::remove(board.Path() / "PHONE.DAT");
+  std::filesystem::remove(board.Path() / "SFDOORS.DAT");
   SignOn(door, 2400);
   EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorMain(door); }), 255);
   EXPECT_EQ(fake.notices, (std::vector<std::string>{"\xFE Data file not found!", "\xFE Halting!!!"}));
@@ -165,10 +165,10 @@ TEST_F(ValidationMenuTest, MissingDoorInfoFileComesBeforeAMissingDatabase) {
 }
 
 TEST_F(ValidationMenuTest, IntroIsShownWithAPromptOnRow23) {
-  board.CopyFixture("Intro.Dat");
+  CopyFixture(board, "Intro.Dat");
   SignOn(door);
   std::vector<std::string> screens;
-  fake.onReadKey = [&] { screens.push_back(fake.Row(1) + "|" + fake.Row(23)); };
+  fake.beforeEachKeyRead = [&] { screens.push_back(fake.Row(1) + "|" + fake.Row(23)); };
   fake.TypeKeys("\rq");
   EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorMain(door); }), 0);
   ASSERT_EQ(screens.size(), 2u);
@@ -179,7 +179,7 @@ TEST_F(ValidationMenuTest, IntroIsShownWithAPromptOnRow23) {
 TEST_F(ValidationMenuTest, WithoutIntroTheMenuFollowsAtOnce) {
   SignOn(door);
   int keys = 0;
-  fake.onReadKey = [&] {
+  fake.beforeEachKeyRead = [&] {
     if (++keys == 1) {
       EXPECT_EQ(fake.Text(28, 8, 17), "Begin Validation?");
     }
@@ -242,8 +242,8 @@ class ValidationCharsetTest : public ::testing::Test {
     SignOn(door, 2400);
   }
 
-  ScratchBoard board;
-  RecordingHost fake;
+  ScratchDirectory board{ScratchDirectory::kAsCurrent};
+  WatchedHost fake;
   door::ValidationContext door{fake};
 };
 

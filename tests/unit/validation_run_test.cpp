@@ -15,7 +15,7 @@ namespace {
 
 using namespace validation_testing;
 
-const std::string kFixturePhone = PhoneFile({"000-000-0000", "555-123-4567", "555-987-6543"});
+const std::string kFixturePhone = PhoneRecords({"000-000-0000", "555-123-4567", "555-987-6543"});
 
 std::string Config(const std::string& line6, const std::string& line7) {
   return DosLines({"SF", "/BBS/NODE1", "THE LIGHTHOUSE BBS", "JOHN DOE", "0", line6, line7});
@@ -45,8 +45,8 @@ class ValidationRunTest : public ::testing::Test {
     return ExitCodeOf(fake, [&] { door::DoorMain(door); }).value_or(-1);
   }
 
-  ScratchBoard board;
-  RecordingHost fake;
+  ScratchDirectory board{ScratchDirectory::kAsCurrent};
+  WatchedHost fake;
   door::ValidationContext door{fake};
 };
 
@@ -70,7 +70,7 @@ TEST_F(ValidationRunTest, RemoteCallerGetsTheRateOnLineFive) {
 
 TEST_F(ValidationRunTest, ProgressBlocksMarchAcrossRowEight) {
   int step = 0;
-  fake.onDelay = [&](uint32_t milliseconds) {
+  fake.beforeEachDelay = [&](uint32_t milliseconds) {
     ASSERT_EQ(milliseconds, 25u);
     ++step;
     const std::string track = fake.Text(32, 8, 39);
@@ -84,10 +84,10 @@ TEST_F(ValidationRunTest, ProgressBlocksMarchAcrossRowEight) {
     EXPECT_EQ(fake.Text(32, 10, 2), step > 11 ? "20" : "  ") << "block " << step;
     EXPECT_EQ(fake.Text(32, 12, 2), step > 16 ? "30" : "  ") << "block " << step;
     // The old file stands until the new one is whole.
-    EXPECT_EQ(board.Read("SFDOORS.DAT"), ReadBytes(FixturePath("SFDOORS.DAT")));
+    EXPECT_EQ(board.Read("SFDOORS.DAT"), ReadFileBytes(FixturePath("SFDOORS.DAT")));
   };
   bool prompted = false;
-  fake.onReadKey = [&] {
+  fake.beforeEachKeyRead = [&] {
     if (step != 39 || prompted) return;
     prompted = true;
     EXPECT_EQ(fake.Text(1, 6, 24), " Validation In Progress!");
@@ -117,18 +117,18 @@ TEST_F(ValidationRunTest, ProgressBlocksMarchAcrossRowEight) {
 }
 
 TEST_F(ValidationRunTest, CountdownShowsTwentyOneNumbersInPlace) {
-  board.CopyFixture("Rules.Dat");
+  CopyFixture(board, "Rules.Dat");
   struct Step {
     int64_t at;
     std::string text;
   };
   std::vector<Step> steps;
-  fake.onDelay = [&](uint32_t milliseconds) {
+  fake.beforeEachDelay = [&](uint32_t milliseconds) {
     if (milliseconds == 850) steps.push_back({fake.NowMilliseconds(), fake.Text(1, 4, 40)});
   };
   std::string atEnter, atQuestion;
   int keys = 0;
-  fake.onReadKey = [&] {
+  fake.beforeEachKeyRead = [&] {
     ++keys;
     if (keys == 2) atEnter = fake.Row(4);
     if (keys == 3) atQuestion = fake.Row(6);
@@ -151,7 +151,7 @@ TEST_F(ValidationRunTest, CountdownShowsTwentyOneNumbersInPlace) {
 }
 
 TEST_F(ValidationRunTest, RefusingTheRulesHangsUpAndChangesNothing) {
-  board.CopyFixture("Rules.Dat");
+  CopyFixture(board, "Rules.Dat");
   door::ValidationContext door(fake);  // a remote caller instead
   SignOn(door, 2400);
   fake.line.onDtr = [](testing_support::FakeLine& line, bool on) {
@@ -162,7 +162,7 @@ TEST_F(ValidationRunTest, RefusingTheRulesHangsUpAndChangesNothing) {
   fake.line.Arrive("n", 31000);
   fake.line.Arrive("\r", 32000);
   EXPECT_EQ(Validate(door), 0);
-  EXPECT_EQ(board.Read("SFDOORS.DAT"), ReadBytes(FixturePath("SFDOORS.DAT")));
+  EXPECT_EQ(board.Read("SFDOORS.DAT"), ReadFileBytes(FixturePath("SFDOORS.DAT")));
   EXPECT_EQ(board.Read("PHONE.DAT"), kFixturePhone);
   EXPECT_FALSE(board.Has("TMARK.LOG"));
   EXPECT_NE(fake.line.sent.find("\aYou Are Going To Be Disconnected!"), std::string::npos);
@@ -191,12 +191,12 @@ TEST_F(ValidationRunTest, ScreenShowsLineSevenAsTyped) {
   } cases[] = {{" 30 ", "1800"}, {"-5", "0"}, {"2000", "65520"}, {"lots", "0"}};
   for (const auto& c : cases) {
     StockBoard(board);
-    std::filesystem::remove(board.Dir() / "TMARK.LOG");
+    std::filesystem::remove(board.Path() / "TMARK.LOG");
     door::ValidationContext door(fake);  // a fresh door for each call
     SignOn(door);
     board.Write("TMARK.CFG", Config("", c.line7));
     std::string shown;
-    fake.onReadKey = [&] { shown = fake.Text(32, 12, 6); };
+    fake.beforeEachKeyRead = [&] { shown = fake.Text(32, 12, 6); };
     fake.TypeKeys("b\r");
     EXPECT_EQ(Validate(door), 0);
     EXPECT_EQ(shown, (std::string(c.line7) + "      ").substr(0, 6)) << c.line7;
@@ -245,7 +245,7 @@ TEST_F(ValidationRunTest, NumberAddedByAnotherNodeMeanwhileIsNotAddedTwice) {
 
 TEST_F(ValidationRunTest, DatabaseGoneAtTheAppendHaltsAfterTheRewrite) {
   door::CheckEligibility(door);
-  std::filesystem::remove(board.Dir() / "PHONE.DAT");
+  std::filesystem::remove(board.Path() / "PHONE.DAT");
   EXPECT_EQ(ExitCodeOf(fake, [&] { door::RunValidation(door); }), 255);
   EXPECT_EQ(board.Read("SFDOORS.DAT"), UpgradedDoorInfo("20", "1800"));
   EXPECT_FALSE(board.Has("PHONE.DAT"));
@@ -255,7 +255,7 @@ TEST_F(ValidationRunTest, DatabaseGoneAtTheAppendHaltsAfterTheRewrite) {
 
 TEST_F(ValidationRunTest, DoorInfoFileGoneSinceTheCheckIsErrorOne) {
   door::CheckEligibility(door);
-  std::filesystem::remove(board.Dir() / "SFDOORS.DAT");
+  std::filesystem::remove(board.Path() / "SFDOORS.DAT");
   EXPECT_EQ(ExitCodeOf(fake, [&] { door::RunValidation(door); }), 255);
   EXPECT_EQ(fake.Text(32, 8, 39), std::string(39, '\xB1')) << "the progress screen is drawn first";
   EXPECT_EQ(fake.notices.front(), "\xFE Data file not found!");
@@ -265,18 +265,18 @@ TEST_F(ValidationRunTest, DoorInfoFileGoneSinceTheCheckIsErrorOne) {
 
 TEST_F(ValidationRunTest, ConfigurationGoneIsAFatalFileError) {
   door::CheckEligibility(door);
-  std::filesystem::remove(board.Dir() / "TMARK.CFG");
+  std::filesystem::remove(board.Path() / "TMARK.CFG");
   EXPECT_EQ(ExitCodeOf(fake, [&] { door::RunValidation(door); }), 2);
   EXPECT_EQ(fake.notices.back(), "Fatal file error 2");
-  EXPECT_EQ(board.Read("SFDOORS.DAT"), ReadBytes(FixturePath("SFDOORS.DAT")));
+  EXPECT_EQ(board.Read("SFDOORS.DAT"), ReadFileBytes(FixturePath("SFDOORS.DAT")));
   EXPECT_EQ(board.Read("PHONE.DAT"), kFixturePhone);
 }
 
 TEST_F(ValidationRunTest, ValidFileIsShownWhenPresent) {
-  board.CopyFixture("Valid.Dat");
+  CopyFixture(board, "Valid.Dat");
   std::string lastScreen;
   int keys = 0;
-  fake.onReadKey = [&] {
+  fake.beforeEachKeyRead = [&] {
     ++keys;
     lastScreen = fake.Row(1) + "|" + fake.Row(23);
   };

@@ -87,21 +87,21 @@ class CursorReports {
 };
 
 // Takes the terminal's answers until both reports came or `ticks` changes of
-// the tick counter passed: the whole wait, however the answers trickle in.
+// the tick counter passed: the whole wait, however the answers trickle in
+// and whatever else floods in.
 CursorReports ReadCursorReports(DoorContext& door, int16_t ticks) {
   host::Host& h = door.host;
   CursorReports reports;
   uint16_t notedTick = h.Ticks();
   while (!reports.Both()) {
     if (!PortCarrier(door)) host::EndProgram(0);
-    if (PortCharWaiting(door)) {
-      reports.Take(PortReadChar(door));
-      continue;
-    }
+    const bool received = PortCharWaiting(door);
+    if (received) reports.Take(PortReadChar(door));
     if (const uint16_t tick = h.Ticks(); tick != notedTick) {
       notedTick = tick;
       if (--ticks <= 0) break;
     }
+    if (received) continue;
     PortFlush(door);
     WaitForLineBytes(door, kTickWatchMilliseconds);
   }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,6 @@ struct PortState {
   uint8_t modemControl = 0;  // MCR: bit 0 DTR, bit 1 RTS, bit 3 OUT2
   uint8_t lineControl = 0;   // LCR
   uint16_t divisor = 0;
-  uint8_t fifoControl = 0;
   std::atomic<bool> xoffReceived{false};
   uint8_t ring[kReceiveRingSize] = {};
   std::atomic<uint16_t> readIndex{0};
@@ -47,11 +47,11 @@ struct PortState {
 
 // The runtime's own state beside the session record.
 struct RuntimeState {
-  uint16_t VideoSegment = 0xB800;
   bool InChat = false;
   bool StatusHelp = false;
-  int16_t RememberedCursorShape = -1;
-  int16_t MultitaskerIndex = 0;
+  // Whether the cursor showed when the door first hid it; put back after
+  // each status-line drawing.
+  std::optional<bool> RememberedCursorVisible;
   // The command line the door was started with (parameters only).
   std::vector<std::string> Parameters;
   bool ExitHandlerInstalled = false;

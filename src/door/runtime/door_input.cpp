@@ -17,28 +17,6 @@ namespace {
 constexpr int32_t kIdleIntervalSeconds = 60;
 constexpr int kIdleStrikesToEnd = 3;
 
-// The environments a door gives its idle time back to. DESQview, Windows in
-// enhanced mode and OS/2 exist only under DOS; on Linux none is ever present
-// and the key wait's blocking sleep already hands the processor back.
-struct Multitasker {
-  const char* name;
-  bool (*detect)();
-  void (*release)();
-};
-
-bool NeverPresent() { return false; }
-void NothingToRelease() {}
-
-constexpr Multitasker kMultitaskerTable[] = {
-    {"none", NeverPresent, NothingToRelease},
-    {"DESQview", NeverPresent, NothingToRelease},
-    {"Windows enhanced mode", NeverPresent, NothingToRelease},
-    {"OS/2 2.0", NeverPresent, NothingToRelease},
-    {"OS/2 2.1 or later", NeverPresent, NothingToRelease},
-};
-constexpr int16_t kMultitaskerCount =
-    static_cast<int16_t>(sizeof(kMultitaskerTable) / sizeof(kMultitaskerTable[0]));
-
 [[noreturn]] void EndWaitWithMessage(DoorContext& door, const char* message, bool pauseFirst,
                                      const char* why) {
   DoorGotoXY(door, 1, 23);
@@ -50,21 +28,6 @@ constexpr int16_t kMultitaskerCount =
 }
 
 }  // namespace
-
-int16_t MultitaskerDetect(DoorContext& door) {
-  for (int16_t index = 1; index < kMultitaskerCount; ++index) {
-    if (kMultitaskerTable[index].detect()) {
-      door.runtime.MultitaskerIndex = index;
-      return index;
-    }
-  }
-  return 0;
-}
-
-void MultitaskerRelease(DoorContext& door) {
-  const int16_t index = door.runtime.MultitaskerIndex;
-  if (index >= 0 && index < kMultitaskerCount) kMultitaskerTable[index].release();
-}
 
 bool LocalKeyWaiting(DoorContext& door) { return door.host.KeyPressed(); }
 
@@ -84,17 +47,19 @@ uint8_t DoorReadKey(DoorContext& door) {
     int32_t lastActivity = SecondsNow(door);
     DoorStatusLine(door, false);
     int idleStrikes = 0;
-    if (remote && !PortCarrier(door)) EndWaitWithMessage(door, kCarrierLostMessage, false, kCarrierLostWhy);
+    if (remote && !PortCarrier(door))
+      EndWaitWithMessage(door, kCarrierLostMessage, false, kCarrierLostWhy);
 
     bool localKey = h.KeyPressed();
     while (!localKey && !(remote && PortCharWaiting(door))) {
       if (SecondsSince(door, lastActivity) > kIdleIntervalSeconds) {
         DoorStatusLine(door, false);
         lastActivity = SecondsNow(door);
-        if (++idleStrikes == kIdleStrikesToEnd) EndWaitWithMessage(door, kIdleMessage, true, "idle time-out: no key for three minutes");
+        if (++idleStrikes == kIdleStrikesToEnd)
+          EndWaitWithMessage(door, kIdleMessage, true, "idle time-out: no key for three minutes");
       }
-      if (MinutesLeft(door) < 1) EndWaitWithMessage(door, kTimeUpMessage, true, "the caller's time is used up");
-      if (door.runtime.MultitaskerIndex != 0) MultitaskerRelease(door);
+      if (MinutesLeft(door) < 1)
+        EndWaitWithMessage(door, kTimeUpMessage, true, "the caller's time is used up");
 
       WaitForKeyOrNextSecond(door);
       localKey = h.KeyPressed();

@@ -9,8 +9,6 @@ struct DoorContext;
 
 // The next key, local or from the caller; may end the program instead.
 uint8_t DoorReadKey(DoorContext& door);
-int16_t MultitaskerDetect(DoorContext& door);
-void MultitaskerRelease(DoorContext& door);
 
 // A key is waiting on the local keyboard.
 bool LocalKeyWaiting(DoorContext& door);

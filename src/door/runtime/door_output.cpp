@@ -1,5 +1,8 @@
 #include "door/runtime/door_output.h"
 
+#include <algorithm>
+#include <array>
+
 #include "door/runtime/colour_digits.h"
 #include "door/runtime/door_context.h"
 #include "door/runtime/local_ansi.h"
@@ -9,18 +12,47 @@
 
 namespace door {
 
+namespace {
+
+// The colour code of every attribute, made once: a code depends on the
+// attribute value's low 8 bits only.
+constexpr size_t kColourCodeMax = 16;
+
+struct ColourCodes {
+  std::array<std::array<char, kColourCodeMax>, 256> text{};
+  std::array<uint8_t, 256> length{};
+};
+
+constexpr ColourCodes kColourCodes = [] {
+  ColourCodes codes;
+  for (int v = 0; v < 256; ++v) {
+    std::array<char, kColourCodeMax>& code = codes.text[v];
+    uint8_t n = 0;
+    auto append = [&](const char* piece) {
+      while (*piece) code[n++] = *piece++;
+    };
+    // The reset comes first, so every code sets the whole colour state.
+    append("\x1b[0");
+    if (v & 0x80) append(";5");
+    if (v & 0x08) append(";1");
+    append(";3");
+    code[n++] = static_cast<char>('0' + kColourDigitTable[v & 7]);
+    append(";4");
+    code[n++] = static_cast<char>('0' + kColourDigitTable[(v >> 4) & 7]);
+    code[n++] = 'm';
+    codes.length[v] = n;
+  }
+  return codes;
+}();
+
+std::string_view ColourCodeOf(uint8_t attribute) {
+  return {kColourCodes.text[attribute].data(), kColourCodes.length[attribute]};
+}
+
+}  // namespace
+
 std::string AnsiColorCode(int16_t attributeValue) {
-  const uint16_t v = static_cast<uint16_t>(attributeValue);
-  // The reset comes first, so every code sets the whole colour state.
-  std::string code = "\x1b[0";
-  if (v & 0x80) code += ";5";
-  if (v & 0x08) code += ";1";
-  code += ";3";
-  code += static_cast<char>('0' + kColourDigitTable[v & 7]);
-  code += ";4";
-  code += static_cast<char>('0' + kColourDigitTable[(v >> 4) & 7]);
-  code += 'm';
-  return code;
+  return std::string(ColourCodeOf(static_cast<uint8_t>(attributeValue)));
 }
 
 void LocalWrite(DoorContext& door, std::string_view text) {
@@ -28,7 +60,14 @@ void LocalWrite(DoorContext& door, std::string_view text) {
 }
 
 void LocalSetColor(DoorContext& door, int16_t foreground, int16_t background) {
-  LocalWrite(door, AnsiColorCode(static_cast<int16_t>(background * 16 + foreground)));
+  const uint8_t attribute = static_cast<uint8_t>(background * 16 + foreground);
+  // Between sequences the code's only effect is the attribute it stands
+  // for: set it without building the code and reading it back. Inside an
+  // unfinished sequence the code goes through the interpreter.
+  if (door.localAnsi.InSequence())
+    LocalWrite(door, ColourCodeOf(attribute));
+  else
+    door.host.Screen().SetAttribute(attribute);
 }
 
 void LineWrite(DoorContext& door, std::string_view text) {
@@ -45,10 +84,27 @@ void DoorWriteLn(DoorContext& door, std::string_view text) {
   DoorWrite(door, text);
   // Taken after the text, so a colour inside it is the one restored.
   const uint8_t attribute = door.host.Screen().Attribute();
-  // The line end, and any scrolling it causes, happens in grey on black.
-  DoorSetColor(door, 7, 0);
-  DoorWrite(door, "\r\n");
-  DoorSetColor(door, attribute & 0x0F, attribute >> 4);
+  // The line end, and any scrolling it causes, happens in grey on black:
+  // DoorSetColor 7 on 0, CR LF, DoorSetColor of the colour before. Drawn
+  // step by step, and sent to the line as one piece.
+  const bool ansi = door.session.AnsiMode;
+  std::array<char, 2 * kColourCodeMax + 2> lineEnd;
+  size_t length = 0;
+  auto add = [&](std::string_view bytes) {
+    std::copy(bytes.begin(), bytes.end(), lineEnd.begin() + length);
+    length += bytes.size();
+  };
+  if (ansi) {
+    LocalSetColor(door, 7, 0);
+    add(ColourCodeOf(0x07));
+  }
+  LocalWrite(door, "\r\n");
+  add("\r\n");
+  if (ansi) {
+    LocalSetColor(door, attribute & 0x0F, attribute >> 4);
+    add(ColourCodeOf(attribute));
+  }
+  if (door.session.Remote()) LineWrite(door, std::string_view(lineEnd.data(), length));
 }
 
 void DoorWriteInt(DoorContext& door, int16_t value) { DoorWrite(door, std::to_string(value)); }
@@ -63,9 +119,8 @@ void DoorBell(DoorContext& door) {
 
 void DoorSetColor(DoorContext& door, int16_t foreground, int16_t background) {
   if (!door.session.AnsiMode) return;
-  const int16_t v = static_cast<int16_t>(background * 16 + foreground);
   LocalSetColor(door, foreground, background);
-  if (door.session.Remote()) LineWrite(door, AnsiColorCode(v));
+  if (door.session.Remote()) LineWrite(door, ColourCodeOf(static_cast<uint8_t>(background * 16 + foreground)));
 }
 
 int16_t DoorForeground(DoorContext& door) { return door.host.Screen().Attribute() & 0x0F; }

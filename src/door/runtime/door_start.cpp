@@ -22,6 +22,7 @@ namespace door {
 namespace {
 
 constexpr char kBlock[] = "\xFE";
+constexpr uint32_t kLockedRateShownMilliseconds = 1000;
 
 // Start-up talks to the bare console: the door window does not exist yet.
 void ConsoleLine(DoorContext& door, const std::string& text) {
@@ -90,10 +91,8 @@ void DoorStart(DoorContext& door, const std::vector<std::string>& arguments) {
   const std::string optionError = ReadDoorOptions(arguments, &door.options, &runtime.Parameters);
   const std::vector<std::string>& parameters = runtime.Parameters;
 
-  MultitaskerDetect(door);
   runtime.ExitHandlerInstalled = true;
   if (!optionError.empty()) StartupError(door, optionError);
-  // A Linux terminal has no monochrome adapter: VideoSegment keeps B800h.
   ReadDoorConfig(door);
   session.FirstName = FirstWord(session.CallerName);
   if (parameters.size() >= 2) TakeNonstandardIrq(door, parameters[1]);
@@ -138,9 +137,14 @@ void ReadDoorConfig(DoorContext& door) {
   if (session.DropPath.empty() || session.DropPath.back() != '\\') session.DropPath += '\\';
   ReadDropFile(door, head->bbsType);
 
-  if (session.LockedBaud != 0)
+  if (session.LockedBaud != 0) {
     ConsoleLine(door, std::string(kBlock) + " Serial port locked at: " +
                 std::to_string(session.LockedBaud));
+    // The screen is cleared soon after: the sysop sees the line for a
+    // moment, as on the PC. Headless nobody would.
+    host::Host& h = door.host;
+    if (!h.Headless()) h.Delay(kLockedRateShownMilliseconds);
+  }
 }
 
 void DoorExitHandler(DoorContext& door) {

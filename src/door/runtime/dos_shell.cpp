@@ -6,7 +6,6 @@
 #include "door/runtime/door_output.h"
 #include "door/runtime/screen_copy.h"
 #include "door/runtime/serial_port.h"
-#include "host/files.h"
 #include "host/host.h"
 #include "host/program_exit.h"
 
@@ -27,8 +26,7 @@ void DoorShell(DoorContext& door) {
   DoorWriteLn(door, "");
   DoorWriteLn(door, "Your sysop has dropped to DOS.....");
 
-  std::string directory;
-  const bool haveDirectory = host::CurrentDirectory(&directory) == host::kDosOk;
+  const host::Result<std::string> directory = h.Files().CurrentDirectory();
 
   screen.SetAttribute(7);
   screen.ClearWindow();
@@ -39,7 +37,7 @@ void DoorShell(DoorContext& door) {
   PortFlush(door);
   h.RunCommandInterpreter();
 
-  if (!haveDirectory || host::ChangeDirectory(directory) != host::kDosOk)
+  if (!directory || h.Files().ChangeDirectory(*directory) != host::kDosOk)
     host::FatalFileError(kDirectoryLostExitCode);
 
   RestoreScreenRect(door, 1, 1, 80, 25, door.screens.ShellScreen);

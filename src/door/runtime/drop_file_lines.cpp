@@ -2,6 +2,7 @@
 
 #include "door/runtime/door_context.h"
 #include "door/runtime/startup_error.h"
+#include "host/host.h"
 
 namespace door {
 
@@ -43,6 +44,14 @@ void DropFileError(DoorContext& door, std::string_view lead, std::string_view te
   line += shared::UpperCaseText(door.session.DropPath);
   line += text;
   StartupError(door, line);
+}
+
+std::unique_ptr<host::File> OpenDropFile(DoorContext& door, std::string_view name,
+                                         std::string_view notFoundText) {
+  host::Result<std::unique_ptr<host::File>> file =
+      door.host.Files().Open(door.session.DropPath + std::string(name), host::OpenMode::kRead);
+  if (!file) DropFileError(door, kNotFoundLead, notFoundText);
+  return std::move(*file);
 }
 
 }  // namespace door

@@ -4,9 +4,11 @@
 // error lines.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "host/file_system.h"
 #include "shared/dos_text.h"
 
 namespace door {
@@ -50,10 +52,16 @@ int16_t Low16(int32_t value);
 // the form of the start-up errors. Ends the program with exit code 0.
 [[noreturn]] void DropFileError(DoorContext& door, std::string_view lead, std::string_view text);
 
-// The leads of the readers' error lines: a file not found, one that would
-// not open, one that could not be read.
+// The leads of the readers' error lines: a file not found, one that could
+// not be read.
 inline constexpr char kNotFoundLead[] = " ERROR: ";
-inline constexpr char kOpenLead[] = " ERROR opening file:  ";
 inline constexpr char kReadLead[] = " ERROR reading from file: ";
+
+// The drop file DropPath + `name`, opened once and for reading only: the
+// door never writes a drop file, so one it may only read (the BBS user's
+// 0644 file) is found. A file that does not open is not found: the error
+// line kNotFoundLead + `notFoundText` ends the program.
+std::unique_ptr<host::File> OpenDropFile(DoorContext& door, std::string_view name,
+                                         std::string_view notFoundText);
 
 }  // namespace door

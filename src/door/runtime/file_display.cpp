@@ -1,25 +1,31 @@
 #include "door/runtime/file_display.h"
 
-#include <vector>
+#include <string_view>
 
+#include "door/runtime/door_context.h"
 #include "door/runtime/door_output.h"
-#include "host/files.h"
+#include "host/host.h"
 #include "host/program_exit.h"
-#include "shared/dos_text.h"
+#include "shared/dos_text_stream.h"
 
 namespace door {
 
-void DoorShowFile(DoorContext& door, const std::string& fileName) {
-  host::DosFile file;
-  if (file.Open(fileName, host::OpenMode::kRead) != host::kDosOk) return;
-  std::vector<uint8_t> bytes;
-  if (const int error = file.ReadAll(&bytes); error != host::kDosOk) host::FatalFileError(error);
-  file.Close();
+std::unique_ptr<host::File> OpenDisplayFile(DoorContext& door, const std::string& fileName) {
+  host::Result<std::unique_ptr<host::File>> file = door.host.Files().Open(fileName, host::OpenMode::kRead);
+  return file ? std::move(*file) : nullptr;
+}
 
-  shared::DosTextReader reader(std::move(bytes));
+void DoorShowFile(DoorContext& door, host::File& file) {
+  // Line by line as the file is read: a display file may be any size, and
+  // only a piece of it is ever held.
+  shared::DosTextStream text([&file](uint8_t* buffer, size_t capacity) { return file.Read(buffer, capacity); });
   do {
-    DoorWriteLn(door, reader.ReadLine());
-  } while (!reader.AtEnd());
+    const std::string_view line = text.ReadLine();
+    if (text.Error() != host::kDosOk) host::FatalFileError(text.Error());
+    DoorWriteLn(door, line);
+  } while (!text.AtEnd());
+  if (text.Error() != host::kDosOk) host::FatalFileError(text.Error());
+  (void)file.Close();
 }
 
 }  // namespace door

@@ -1,5 +1,6 @@
 #include "door/runtime/local_ansi.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -11,20 +12,6 @@ namespace door {
 namespace {
 
 constexpr uint8_t kEsc = 27;
-constexpr size_t kPendingLimit = 255;
-
-// The interpreter's state is carried by how much of a sequence is pending:
-// nothing, ESC, ESC "[", or ESC "[" with digits and ";" after it.
-enum class AnsiState { kPlain, kEscape, kBracket, kParameters };
-
-AnsiState StateOf(const std::string& pending) {
-  switch (pending.size()) {
-    case 0: return AnsiState::kPlain;
-    case 1: return AnsiState::kEscape;
-    case 2: return AnsiState::kBracket;
-    default: return AnsiState::kParameters;
-  }
-}
 
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
@@ -79,9 +66,7 @@ uint8_t ApplyColourParameter(uint8_t a, uint16_t parameter) {
 void Plain(host::TextScreen& screen, LocalAnsiState& state, uint8_t c) {
   switch (c) {
     case kEsc:
-      // Room for the longest sequence once, so collecting never allocates.
-      if (state.PendingEscape.capacity() < kPendingLimit) state.PendingEscape.reserve(kPendingLimit);
-      state.PendingEscape.push_back(static_cast<char>(kEsc));
+      state.Phase = AnsiPhase::kEscape;
       return;
     case 0:
       return;
@@ -107,21 +92,17 @@ void Plain(host::TextScreen& screen, LocalAnsiState& state, uint8_t c) {
 
 void Escape(host::TextScreen& screen, LocalAnsiState& state, uint8_t c) {
   if (c == '[') {
-    state.PendingEscape.push_back('[');
+    state.Phase = AnsiPhase::kBracket;
     return;
   }
   screen.Write(kEsc);
   if (c == kEsc) return;  // the new ESC starts a sequence of its own
   screen.Write(c);
-  state.PendingEscape.clear();
+  state.Phase = AnsiPhase::kPlain;
 }
 
-void Bracket(host::TextScreen& screen, LocalAnsiState& state, uint8_t c) {
-  if (IsDigit(c)) {
-    state.PendingEscape.push_back(static_cast<char>(c));
-    return;
-  }
-  state.PendingEscape.clear();
+// The sequences without a number (ESC "[" and their letter).
+void Unnumbered(host::TextScreen& screen, LocalAnsiState& state, uint8_t c) {
   switch (c) {
     case 's':
       state.SavedColumn = static_cast<int16_t>(screen.CursorColumn());
@@ -137,6 +118,17 @@ void Bracket(host::TextScreen& screen, LocalAnsiState& state, uint8_t c) {
     case 'D': MoveBy(screen, -1, 0); return;
     default: return;  // dropped with the sequence
   }
+}
+
+void Bracket(host::TextScreen& screen, LocalAnsiState& state, uint8_t c) {
+  if (IsDigit(c)) {
+    state.Phase = AnsiPhase::kParameters;
+    state.Parameters.text[0] = static_cast<char>(c);
+    state.Parameters.length = 1;
+    return;
+  }
+  state.Phase = AnsiPhase::kPlain;
+  Unnumbered(screen, state, c);
 }
 
 // Carries out a numbered sequence: the parameters (digits and ";") and its
@@ -174,23 +166,27 @@ void Finish(host::TextScreen& screen, std::string_view parameters, uint8_t final
   }
 }
 
+bool IsParameter(uint8_t c) { return IsDigit(c) || c == ';'; }
+
 void Parameters(host::TextScreen& screen, LocalAnsiState& state, uint8_t c) {
-  if (IsDigit(c) || c == ';') {
-    if (state.PendingEscape.size() < kPendingLimit) state.PendingEscape.push_back(static_cast<char>(c));
+  AnsiParameters& parameters = state.Parameters;
+  if (IsParameter(c)) {
+    if (parameters.length < AnsiParameters::kCapacity) parameters.text[parameters.length++] = static_cast<char>(c);
     return;
   }
-  Finish(screen, std::string_view(state.PendingEscape).substr(2), c);
-  state.PendingEscape.clear();
+  state.Phase = AnsiPhase::kPlain;
+  Finish(screen, parameters.View(), c);
+  parameters.length = 0;
 }
 
 }  // namespace
 
 void LocalPutChar(host::TextScreen& screen, LocalAnsiState& state, uint8_t character) {
-  switch (StateOf(state.PendingEscape)) {
-    case AnsiState::kPlain: Plain(screen, state, character); return;
-    case AnsiState::kEscape: Escape(screen, state, character); return;
-    case AnsiState::kBracket: Bracket(screen, state, character); return;
-    case AnsiState::kParameters: Parameters(screen, state, character); return;
+  switch (state.Phase) {
+    case AnsiPhase::kPlain: Plain(screen, state, character); return;
+    case AnsiPhase::kEscape: Escape(screen, state, character); return;
+    case AnsiPhase::kBracket: Bracket(screen, state, character); return;
+    case AnsiPhase::kParameters: Parameters(screen, state, character); return;
   }
 }
 
@@ -204,21 +200,49 @@ constexpr std::array<bool, 256> kDrawnAsIs = [] {
 }();
 
 bool DrawnAsIs(uint8_t c) { return kDrawnAsIs[c]; }
+
+// A sequence that starts at `next` (an ESC, outside any sequence) and ends
+// before `end`, carried out at once with the same effect as character by
+// character. Returns where the text goes on, or nullptr when the sequence
+// is not whole in the text (it is then collected as it comes).
+const uint8_t* WholeSequence(host::TextScreen& screen, LocalAnsiState& state, const uint8_t* next,
+                             const uint8_t* end) {
+  if (end - next < 3 || next[1] != '[') return nullptr;
+  const uint8_t* const first = next + 2;
+  if (!IsDigit(*first)) {
+    Unnumbered(screen, state, *first);
+    return first + 1;
+  }
+  const uint8_t* final = first;
+  while (final < end && IsParameter(*final)) ++final;
+  if (final == end) return nullptr;
+  const size_t kept = std::min<size_t>(static_cast<size_t>(final - first), AnsiParameters::kCapacity);
+  Finish(screen, std::string_view(reinterpret_cast<const char*>(first), kept), *final);
+  return final + 1;
+}
+
 }  // namespace
 
 void LocalPutText(host::TextScreen& screen, LocalAnsiState& state, std::string_view text) {
-  size_t at = 0;
-  while (at < text.size()) {
-    if (state.PendingEscape.empty()) {
-      size_t end = at;
-      while (end < text.size() && DrawnAsIs(static_cast<uint8_t>(text[end]))) ++end;
-      if (end > at) {
-        screen.Write(text.substr(at, end - at));
-        at = end;
+  const uint8_t* next = reinterpret_cast<const uint8_t*>(text.data());
+  const uint8_t* const end = next + text.size();
+  while (next < end) {
+    if (state.Phase == AnsiPhase::kPlain) {
+      const uint8_t* run = next;
+      while (run < end && DrawnAsIs(*run)) ++run;
+      if (run > next) {
+        screen.Write(std::string_view(reinterpret_cast<const char*>(next), static_cast<size_t>(run - next)));
+        next = run;
         continue;
       }
+      if (*next == kEsc) {
+        if (const uint8_t* after = WholeSequence(screen, state, next, end)) {
+          next = after;
+          continue;
+        }
+      }
     }
-    LocalPutChar(screen, state, static_cast<uint8_t>(text[at++]));
+    LocalPutChar(screen, state, *next++);
   }
 }
 

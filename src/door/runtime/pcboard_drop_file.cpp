@@ -9,9 +9,6 @@
 
 #include "door/runtime/door_context.h"
 #include "door/runtime/drop_file_lines.h"
-#include "door/runtime/file_exists.h"
-#include "host/files.h"
-#include "host/host.h"
 #include "shared/dos_text.h"
 
 namespace door {
@@ -46,12 +43,9 @@ std::string TextAt(const PcboardSysRecord& record, size_t offset, size_t width) 
 
 // Reads one whole record of `size` bytes at `offset` and closes the file;
 // false when any step failed, a short record included.
-bool ReadRecordAndClose(host::DosFile& file, int64_t offset, uint8_t* record, size_t size) {
+bool ReadRecordAndClose(host::File& file, int64_t offset, uint8_t* record, size_t size) {
   bool ok = offset >= 0 && file.Seek(offset) == host::kDosOk;
-  if (ok) {
-    size_t got = 0;
-    ok = file.Read(record, size, &got) == host::kDosOk && got == size;
-  }
+  if (ok) ok = file.Read(record, size).value_or(0) == size;
   const bool closed = file.Close() == host::kDosOk;
   return ok && closed;
 }
@@ -60,28 +54,18 @@ bool ReadRecordAndClose(host::DosFile& file, int64_t offset, uint8_t* record, si
 
 void ReadPcboard(DoorContext& door) {
   DoorSession& session = door.session;
-  const std::string pcboardSys = session.DropPath + "pcboard.sys";
-  const std::string users = session.DropPath + "users";
-
-  // Both before either is opened: a missing USERS shows even when
+  // Both are opened before either is read: a missing USERS shows even when
   // PCBOARD.SYS is fine.
-  if (!FileExists(door.host.Files(), pcboardSys))
-    DropFileError(door, kNotFoundLead, "PCBOARD.SYS not found!");
-  if (!FileExists(door.host.Files(), session.DropPath + "USERS"))
-    DropFileError(door, kNotFoundLead, "USERS not found!");
+  std::unique_ptr<host::File> pcboardSys = OpenDropFile(door, "pcboard.sys", "PCBOARD.SYS not found!");
+  std::unique_ptr<host::File> users = OpenDropFile(door, "users", "USERS not found!");
 
   PcboardSysRecord call{};
-  host::DosFile file;
-  if (file.Open(pcboardSys, host::OpenMode::kReadWrite) != host::kDosOk)
-    DropFileError(door, kOpenLead, "PCBOARD.SYS!");
-  if (!ReadRecordAndClose(file, 0, call.data(), call.size()))
+  if (!ReadRecordAndClose(*pcboardSys, 0, call.data(), call.size()))
     DropFileError(door, kReadLead, "PCBOARD.SYS!");
 
   PcboardUserRecord user{};
-  if (file.Open(users, host::OpenMode::kReadWrite) != host::kDosOk)
-    DropFileError(door, kOpenLead, "USERS!");
   const int64_t recordNumber = Int16At(call, kUserRecordNumber);
-  if (!ReadRecordAndClose(file, (recordNumber - 1) * static_cast<int64_t>(kUserRecordSize),
+  if (!ReadRecordAndClose(*users, (recordNumber - 1) * static_cast<int64_t>(kUserRecordSize),
                           user.data(), user.size()))
     DropFileError(door, kReadLead, "USERS!");
 
@@ -94,7 +78,7 @@ void ReadPcboard(DoorContext& door) {
   session.SecurityLevel = user[kSecurityLevel];
   session.TimeLimit = Int16At(call, kMinutesLeft);
   session.UserNumber = std::to_string(recordNumber);
-  session.DropFile = pcboardSys;
+  session.DropFile = session.DropPath + "pcboard.sys";
 }
 
 }  // namespace door

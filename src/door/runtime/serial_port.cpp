@@ -90,13 +90,12 @@ void ApplyModemControl(PortState& port, uint8_t newValue) {
 void PortOpen(DoorContext& door, int16_t portNumber) {
   PortState& port = door.port;
   if (port.open || portNumber < 1 || portNumber > 4) return;
-  std::string reason;
-  std::unique_ptr<host::SerialLine> line = door.host.OpenLine(portNumber, &reason);
-  if (line == nullptr)
-    StartupError(door,
-                 " ERROR: Unable to open COM" + std::to_string(portNumber) + " (" + reason + ")!");
+  host::OpenedLine line = door.host.OpenLine(portNumber);
+  if (!line)
+    StartupError(door, " ERROR: Unable to open COM" + std::to_string(portNumber) + " (" +
+                           line.error() + ")!");
 
-  port.line = LineForCallerCharset(door, std::move(line));
+  port.line = LineForCallerCharset(door, std::move(*line));
   port.portNumber = portNumber;
   port.readIndex.store(0);
   port.writeIndex.store(0);
@@ -107,7 +106,6 @@ void PortOpen(DoorContext& door, int16_t portNumber) {
   port.modemControl |= kRaiseAll;
   port.line->SetDtr(true);
   port.line->SetRts(true);
-  PortSetFifo(door, 14);
   port.open = true;
 }
 
@@ -116,24 +114,12 @@ void PortClose(DoorContext& door) {
   if (!port.open) return;
   PortFlush(door);
   port.open = false;
-  PortSetFifo(door, 0);
   port.line->StopReceiving();
   ApplyModemControl(port, port.modemControl & ~kOut2);
   // RTS goes down; DTR stays raised so the modem keeps the call for the BBS.
   ApplyModemControl(port, port.modemControl & ~kRts);
   port.line.reset();
   port.utf8 = nullptr;
-}
-
-void PortSetFifo(DoorContext& door, int16_t triggerLevel) {
-  PortState& port = door.port;
-  switch (triggerLevel) {
-    case 1: port.fifoControl = 0x01; break;
-    case 4: port.fifoControl = 0x41; break;
-    case 8: port.fifoControl = 0x81; break;
-    case 14: port.fifoControl = 0xC1; break;
-    default: port.fifoControl = 0x00; break;
-  }
 }
 
 void PortSetBaud(DoorContext& door, int32_t baudRate) {

@@ -19,7 +19,6 @@ struct DoorContext;
 // device and the reason; exit code 0).
 void PortOpen(DoorContext& door, int16_t portNumber);
 void PortClose(DoorContext& door);
-void PortSetFifo(DoorContext& door, int16_t triggerLevel);
 void PortSetBaud(DoorContext& door, int32_t baudRate);
 void PortSetFormat(DoorContext& door, int16_t dataBits, int16_t parity, int16_t stopBits);
 void PortSetLine(DoorContext& door, int32_t baudRate, int16_t dataBits, int16_t parity,

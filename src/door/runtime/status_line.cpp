@@ -1,5 +1,6 @@
 #include "door/runtime/status_line.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -14,11 +15,6 @@ namespace {
 constexpr uint8_t kStatusAttribute = 0x70;
 constexpr int kFirstStatusRow = 24;
 constexpr int kSecondStatusRow = 25;
-
-// The cursor shape the video BIOS reports for a hidden cursor.
-constexpr int16_t kHiddenCursorShape = 0x2000;
-// The usual colour-text cursor: scan lines 6 to 7.
-constexpr int16_t kVisibleCursorShape = 0x0607;
 
 // Writes straight into the status row's cells. Text that would pass column
 // 80 is cut there: the status rows never wrap and never scroll.
@@ -35,6 +31,15 @@ std::string ThreeColumns(int16_t value) {
   std::string text = std::to_string(value);
   if (text.size() < 3) text.insert(0, 3 - text.size(), ' ');
   return text;
+}
+
+// The time left ends its row and can lose a digit (F6 from 1,000 to 995):
+// written up to column 80, so that none of the old digits stays behind.
+void PutTimeLeft(host::TextScreen& screen, const std::string& text) {
+  constexpr int kColumn = 66;
+  std::string field = text;
+  field.resize(std::max<size_t>(text.size(), host::TextScreen::kColumns - kColumn + 1), ' ');
+  PutText(screen, kColumn, kSecondStatusRow, field);
 }
 
 // Centred on a column: starts at centre - (length div 2).
@@ -58,7 +63,7 @@ void DrawCallerLayout(DoorContext& door, host::TextScreen& screen) {
   PutText(screen, 33, kSecondStatusRow, "[HOME] For Help");
   const std::string speed = s.BaudRate != 0 ? "(" + std::to_string(s.BaudRate) + ")" : "(LOCAL)";
   PutText(screen, CentredAt(55, speed), kSecondStatusRow, speed);
-  PutText(screen, 66, kSecondStatusRow, "Time Left :" + ThreeColumns(MinutesLeft(door)));
+  PutTimeLeft(screen, "Time Left :" + ThreeColumns(MinutesLeft(door)));
 }
 
 void DrawHelpLayout(host::TextScreen& screen) {
@@ -69,26 +74,22 @@ void DrawHelpLayout(host::TextScreen& screen) {
   PutText(screen, 30, kSecondStatusRow, "[F10] Chat Mode");
 }
 
-// The cursor's shape is its visibility here; remembered the first time it
-// is needed, as the video BIOS would have reported it.
-void RememberCursorShape(DoorContext& door) {
-  RuntimeState& runtime = door.runtime;
-  if (runtime.RememberedCursorShape != -1) return;
-  runtime.RememberedCursorShape =
-      door.host.Screen().CursorVisible() ? kVisibleCursorShape : kHiddenCursorShape;
+// The cursor's visibility, remembered the first time it is needed.
+void RememberCursorVisibility(DoorContext& door) {
+  std::optional<bool>& remembered = door.runtime.RememberedCursorVisible;
+  if (!remembered) remembered = door.host.Screen().CursorVisible();
 }
 
 }  // namespace
 
 void HideCursor(DoorContext& door) {
-  RememberCursorShape(door);
+  RememberCursorVisibility(door);
   door.host.Screen().SetCursorVisible(false);
 }
 
 void RestoreCursor(DoorContext& door) {
-  RememberCursorShape(door);
-  door.host.Screen().SetCursorVisible(
-      (door.runtime.RememberedCursorShape & kHiddenCursorShape) == 0);
+  RememberCursorVisibility(door);
+  door.host.Screen().SetCursorVisible(*door.runtime.RememberedCursorVisible);
 }
 
 void DoorStatusLine(DoorContext& door, bool clear) {

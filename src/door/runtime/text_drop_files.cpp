@@ -10,8 +10,6 @@
 #include "door/runtime/door32_drop_file.h"
 #include "door/runtime/door_context.h"
 #include "door/runtime/drop_file_lines.h"
-#include "door/runtime/file_exists.h"
-#include "host/files.h"
 #include "host/host.h"
 #include "shared/dos_text.h"
 
@@ -20,49 +18,39 @@ namespace door {
 namespace {
 
 struct TextDropFile {
-  const char* testedName;  // given to FileExists
-  const char* openedName;
+  const char* name;
   const char* notFoundText;
-  const char* openText;
   const char* readLead;
   const char* readText;
 };
 
-constexpr TextDropFile kDoorSys{"door.sys", "door.sys", "DOOR.SYS not found!", "DOOR.SYS!",
+constexpr TextDropFile kDoorSys{"door.sys", "DOOR.SYS not found!",
                                 " ERROR: Could not read from file: ", "DOOR.SYS"};
-constexpr TextDropFile kDorinfo{"dorinfo1.def", "dorinfo1.def", "DORINFO1.DEF not found!",
-                                "DORINFO1.DEF!", kReadLead, "DORINFO1.DEF"};
-constexpr TextDropFile kCallinfo{"callinfo.bbs", "callinfo.bbs", "CALLINFO.BBS not found!",
-                                 "CALLINFO.BBS!", kReadLead, "CALLINFO.BBS!"};
-constexpr TextDropFile kSfdoors{"sfdoors.dat", "sfdoors.dat", "SFDOORS.DAT not found!",
-                                "SFDOORS.DAT!", kReadLead, "SFDOORS.DAT!"};
-constexpr TextDropFile kChainTxt{"CHAIN.TXT", "CHAIN.TXT", "CHAIN.TXT not found!", "CHAIN.TXT!",
-                                 kReadLead, "CHAIN.TXT!"};
-constexpr TextDropFile kDoor32Sys{"door32.sys", "door32.sys", "DOOR32.SYS not found!",
-                                  "DOOR32.SYS!", kReadLead, "DOOR32.SYS!"};
-constexpr TextDropFile kTribbs{"tribbs.sys", "TRIBBS.SYS", "TRIBBS.SYS not found!", "TRIBBS.SYS!",
-                               kReadLead, "TRIBBS.SYS!"};
+constexpr TextDropFile kDorinfo{"dorinfo1.def", "DORINFO1.DEF not found!", kReadLead,
+                                "DORINFO1.DEF"};
+constexpr TextDropFile kCallinfo{"callinfo.bbs", "CALLINFO.BBS not found!", kReadLead,
+                                 "CALLINFO.BBS!"};
+constexpr TextDropFile kSfdoors{"sfdoors.dat", "SFDOORS.DAT not found!", kReadLead,
+                                "SFDOORS.DAT!"};
+constexpr TextDropFile kChainTxt{"CHAIN.TXT", "CHAIN.TXT not found!", kReadLead, "CHAIN.TXT!"};
+constexpr TextDropFile kTribbs{"TRIBBS.SYS", "TRIBBS.SYS not found!", kReadLead, "TRIBBS.SYS!"};
+constexpr TextDropFile kDoor32Sys{"door32.sys", "DOOR32.SYS not found!", kReadLead,
+                                  "DOOR32.SYS!"};
 
 using LineReader = void (*)(DropFileLines& in, DoorSession& session);
 
-// Finds and opens the file, lets `readLines` fill the session, and reports a
-// failed read only after the file is closed.
+// Opens the file, lets `readLines` fill the session, and reports a failed
+// read only after the file is closed.
 void ReadTextDropFile(DoorContext& door, const TextDropFile& file, LineReader readLines) {
-  DoorSession& session = door.session;
-  if (!FileExists(door.host.Files(), session.DropPath + file.testedName))
-    DropFileError(door, kNotFoundLead, file.notFoundText);
+  std::unique_ptr<host::File> handle = OpenDropFile(door, file.name, file.notFoundText);
+  host::Result<std::vector<uint8_t>> bytes = handle->ReadAll();
+  handle.reset();
 
-  host::DosFile handle;
-  if (handle.Open(session.DropPath + file.openedName, host::OpenMode::kRead) != host::kDosOk)
-    DropFileError(door, kOpenLead, file.openText);
-  std::vector<uint8_t> bytes;
-  const bool loaded = handle.ReadAll(&bytes) == host::kDosOk;
-  handle.Close();
-  session.DropFile = session.DropPath + file.openedName;
+  door.session.DropFile = door.session.DropPath + file.name;
 
-  DropFileLines lines{shared::DosTextReader(std::move(bytes))};
-  if (!loaded) lines.MarkFailed();
-  readLines(lines, session);
+  DropFileLines lines{shared::DosTextReader(bytes ? std::move(*bytes) : std::vector<uint8_t>())};
+  if (!bytes) lines.MarkFailed();
+  readLines(lines, door.session);
   if (lines.Failed()) DropFileError(door, file.readLead, file.readText);
 }
 
@@ -127,10 +115,9 @@ void ReadDorinfo(DoorContext& door) {
   // one; the first node's name serves when it is not there.
   if (const int16_t node = door.options.node; node > 1) {
     const std::string name = "DORINFO" + std::to_string(node) + ".DEF";
-    if (FileExists(door.host.Files(), door.session.DropPath + name)) {
-      const std::string notFound = name + " not found!", open = name + "!";
-      const TextDropFile file{name.c_str(), name.c_str(), notFound.c_str(),
-                              open.c_str(), kReadLead,    name.c_str()};
+    if (door.host.Files().FindDirectoryEntry(door.session.DropPath, name)) {
+      const std::string notFound = name + " not found!";
+      const TextDropFile file{name.c_str(), notFound.c_str(), kReadLead, name.c_str()};
       ReadTextDropFile(door, file, ReadDorinfoLines);
       return;
     }

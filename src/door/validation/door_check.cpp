@@ -43,10 +43,7 @@ class CheckHost : public host::Host {
   uint8_t ReadKey() override { throw std::logic_error("a check reads no key"); }
   void WaitForInput(uint32_t) override {}
   void Wake() override {}
-  std::unique_ptr<host::SerialLine> OpenLine(int, std::string* reason) override {
-    if (reason) *reason = "no line in a check";
-    return nullptr;
-  }
+  host::OpenedLine OpenLine(int) override { return std::string("no line in a check"); }
   bool RunCommandInterpreter() override { return false; }
   host::FileSystem& Files() override { return files_; }
   void ConsoleNotice(const std::string& cp437Text) override { notices.push_back(cp437Text); }

@@ -7,7 +7,6 @@
 #include "host/host.h"
 #include "shared/cp437_boxes.h"
 #include "shared/dos_text.h"
-#include "shared/file_probe.h"
 
 namespace door {
 
@@ -57,8 +56,9 @@ uint8_t ReadUpperCaseKey(DoorContext& door) {
 
 void ShowFilePage(DoorContext& door, const std::string& fileName) {
   DoorClearScreen(door);
-  if (!shared::OpensForReading(door.host.Files(), fileName)) return;
-  DoorShowFile(door, fileName);
+  std::unique_ptr<host::File> file = OpenDisplayFile(door, fileName);
+  if (!file) return;
+  DoorShowFile(door, *file);
   DoorGotoXY(door, 1, 23);
   PressEnterPrompt(door);
 }

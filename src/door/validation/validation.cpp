@@ -16,7 +16,6 @@
 #include "host/program_exit.h"
 #include "shared/config_file.h"
 #include "shared/dos_text.h"
-#include "shared/file_probe.h"
 #include "shared/phone_database.h"
 
 namespace door {
@@ -126,9 +125,10 @@ void RunValidation(ValidationContext& door) {
 }
 
 void ShowRules(ValidationContext& door) {
-  if (!shared::OpensForReading(door.host.Files(), kRulesFile)) return;
+  std::unique_ptr<host::File> rules = OpenDisplayFile(door, kRulesFile);
+  if (!rules) return;
   DoorClearScreen(door);
-  DoorShowFile(door, kRulesFile);
+  DoorShowFile(door, *rules);
   CountdownPause(door);
   DoorSetColor(door, 9, 0);
   DoorWriteLn(door, "");

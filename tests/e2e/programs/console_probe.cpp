@@ -93,12 +93,12 @@ void Run(host::Host& h) {
 int main(int argc, char** argv) {
   host::RealHostOptions options;
   options.requireTerminal = argc > 1 && std::string(argv[1]) == "--require-terminal";
-  std::string error;
-  std::unique_ptr<host::Host> h = host::CreateRealHost(options, &error);
-  if (!h) {
-    std::fprintf(stderr, "console_probe: %s\n", error.c_str());
+  host::Result<std::unique_ptr<host::Host>, std::string> created = host::CreateRealHost(options);
+  if (!created) {
+    std::fprintf(stderr, "console_probe: %s\n", created.error().c_str());
     return 2;
   }
+  std::unique_ptr<host::Host> h = std::move(*created);
   int code = 0;
   try {
     if (argc > 1 && std::string(argv[1]) == "--notice") {

@@ -62,12 +62,13 @@ void Serve(door::DoorContext& door, int32_t rate) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string error;
-  std::unique_ptr<host::Host> h = host::CreateRealHost(host::RealHostOptions{}, &error);
-  if (!h) {
-    std::fprintf(stderr, "line_probe: %s\n", error.c_str());
+  host::Result<std::unique_ptr<host::Host>, std::string> created =
+      host::CreateRealHost(host::RealHostOptions{});
+  if (!created) {
+    std::fprintf(stderr, "line_probe: %s\n", created.error().c_str());
     return 2;
   }
+  std::unique_ptr<host::Host> h = std::move(*created);
   door::DoorContext door(*h);
   int code = 0;
   try {

@@ -16,12 +16,13 @@
 #include "host/real_host.h"
 
 int main(int argc, char** argv) {
-  std::string error;
-  std::unique_ptr<host::Host> realHost = host::CreateRealHost(host::RealHostOptions{}, &error);
-  if (realHost == nullptr) {
-    std::fprintf(stderr, "runtime_echo: %s\n", error.c_str());
+  host::Result<std::unique_ptr<host::Host>, std::string> created =
+      host::CreateRealHost(host::RealHostOptions{});
+  if (!created) {
+    std::fprintf(stderr, "runtime_echo: %s\n", created.error().c_str());
     return 1;
   }
+  std::unique_ptr<host::Host> realHost = std::move(*created);
 
   door::DoorContext door(*realHost);
   int code = 0;

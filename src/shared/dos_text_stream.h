@@ -1,0 +1,52 @@
+#pragma once
+// A DOS text file read line by line as it comes, a piece at a time: the
+// reading rules of DosTextReader (dos_text.h), with at most one piece and
+// one line of the file in memory however long the file is. For the files
+// the door shows, which may be any size.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "host/dos_error.h"
+#include "shared/dos_text.h"
+
+namespace shared {
+
+class DosTextStream {
+ public:
+  // Puts up to `capacity` bytes of the file, in order, into `buffer`; 0 at
+  // the end of the file.
+  using Source = std::function<host::Result<size_t>(uint8_t* buffer, size_t capacity)>;
+
+  static constexpr size_t kPieceSize = 64 * 1024;
+
+  explicit DosTextStream(Source source);
+
+  // True when nothing but (possibly) the end mark is left, or reading failed.
+  bool AtEnd();
+  // The next line, cut to 255 characters; empty past the end. It stays as
+  // it is until the next call.
+  std::string_view ReadLine();
+  // The first failure of the source (kDosOk while there is none); the
+  // stream ends at it.
+  host::DosError Error() const { return error_; }
+
+ private:
+  // The next piece, when the last one is used up; false at the end.
+  bool Fill();
+  // Past the line end at the read position, if there is one.
+  void SkipLineEnd();
+
+  Source source_;
+  std::vector<uint8_t> piece_;
+  size_t position_ = 0;
+  size_t filled_ = 0;
+  bool ended_ = false;  // the source gave its last byte, or an end mark came
+  host::DosError error_ = host::kDosOk;
+  std::array<char, kShortStringMax> line_{};
+};
+
+}  // namespace shared
