@@ -198,6 +198,11 @@ class BbsCall:
         self.answer(b" Press <ENTER> To Find Out Why?", b"\r")
         self.answer(b"Press <ENTER> To Continue ", b"\r")
 
+    def hang_up(self):
+        """The caller drops the line."""
+        self._socket.shutdown(socket.SHUT_RDWR)
+        self._socket.close()
+
     def wait_exit(self, timeout=DEFAULT_TIMEOUT):
         try:
             code = exit_code_of(self.process, timeout)
@@ -216,7 +221,7 @@ class BbsCall:
     def close(self):
         stop_process(self.process)
         if hasattr(self, "_socket"):
-            self._socket.close()
+            self._socket.close()  # again after a hang-up: no harm
         elif hasattr(self, "_master"):
             os.close(self._master)
         self.stderr_file.close()
