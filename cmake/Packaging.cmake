@@ -55,7 +55,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # dpkg-shlibdeps works the Depends line out from the libraries the two
-# programs really link (ncursesw, tinfo, libc, libstdc++, libgcc).
+# programs really link (ncursesw, tinfo, libc; libstdc++ and libgcc only
+# when they are not linked in, see TOLLMARK_STATIC_CXX_RUNTIME).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 # Only what is installed above goes into the package: the test and

@@ -15,7 +15,7 @@
 
 #include "door/runtime/door32_drop_file.h"
 #include "door/validation/door_sys_rewrite.h"
-#include "door/validation/without_line_breaks.h"
+#include "door/validation/without_control_characters.h"
 #include "fuzz_support.h"
 #include "shared/dos_text.h"
 
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < after.size(); ++i) {
     const int line = static_cast<int>(i) + 1;
     if (line == door::kDoorSysSecurityLevelLine) {
-      FUZZ_CHECK(after[i] == door::WithoutLineBreaks(level).substr(0, shared::kShortStringMax));
+      FUZZ_CHECK(after[i] == door::WithoutControlCharacters(level).substr(0, shared::kShortStringMax));
     } else if (line == door::kDoorSysTimeCreditsLine) {
       const std::string credits = shared::TrimBlanks(before[i]);
       const std::optional<int32_t> old =

@@ -79,13 +79,12 @@ def targets():
         "long_line_chosen_reads": as_string(b"x" * 300 + b"\r\n 00000000000000000000000000000000005\r\n")
         + bytes([0, 1, 1, 0]) + b"\x01",
     }
-    tail = b"\x02" + struct.pack("<i", 90)  # blanks, then the number for ConfigMinutes
     yield "config_file_fuzz", {
-        "editor": as_string(EDITOR_CFG) + tail,
-        "hand_edited": as_string(HAND_CFG) + tail,
-        "short": as_string(SHORT_CFG) + tail,
-        "bad_rate": as_string(BAD_RATE_CFG) + tail,
-        "lf_only": as_string(fixture("shared/lf_only.cfg")) + tail,
+        "editor": as_string(EDITOR_CFG),
+        "hand_edited": as_string(HAND_CFG),
+        "short": as_string(SHORT_CFG),
+        "bad_rate": as_string(BAD_RATE_CFG),
+        "lf_only": as_string(fixture("shared/lf_only.cfg")),
     }
     # Behind the file: each step's choices, read backwards from the end;
     # the last byte keeps the given file (0 would be the editor's new one),

@@ -35,11 +35,6 @@ uint8_t ReadUpperKey(host::Host& host) {
   return shared::UpperCaseLetter(ReadPlainKey(host));
 }
 
-uint8_t WaitForUpperKey(host::Host& host) {
-  if (!host.KeyPressed()) GiveUpTimeSlice();
-  return ReadUpperKey(host);
-}
-
 uint8_t ReadYesNo(host::Host& host) {
   for (;;) {
     const uint8_t key = ReadUpperKey(host);
@@ -51,7 +46,6 @@ void WaitForKey(host::Host& host) {
   SetColors(host, 15, 0);
   EndLine(host);
   Write(host, "<ENTER>");
-  if (!host.KeyPressed()) GiveUpTimeSlice();
   ReadPlainKey(host);
 }
 
@@ -59,8 +53,5 @@ void AlertBeep(host::Host& host) {
   host.Beep();
   for (uint32_t toneMilliseconds : {150u, 50u, 150u, 50u}) host.Delay(toneMilliseconds);
 }
-
-// Nothing to hand back: host::Host::ReadKey already sleeps until a key comes.
-void GiveUpTimeSlice() {}
 
 }  // namespace editor

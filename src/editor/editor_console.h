@@ -30,8 +30,6 @@ void EndLine(host::Host& host);
 uint8_t ReadPlainKey(host::Host& host);
 // The same, letters a-z converted to upper case.
 uint8_t ReadUpperKey(host::Host& host);
-// ReadUpperKey, giving the time slice away while no key is waiting.
-uint8_t WaitForUpperKey(host::Host& host);
 
 // Reads keys until Y or N (either case) and gives it in capitals; nothing
 // else is taken as the answer.
@@ -44,9 +42,5 @@ void WaitForKey(host::Host& host);
 // The four-tone alert. The terminal has one bell, so the tones' durations
 // are kept as pauses after it.
 void AlertBeep(host::Host& host);
-
-// The key waits block in the host without using the processor: there is
-// no time slice to give away.
-void GiveUpTimeSlice();
 
 }  // namespace editor

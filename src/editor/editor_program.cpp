@@ -1,6 +1,7 @@
 #include "editor/editor_program.h"
 
 #include <algorithm>
+#include <exception>
 #include <string>
 
 #include "editor/config_wizard.h"
@@ -8,6 +9,7 @@
 #include "editor/editor_state.h"
 #include "editor/main_menu.h"
 #include "editor/phone_database_access.h"
+#include "host/program_exit.h"
 #include "host/screen_viewport.h"
 #include "shared/config_file.h"
 #include "shared/cp437_boxes.h"
@@ -52,6 +54,14 @@ void ShowConfigNotFound(host::Host& host) {
   WaitForKey(host);
 }
 
+void PlaceCursorBelowScreen(host::Host& host) {
+  host::TextScreen& screen = host.Screen();
+  int row = host::TextScreen::kRows;
+  while (row > 1 && host::RowLooksEmpty(screen, row)) --row;
+  screen.SetWindow(1, 1, host::TextScreen::kColumns, host::TextScreen::kRows);
+  screen.MoveCursor(1, std::min(row + 1, host::TextScreen::kRows));
+}
+
 void SayGoodBye(host::Host& host) {
   host.Screen().ClearWindow();
   SetColors(host, 143, 0);
@@ -85,12 +95,22 @@ int RunEditor(host::Host& host) {
   return 0;
 }
 
-void PlaceCursorBelowScreen(host::Host& host) {
-  host::TextScreen& screen = host.Screen();
-  int row = host::TextScreen::kRows;
-  while (row > 1 && host::RowLooksEmpty(screen, row)) --row;
-  screen.SetWindow(1, 1, host::TextScreen::kColumns, host::TextScreen::kRows);
-  screen.MoveCursor(1, std::min(row + 1, host::TextScreen::kRows));
+int RunEditorToItsEnd(host::Host& host) {
+  int code = 0;
+  try {
+    code = RunEditor(host);
+  } catch (const host::ProgramExit& end) {
+    host::ShowExitNotice(host, end);
+    code = end.code;
+  } catch (const std::exception& failure) {
+    host::ShowEndNotice(host, std::string("Run-time error: ") + failure.what());
+    code = 1;
+  } catch (...) {
+    host::ShowEndNotice(host, "Run-time error");
+    code = 1;
+  }
+  PlaceCursorBelowScreen(host);
+  return code;
 }
 
 }  // namespace editor

@@ -36,7 +36,7 @@ void DrawMainMenu(host::Host& host) {
 // The accepted key, not echoed; every other key is ignored.
 uint8_t ReadMenuKey(host::Host& host) {
   for (;;) {
-    const uint8_t key = WaitForUpperKey(host);
+    const uint8_t key = ReadUpperKey(host);
     switch (key) {
       case 'A':
       case 'V':

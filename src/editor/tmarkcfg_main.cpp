@@ -3,12 +3,10 @@
 // --help and --version; others are ignored, as they always were.
 
 #include <cstdio>
-#include <exception>
 #include <memory>
 #include <string>
 
 #include "editor/editor_program.h"
-#include "host/program_exit.h"
 #include "host/real_host.h"
 
 namespace {
@@ -51,21 +49,7 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<host::Host> realHost = std::move(*created);
 
-  int code = 0;
-  try {
-    code = editor::RunEditor(*realHost);
-  } catch (const host::ProgramExit& exit) {
-    host::ShowExitNotice(*realHost, exit);
-    code = exit.code;
-  } catch (const std::exception& failure) {
-    realHost->ConsoleNotice(std::string("Run-time error: ") + failure.what());
-    code = 1;
-  } catch (...) {
-    realHost->ConsoleNotice("Run-time error");
-    code = 1;
-  }
-
-  editor::PlaceCursorBelowScreen(*realHost);
+  const int code = editor::RunEditorToItsEnd(*realHost);
   host::ShutdownRealHost(*realHost);
   return code;
 }

@@ -13,12 +13,15 @@ void FatalFileError(int dosErrorCode) { throw ProgramExit{dosErrorCode, true}; }
 void ShowExitNotice(Host& host, const ProgramExit& end) {
   if (!end.why.empty()) host.ConsoleNotice("tmark: " + end.why);
   if (!end.fatalFileError) return;
-  const std::string notice = "Fatal file error " + std::to_string(end.code);
+  ShowEndNotice(host, "Fatal file error " + std::to_string(end.code));
+}
+
+void ShowEndNotice(Host& host, const std::string& line) {
   TextScreen& screen = host.Screen();
   screen.Write("\r\n");
-  screen.Write(notice);
+  screen.Write(line);
   screen.Write("\r\n");
-  host.ConsoleNotice(notice);
+  host.ConsoleNotice(line);
 }
 
 }  // namespace host

@@ -30,4 +30,9 @@ struct ProgramExit {
 // end with a why, one console line (the sysop without a screen sees it).
 void ShowExitNotice(Host& host, const ProgramExit& end);
 
+// A line that says how the program ended, on the local screen in a row of
+// its own below the cursor (the picture stays on the terminal after the
+// program) and as a console notice for a sysop without a screen.
+void ShowEndNotice(Host& host, const std::string& line);
+
 }  // namespace host

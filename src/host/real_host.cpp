@@ -64,17 +64,13 @@ bool IsOurControllingTerminal(int fd) {
   return isatty(fd) && tcgetsid(fd) == getsid(0);
 }
 
-// The terminal the sysop sees, or -1 with *reason.
-int OpenSysopTerminal(std::string* reason) {
+// The terminal the sysop sees, or why there is none.
+Result<int, std::string> OpenSysopTerminal() {
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    *reason = std::string("no terminal for the sysop (/dev/tty: ") + std::strerror(errno) + ")";
-    return -1;
-  }
+  if (fd < 0) return std::string("no terminal for the sysop (/dev/tty: ") + std::strerror(errno) + ")";
   if (StdioIsALine() && (IsOurControllingTerminal(0) || IsOurControllingTerminal(1))) {
     close(fd);
-    *reason = "the terminal is the caller's line (stdio)";
-    return -1;
+    return std::string("the terminal is the caller's line (stdio)");
   }
   return fd;
 }
@@ -293,13 +289,17 @@ Result<std::unique_ptr<Host>, std::string> CreateRealHost(const RealHostOptions&
   InstallSignalHandlers();
   std::string reason;
   std::unique_ptr<TerminalConsole> console;
-  int terminalFd = OpenSysopTerminal(&reason);
-  if (terminalFd >= 0) {
-    console = TerminalConsole::Open(terminalFd, &reason);
-    if (!console) {
-      close(terminalFd);
-      terminalFd = -1;
-    }
+  int terminalFd = -1;
+  if (const Result<int, std::string> opened = OpenSysopTerminal(); !opened) {
+    reason = opened.error();
+  } else if (Result<std::unique_ptr<TerminalConsole>, std::string> taken =
+                 TerminalConsole::Open(*opened);
+             !taken) {
+    close(*opened);
+    reason = taken.error();
+  } else {
+    terminalFd = *opened;
+    console = std::move(*taken);
   }
   if (!console && options.requireTerminal) return "no usable terminal: " + reason;
   return std::unique_ptr<Host>(std::make_unique<RealHost>(terminalFd, std::move(console)));

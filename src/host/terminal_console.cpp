@@ -64,6 +64,13 @@ std::vector<TerminalKeySequence> DescribedKeySequences() {
   return sequences;
 }
 
+// ncursesw draws Unicode only under a UTF-8 character type; the sysop's
+// terminal of today is UTF-8 even where the locale is plain C.
+void UseUtf8CharacterType() {
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
 // Blanks a capability in the loaded terminal description in place, so that
 // ncurses sends nothing for it.
 void BlankCapability(const char* name) {
@@ -73,40 +80,25 @@ void BlankCapability(const char* name) {
 
 }  // namespace
 
-std::unique_ptr<TerminalConsole> TerminalConsole::Open(int terminalFd, std::string* error) {
+Result<std::unique_ptr<TerminalConsole>, std::string> TerminalConsole::Open(int terminalFd) {
   std::unique_ptr<TerminalConsole> console(new TerminalConsole(terminalFd));
-  if (!console->Start(error)) return nullptr;
+  if (std::optional<std::string> reason = console->Start()) return std::move(*reason);
   return console;
 }
 
-// ncursesw draws Unicode only under a UTF-8 character type; the sysop's
-// terminal of today is UTF-8 even where the locale is plain C.
-void UseUtf8CharacterType() {
-  std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
-}
-
-bool TerminalConsole::Start(std::string* error) {
+std::optional<std::string> TerminalConsole::Start() {
   UseUtf8CharacterType();
   const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') {
-    if (error) *error = "TERM is not set";
-    return false;
-  }
+  if (term == nullptr || *term == '\0') return "TERM is not set";
   // Ask terminfo first: newterm reports an unknown terminal by ending the
   // program.
   int status = 0;
-  if (setupterm(term, terminalFd_, &status) != OK) {
-    if (error) *error = std::string("unknown terminal type \"") + term + "\"";
-    return false;
-  }
+  if (setupterm(term, terminalFd_, &status) != OK)
+    return std::string("unknown terminal type \"") + term + "\"";
   const bool placesCursor = Listed(tigetstr("cup"));
   del_curterm(cur_term);
   cur_term = nullptr;
-  if (!placesCursor) {
-    if (error) *error = std::string("the terminal type \"") + term + "\" cannot place the cursor";
-    return false;
-  }
+  if (!placesCursor) return std::string("the terminal type \"") + term + "\" cannot place the cursor";
 
   const int inFd = dup(terminalFd_);
   const int outFd = dup(terminalFd_);
@@ -114,15 +106,9 @@ bool TerminalConsole::Start(std::string* error) {
   if (outFd >= 0) fcntl(outFd, F_SETFD, FD_CLOEXEC);
   input_ = inFd >= 0 ? fdopen(inFd, "r") : nullptr;
   output_ = outFd >= 0 ? fdopen(outFd, "w") : nullptr;
-  if (input_ == nullptr || output_ == nullptr) {
-    if (error) *error = "the terminal cannot be opened for drawing";
-    return false;
-  }
+  if (input_ == nullptr || output_ == nullptr) return "the terminal cannot be opened for drawing";
   curses_ = newterm(term, output_, input_);
-  if (curses_ == nullptr) {
-    if (error) *error = std::string("the terminal \"") + term + "\" cannot be used";
-    return false;
-  }
+  if (curses_ == nullptr) return std::string("the terminal \"") + term + "\" cannot be used";
   // Keep the picture on the normal screen: newterm has only buffered the
   // switch to the alternate screen, so wrap up once (switching straight
   // back) and blank both switches before drawing anything.
@@ -163,7 +149,7 @@ bool TerminalConsole::Start(std::string* error) {
   redrawAll_ = true;
   CheckSize();
   clearok(curscr, TRUE);
-  return true;
+  return std::nullopt;
 }
 
 // Which of the terminal's colour pairs shows a PC foreground (0-15) on a

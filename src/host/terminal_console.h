@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/dos_error.h"
 #include "host/key_reader.h"
 #include "host/text_screen.h"
 
@@ -22,9 +23,8 @@ namespace host {
 class TerminalConsole {
  public:
   // Takes over the terminal open on `terminalFd` (which the caller keeps
-  // open until after Close). Null with *error when TERM names no usable
-  // terminal.
-  static std::unique_ptr<TerminalConsole> Open(int terminalFd, std::string* error);
+  // open until after Close); or why TERM names no usable terminal.
+  static Result<std::unique_ptr<TerminalConsole>, std::string> Open(int terminalFd);
   ~TerminalConsole();
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
@@ -63,7 +63,8 @@ class TerminalConsole {
 
  private:
   explicit TerminalConsole(int terminalFd) : terminalFd_(terminalFd) {}
-  bool Start(std::string* error);
+  // Why the terminal cannot be used; nothing once it is taken over.
+  std::optional<std::string> Start();
   void SetUpColours();
   void DrawRow(const TextScreen& screen, int row, int terminalRow, int visibleColumns, bool all);
   // The terminal row (from 1) that shows a screen row; 0 when none does.

@@ -1,8 +1,12 @@
 #include "host/text_screen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
+
+#include "host/byte_scan.h"
 
 namespace host {
 
@@ -84,31 +88,58 @@ constexpr std::array<bool, 256> kMovesOnly = [] {
 
 bool MovesOnly(uint8_t c) { return kMovesOnly[c]; }
 
+// Cells of `count` characters in one attribute. Four at a time where a cell
+// is the character's byte and then the attribute's: the four characters
+// spread to every other byte of a word, the attribute in the bytes between.
+void DrawRun(Cell* cells, const uint8_t* characters, std::ptrdiff_t count, uint8_t attribute) {
+  std::ptrdiff_t i = 0;
+  static_assert(std::is_trivially_copyable_v<Cell>);
+  if constexpr (std::endian::native == std::endian::little && sizeof(Cell) == 2) {
+    const uint64_t attributes = 0x0100010001000100u * attribute;
+    for (; i + 4 <= count; i += 4) {
+      uint32_t four;
+      std::memcpy(&four, characters + i, sizeof four);
+      uint64_t spread = four;
+      spread = (spread | (spread << 16)) & 0x0000FFFF0000FFFFu;
+      spread = (spread | (spread << 8)) & 0x00FF00FF00FF00FFu;
+      spread |= attributes;
+      // Cell is trivially copyable; only its default values make it look
+      // otherwise to the compiler's warning.
+      std::memcpy(static_cast<void*>(cells + i), &spread, sizeof spread);
+    }
+  }
+  for (; i < count; ++i) cells[i] = Cell{characters[i], attribute};
+}
+
 }  // namespace
 
 void TextScreen::Write(std::string_view text) {
   const uint8_t* next = reinterpret_cast<const uint8_t*>(text.data());
   const uint8_t* const end = next + text.size();
   while (next < end) {
-    if (MovesOnly(*next)) {
-      Write(*next++);
-      continue;
-    }
-    // The drawn characters that fit in the window's row from the cursor on,
-    // in one pass. Held in locals: stores through the byte pointers could
+    // CR, LF, BS and 7 are all below 14.
+    const uint8_t* const run = FindSpecialByte(
+        next, end, [](uint64_t word) { return AnyByteBelow(word, 14); }, MovesOnly);
+    WriteGlyphs(std::string_view(reinterpret_cast<const char*>(next), static_cast<size_t>(run - next)));
+    if (run == end) return;
+    Write(*run);
+    next = run + 1;
+  }
+}
+
+void TextScreen::WriteGlyphs(std::string_view glyphs) {
+  const uint8_t* next = reinterpret_cast<const uint8_t*>(glyphs.data());
+  const uint8_t* const end = next + glyphs.size();
+  while (next < end) {
+    // The characters that fit in the window's row from the cursor on, in
+    // one pass. Held in locals: stores through the byte pointers could
     // otherwise change them, and the compiler would load them for every cell.
-    Cell* const row = RowCells(cursorY_) + (cursorX_ - 1);
-    bool* const dirty = dirty_[cursorY_ - 1].data() + (cursorX_ - 1);
-    const uint8_t attribute = attribute_;
-    const std::ptrdiff_t room = std::min<std::ptrdiff_t>(right_ - cursorX_ + 1, end - next);
-    // Found first, then stored in a loop of its own, which the compiler
-    // can do many cells at a time.
-    std::ptrdiff_t drawn = 0;
-    while (drawn < room && !MovesOnly(next[drawn])) ++drawn;
-    for (std::ptrdiff_t i = 0; i < drawn; ++i) row[i] = Cell{next[i], attribute};
-    // Drawn cells count as changed: comparing each first costs more than the
-    // console's redraw of the few that were already so.
-    std::memset(dirty, 1, static_cast<size_t>(drawn));
+    const std::ptrdiff_t drawn = std::min<std::ptrdiff_t>(right_ - cursorX_ + 1, end - next);
+    DrawRun(RowCells(cursorY_) + (cursorX_ - 1), next, drawn, attribute_);
+    // The row counts as changed whole, as after a scroll: marking each cell,
+    // or comparing it first, costs more than the console's redraw of the
+    // row (its own comparison keeps what goes to the terminal small).
+    rowDirty_[cursorY_ - 1] = true;
     anyDirty_ = true;
     next += drawn;
     cursorX_ += static_cast<int>(drawn);

@@ -56,6 +56,8 @@ class TextScreen {
   // The same for each character; runs of drawn characters are stored a row
   // at a time.
   void Write(std::string_view text);
+  // Write of a text that holds no CR, LF, BS or 7: every character drawn.
+  void WriteGlyphs(std::string_view glyphs);
 
   // Whole-screen cell access, counted from 1; out-of-range reads give a
   // blank and writes are ignored.

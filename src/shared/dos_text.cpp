@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 namespace shared {
 
 namespace {
@@ -83,21 +82,19 @@ host::DosError DosTextReader::Load(host::FileSystem& files, const std::string& d
 bool DosTextReader::AtEnd() const { return position_ >= end_; }
 
 const uint8_t* FindLineEnd(const uint8_t* from, const uint8_t* end) {
-  // Eight bytes at a time while none of them is CR or LF: a byte equal to
-  // c makes (word ^ c...c) hold a zero byte, which the borrow of the
-  // subtraction shows in its high bit.
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHighBits = 0x8080808080808080u;
-  while (end - from >= 8) {
-    uint64_t word;
-    std::memcpy(&word, from, sizeof word);
-    const uint64_t cr = word ^ (kOnes * kCr);
-    const uint64_t lf = word ^ (kOnes * kLf);
-    if ((((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighBits) break;
-    from += 8;
+  // memchr for each of the two, a window at a time, so that a file without
+  // one of them is not searched to its end for every line.
+  constexpr std::ptrdiff_t kWindow = 512;
+  while (from < end) {
+    const uint8_t* const window = end - from > kWindow ? from + kWindow : end;
+    const void* const lf = std::memchr(from, kLf, static_cast<size_t>(window - from));
+    const uint8_t* const limit = lf ? static_cast<const uint8_t*>(lf) : window;
+    if (const void* cr = std::memchr(from, kCr, static_cast<size_t>(limit - from)))
+      return static_cast<const uint8_t*>(cr);
+    if (lf) return limit;
+    from = window;
   }
-  while (from < end && *from != kCr && *from != kLf) ++from;
-  return from;
+  return end;
 }
 
 std::string DosTextReader::ReadLine() {
@@ -122,6 +119,13 @@ void DosTextReader::SkipLine() {
 }
 
 std::optional<int32_t> DosTextReader::ReadNumber() {
+  const std::optional<std::string> text = ReadNumberText();
+  if (!text) return std::nullopt;
+  if (text->empty()) return 0;
+  return ParseWholeNumber(*text);
+}
+
+std::optional<std::string> DosTextReader::ReadNumberText() {
   // Blanks, tabs and line ends before the number are all passed over (the
   // end mark stops it: end_ is never crossed).
   while (position_ < end_ && bytes_[position_] <= ' ') ++position_;
@@ -134,9 +138,8 @@ std::optional<int32_t> DosTextReader::ReadNumber() {
   const bool cut = position_ < end_ && bytes_[position_] > ' ';
   // The rest of the number's own line goes, leftover characters included.
   SkipLine();
-  if (text.empty()) return 0;
   if (cut) return std::nullopt;
-  return ParseWholeNumber(text);
+  return text;
 }
 
 std::string JoinDosLines(const std::vector<std::string>& lines) {

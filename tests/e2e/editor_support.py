@@ -12,10 +12,11 @@ FREE_SLOT = "000-000-0000"
 
 class EditorRun:
     """tmarkcfg started on an 80 x 25 terminal in a fresh directory holding
-    `files` (name: bytes) and the empty `directories`."""
+    `files` (name: bytes) and the empty `directories`, or in `directory`
+    (a second editor on the same files)."""
 
-    def __init__(self, testcase, files=None, directories=(), env=None):
-        self.directory = make_temp_dir(testcase, prefix="tmarkcfg-e2e-")
+    def __init__(self, testcase, files=None, directories=(), env=None, directory=None):
+        self.directory = directory or make_temp_dir(testcase, prefix="tmarkcfg-e2e-")
         for name in directories:
             os.mkdir(self.path(name))
         for name, data in (files or {}).items():

@@ -120,7 +120,7 @@ class CheckTest(unittest.TestCase):
             ("a locked rate that is no number", line(5, b"fast"), (), "stdio",
              'TMARK.CFG line 5 "fast"', "not a whole number"),
             ("a level that is no number", line(6, b"twenty"), (), "stdio",
-             'TMARK.CFG line 6 "twenty"', "not a level from 0 to 32767"),
+             'TMARK.CFG line 6 "twenty"', "not a whole number; the door stops with"),
             ("too many minutes", line(7, b"2000"), (), "stdio", 'TMARK.CFG line 7 "2000"',
              "the door would grant 1092"),
             ("no drop file", no_drop_file, (), "stdio", "drop file", "SFDOORS.DAT not found!"),

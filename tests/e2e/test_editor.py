@@ -50,6 +50,11 @@ class EditorTestCase(unittest.TestCase):
     def start(self, files=None, env=None, directories=()):
         return EditorRun(self, files, directories, env)
 
+    def start_at_menu(self, numbers):
+        run = self.start({"TMARK.CFG": CONFIG, "PHONE.DAT": phone_file(numbers)})
+        self.at_menu(run)
+        return run
+
     def at_menu(self, run):
         run.wait_for("[ ] Select - A V D E Q Or Esc ?")
         run.wait_for_cursor(2, 16)  # column 2 of the window's row 11
@@ -172,11 +177,6 @@ class Wizard(EditorTestCase):
 
 
 class PhoneNumbers(EditorTestCase):
-    def start_at_menu(self, numbers):
-        run = self.start({"TMARK.CFG": CONFIG, "PHONE.DAT": phone_file(numbers)})
-        self.at_menu(run)
-        return run
-
     def test_add_fills_a_free_slot_appends_and_refuses_duplicates(self):
         run = self.start_at_menu([ALICE, FREE_SLOT, BOB])
         run.type("a")
@@ -313,6 +313,60 @@ class Leaving(EditorTestCase):
         self.assertNotEqual(code, 0)
         self.assertTrue(os.path.isdir(run.path("PHONE.DAT")))
         self.assertEqual(os.listdir(run.path("PHONE.DAT")), [])
+
+
+class TwoEditors(EditorTestCase):
+    """Two sysops at once on one PHONE.DAT: each editor writes only what the
+    file still says when it writes, and says so when the file has changed."""
+
+    REMOVE = "Enter Phone Number To Remove: [Esc Quits]: "
+    ADD = "Enter Phone Number To Add [ESC Quits]: "
+
+    def second_editor(self, first):
+        second = EditorRun(self, directory=first.directory)
+        self.at_menu(second)
+        return second
+
+    def delete(self, run, number):
+        run.type("d")
+        run.wait_for(self.REMOVE)
+        run.type(digits(number))
+        run.wait_for("Are You Sure You Want To Clear %s [Y/n]?: " % number)
+
+    def add(self, run, number):
+        run.type("a")
+        run.wait_for(self.ADD)
+        run.type(digits(number))
+        run.wait_for("Is This Correct [Y/n]? ")
+
+    def test_a_delete_confirmed_late_leaves_the_other_editors_number(self):
+        first = self.start_at_menu([ALICE, BOB])
+        self.delete(first, ALICE)
+        # Meanwhile the second editor deletes the number and adds another,
+        # which takes the freed slot.
+        second = self.second_editor(first)
+        self.delete(second, ALICE)
+        second.type("y")
+        second.wait_for("1) " + FREE_SLOT)
+        second.key("Escape")
+        self.at_menu(second)
+        self.add(second, CAROL)
+        second.type("y")
+        second.wait_for("1) " + CAROL)
+        first.type("y")
+        first.wait_for(ALICE + " Was Not Found")
+        self.assertEqual(first.read("PHONE.DAT"), phone_file([CAROL, BOB]))
+
+    def test_the_same_number_confirmed_by_both_is_stored_once(self):
+        first = self.start_at_menu([ALICE])
+        self.add(first, DAVE)
+        second = self.second_editor(first)
+        self.add(second, DAVE)
+        second.type("y")
+        second.wait_for("2) " + DAVE)
+        first.type("y")
+        first.wait_for(DAVE + " Already Exists In DataBase!")
+        self.assertEqual(first.read("PHONE.DAT"), phone_file([ALICE, DAVE]))
 
 
 class NoTerminal(unittest.TestCase):

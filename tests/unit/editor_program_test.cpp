@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "editor_test_fixture.h"
 #include "support/exit_code.h"
@@ -132,5 +133,50 @@ TEST_F(EditorProgramTest, UnopenablePhoneFileIsAFatalFileErrorAndNotReplaced) {
   EXPECT_TRUE(std::filesystem::is_directory("PHONE.DAT"));
   EXPECT_FALSE(std::filesystem::exists("TMARK.CFG"));
 }
+
+// However the editor ends, what ended it stays on the screen for the sysop
+// (and goes to the console for a sysop without one), the exit code says it,
+// and the cursor waits below the picture for the shell's prompt.
+struct EditorEnd {
+  const char* name;
+  bool phoneFileIsADirectory;
+  bool configPresent;
+  const char* keys;  // none left: the starved key read stands for any failure
+  int code;
+  int lastRow;       // the last row that shows anything
+  std::string shown;  // that row's text, trailing blanks cut
+  bool notice;       // also a console notice
+};
+
+const EditorEnd kEnds[] = {
+    {"GoodBye", false, true, "q", 0, 7, "GoodBye", false},
+    {"RunTimeError", false, false, "", 1, 11,
+     "Run-time error: the code waits for a key the script never types", true},
+    {"FatalFileError", true, false, "", 5, 7, "Fatal file error 5", true},
+};
+
+class EditorEndTest : public editor_testing::EditorTest,
+                      public ::testing::WithParamInterface<EditorEnd> {};
+
+TEST_P(EditorEndTest, LeavesItsReasonOnTheScreenAndTheCursorBelowIt) {
+  const EditorEnd& end = GetParam();
+  if (end.phoneFileIsADirectory) std::filesystem::create_directory("PHONE.DAT");
+  if (end.configPresent) WriteFileBytes("TMARK.CFG", "SF\r\n");
+  fake.TypeKeys(end.keys);
+
+  EXPECT_EQ(editor::RunEditorToItsEnd(fake), end.code);
+
+  std::string row = fake.Row(end.lastRow);
+  row.erase(row.find_last_not_of(' ') + 1);
+  EXPECT_EQ(row, end.shown);
+  for (int below = end.lastRow + 1; below <= 25; ++below)
+    EXPECT_EQ(fake.Row(below), std::string(80, ' ')) << "row " << below;
+  EXPECT_EQ(fake.Screen().CursorRow(), end.lastRow + 1);
+  EXPECT_EQ(fake.Screen().CursorColumn(), 1);
+  EXPECT_EQ(fake.notices, end.notice ? std::vector<std::string>{end.shown} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, EditorEndTest, ::testing::ValuesIn(kEnds),
+                         [](const ::testing::TestParamInfo<EditorEnd>& info) { return info.param.name; });
 
 }  // namespace

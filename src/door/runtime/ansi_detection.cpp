@@ -21,12 +21,16 @@ bool DoorDetectAnsi(DoorContext& door) {
 
   while (PortCarrier(door) && PortCharWaiting(door)) PortReadChar(door);
   DoorWrite(door, kAnsiProbe);
-  const int16_t first = WaitChar(door, session.BaudRate < 2400 ? 6 : 3);
+  const int16_t first = WaitChar(door, AnswerWaitSeconds(door));
   if (first != 27) return false;
   while (PortCarrier(door)) {
     if (WaitChar(door, 1) == -1) break;
   }
   return true;
+}
+
+int16_t AnswerWaitSeconds(const DoorContext& door) {
+  return door.session.BaudRate < 2400 ? 6 : 3;
 }
 
 }  // namespace door

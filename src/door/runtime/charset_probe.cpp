@@ -2,10 +2,11 @@
 
 #include <cstdint>
 
+#include "door/runtime/ansi_detection.h"
 #include "door/runtime/door_context.h"
 #include "door/runtime/door_output.h"
 #include "door/runtime/serial_port.h"
-#include "host/host.h"
+#include "door/runtime/wait_char.h"
 #include "host/line_utf8.h"
 #include "host/program_exit.h"
 
@@ -19,9 +20,6 @@ constexpr char kUtf8Probe[] = "\x1b[6n\xC3\xA7\x1b[6n";
 constexpr char kEraseLeft[] = "\b \b";
 // What the character takes on a terminal that did not say.
 constexpr int kCellsWithoutAnswer = 2;
-
-constexpr uint32_t kTickWatchMilliseconds = 15;
-constexpr int16_t kTicksPerSecond = 18;
 
 // Reads cursor-position reports (ESC "[" row ";" column "R") out of what the
 // terminal sends; anything else between them is passed over.
@@ -86,21 +84,17 @@ class CursorReports {
   int count_ = 0;
 };
 
-// Takes the terminal's answers until both reports came or `ticks` changes of
-// the tick counter passed: the whole wait, however the answers trickle in
-// and whatever else floods in.
-CursorReports ReadCursorReports(DoorContext& door, int16_t ticks) {
-  host::Host& h = door.host;
+// Takes the terminal's answers until both reports came or `seconds` passed:
+// the whole wait, however the answers trickle in and whatever else floods
+// in.
+CursorReports ReadCursorReports(DoorContext& door, int16_t seconds) {
   CursorReports reports;
-  uint16_t notedTick = h.Ticks();
+  TickBudget budget(door.host, seconds);
   while (!reports.Both()) {
     if (!PortCarrier(door)) host::EndProgram(0);
     const bool received = PortCharWaiting(door);
     if (received) reports.Take(PortReadChar(door));
-    if (const uint16_t tick = h.Ticks(); tick != notedTick) {
-      notedTick = tick;
-      if (--ticks <= 0) break;
-    }
+    if (budget.Spent()) break;
     if (received) continue;
     PortFlush(door);
     WaitForLineBytes(door, kTickWatchMilliseconds);
@@ -120,8 +114,7 @@ bool DoorDetectUtf8(DoorContext& door) {
   if (!door.session.Remote() || !door.port.open) return false;
   while (PortCarrier(door) && PortCharWaiting(door)) PortReadChar(door);
   LineWrite(door, kUtf8Probe);
-  const int16_t seconds = door.session.BaudRate < 2400 ? 6 : 3;
-  const CursorReports reports = ReadCursorReports(door, static_cast<int16_t>(seconds * kTicksPerSecond));
+  const CursorReports reports = ReadCursorReports(door, AnswerWaitSeconds(door));
   const int moved = reports.Moved();
   const int cells = reports.Both() ? (moved >= 0 && moved <= 3 ? moved : 0) : kCellsWithoutAnswer;
   for (int i = 0; i < cells; ++i) LineWrite(door, kEraseLeft);

@@ -81,12 +81,11 @@ void DoorWrite(DoorContext& door, std::string_view text) {
 }
 
 void DoorWriteLn(DoorContext& door, std::string_view text) {
-  DoorWrite(door, text);
+  LocalWrite(door, text);
   // Taken after the text, so a colour inside it is the one restored.
   const uint8_t attribute = door.host.Screen().Attribute();
   // The line end, and any scrolling it causes, happens in grey on black:
-  // DoorSetColor 7 on 0, CR LF, DoorSetColor of the colour before. Drawn
-  // step by step, and sent to the line as one piece.
+  // DoorSetColor 7 on 0, CR LF, DoorSetColor of the colour before.
   const bool ansi = door.session.AnsiMode;
   std::array<char, 2 * kColourCodeMax + 2> lineEnd;
   size_t length = 0;
@@ -104,7 +103,18 @@ void DoorWriteLn(DoorContext& door, std::string_view text) {
     LocalSetColor(door, attribute & 0x0F, attribute >> 4);
     add(ColourCodeOf(attribute));
   }
-  if (door.session.Remote()) LineWrite(door, std::string_view(lineEnd.data(), length));
+  if (!door.session.Remote()) return;
+  // Drawn step by step, and sent to the line as one piece: the text and
+  // its line end, as DoorWrite and DoorSetColor would send them.
+  std::array<char, 512> whole;
+  if (text.size() + length > whole.size()) {
+    LineWrite(door, text);
+    LineWrite(door, std::string_view(lineEnd.data(), length));
+    return;
+  }
+  std::copy(text.begin(), text.end(), whole.begin());
+  std::copy_n(lineEnd.begin(), length, whole.begin() + text.size());
+  LineWrite(door, std::string_view(whole.data(), text.size() + length));
 }
 
 void DoorWriteInt(DoorContext& door, int16_t value) { DoorWrite(door, std::to_string(value)); }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "door/runtime/colour_digits.h"
+#include "host/byte_scan.h"
 #include "host/text_screen.h"
 
 namespace door {
@@ -52,15 +53,29 @@ constexpr bool DigitTableIsItsOwnInverse() {
 }
 static_assert(DigitTableIsItsOwnInverse());
 
+// What each colour parameter does to the attribute a: (a and keep) or set.
+// Parameters from 48 on change nothing.
+struct ColourChange {
+  uint8_t keep = 0xFF;
+  uint8_t set = 0x00;
+};
+
+constexpr std::array<ColourChange, 48> kColourChanges = [] {
+  std::array<ColourChange, 48> changes{};
+  changes[0] = {0x00, 0x07};
+  changes[1] = {0xFF, 0x08};
+  changes[5] = {0xFF, 0x80};
+  for (uint8_t digit = 0; digit < 8; ++digit) {
+    changes[30 + digit] = {0xF8, kColourDigitTable[digit]};
+    changes[40 + digit] = {0x8F, static_cast<uint8_t>(kColourDigitTable[digit] << 4)};
+  }
+  return changes;
+}();
+
 uint8_t ApplyColourParameter(uint8_t a, uint16_t parameter) {
-  if (parameter == 0) return 0x07;
-  if (parameter == 1) return a | 0x08;
-  if (parameter == 5) return a | 0x80;
-  if (parameter >= 30 && parameter <= 37)
-    return static_cast<uint8_t>((a & 0xF8) | kColourDigitTable[parameter - 30]);
-  if (parameter >= 40 && parameter <= 47)
-    return static_cast<uint8_t>((a & 0x8F) | (kColourDigitTable[parameter - 40] << 4));
-  return a;
+  if (parameter >= kColourChanges.size()) return a;
+  const ColourChange change = kColourChanges[parameter];
+  return static_cast<uint8_t>((a & change.keep) | change.set);
 }
 
 void Plain(host::TextScreen& screen, LocalAnsiState& state, uint8_t c) {
@@ -155,11 +170,19 @@ void Finish(host::TextScreen& screen, std::string_view parameters, uint8_t final
       if (TakeLeadingNumber(p) == 2) screen.ClearWindow();
       return;
     case 'm': {
+      // The parameters hold digits and ";" only: each number between the
+      // semicolons changes the attribute in turn, an empty one as 0.
       uint8_t attribute = screen.Attribute();
-      do {
-        attribute = ApplyColourParameter(attribute, TakeLeadingNumber(p));
-      } while (TakeSemicolon(p));
-      screen.SetAttribute(attribute);
+      uint16_t number = 0;
+      for (const char c : p) {
+        if (c == ';') {
+          attribute = ApplyColourParameter(attribute, number);
+          number = 0;
+        } else {
+          number = static_cast<uint16_t>(number * 10 + (c - '0'));
+        }
+      }
+      screen.SetAttribute(ApplyColourParameter(attribute, number));
       return;
     }
     default: return;
@@ -191,7 +214,8 @@ void LocalPutChar(host::TextScreen& screen, LocalAnsiState& state, uint8_t chara
 }
 
 namespace {
-// The characters that Plain hands to the screen unchanged.
+// The characters that Plain hands to the screen unchanged, and of those the
+// ones the screen draws as glyphs (not CR, LF or 7).
 constexpr std::array<bool, 256> kDrawnAsIs = [] {
   std::array<bool, 256> table{};
   table.fill(true);
@@ -199,7 +223,24 @@ constexpr std::array<bool, 256> kDrawnAsIs = [] {
   return table;
 }();
 
+constexpr std::array<bool, 256> kGlyph = [] {
+  std::array<bool, 256> table = kDrawnAsIs;
+  for (uint8_t c : {uint8_t{13}, uint8_t{10}, uint8_t{7}}) table[c] = false;
+  return table;
+}();
+
 bool DrawnAsIs(uint8_t c) { return kDrawnAsIs[c]; }
+
+// The glyphs from `next` on; every character that is not one is below 14,
+// ESC or DEL.
+const uint8_t* GlyphRunEnd(const uint8_t* next, const uint8_t* end) {
+  return host::FindSpecialByte(
+      next, end,
+      [](uint64_t word) {
+        return host::AnyByteBelow(word, 14) || host::AnyByteEqual(word, kEsc) || host::AnyByteEqual(word, 127);
+      },
+      [](uint8_t c) { return !kGlyph[c]; }, 8);
+}
 
 // A sequence that starts at `next` (an ESC, outside any sequence) and ends
 // before `end`, carried out at once with the same effect as character by
@@ -228,11 +269,14 @@ void LocalPutText(host::TextScreen& screen, LocalAnsiState& state, std::string_v
   const uint8_t* const end = next + text.size();
   while (next < end) {
     if (state.Phase == AnsiPhase::kPlain) {
-      const uint8_t* run = next;
-      while (run < end && DrawnAsIs(*run)) ++run;
+      const uint8_t* const run = GlyphRunEnd(next, end);
       if (run > next) {
-        screen.Write(std::string_view(reinterpret_cast<const char*>(next), static_cast<size_t>(run - next)));
+        screen.WriteGlyphs(std::string_view(reinterpret_cast<const char*>(next), static_cast<size_t>(run - next)));
         next = run;
+        continue;
+      }
+      if (DrawnAsIs(*next)) {  // CR, LF or 7, which the screen itself carries out
+        screen.Write(*next++);
         continue;
       }
       if (*next == kEsc) {

@@ -11,19 +11,25 @@ namespace {
 constexpr int16_t kTicksPerSecond = 18;
 }  // namespace
 
+TickBudget::TickBudget(host::Host& host, int16_t seconds)
+    : host_(host),
+      notedTick_(host.Ticks()),
+      changesLeft_(static_cast<int16_t>(seconds * kTicksPerSecond)) {}
+
+bool TickBudget::Spent() {
+  const uint16_t tick = host_.Ticks();
+  if (tick == notedTick_) return false;
+  notedTick_ = tick;
+  changesLeft_ = static_cast<int16_t>(changesLeft_ - 1);
+  return changesLeft_ <= 0;
+}
+
 int16_t WaitChar(DoorContext& door, int16_t seconds) {
-  host::Host& h = door.host;
-  uint16_t notedTick = h.Ticks();
-  int16_t count = static_cast<int16_t>(seconds * kTicksPerSecond);
+  TickBudget budget(door.host, seconds);
   for (;;) {
     if (!PortCarrier(door)) host::EndProgram(0, kCarrierLostWhy);
     if (PortCharWaiting(door)) return PortReadChar(door);
-    const uint16_t tick = h.Ticks();
-    if (tick != notedTick) {
-      notedTick = tick;
-      count = static_cast<int16_t>(count - 1);
-      if (count <= 0) return -1;
-    }
+    if (budget.Spent()) return -1;
     PortFlush(door);
     WaitForLineBytes(door, kTickWatchMilliseconds);
   }

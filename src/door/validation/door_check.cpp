@@ -133,12 +133,12 @@ void CheckConfigLines(Report& report, const std::string& name, const shared::Con
                                      : std::to_string(head->lockedBaud)));
   }
   // The level goes into the BBS's file exactly as written.
-  const std::optional<int32_t> level = shared::ParseWholeNumber(lines[5]);
-  if (level && *level >= 0 && *level <= INT16_MAX) {
+  if (shared::ParseWholeNumber(lines[5])) {
     report.Ok(line(6) + "security level of a validated caller");
   } else {
     report.Problem(line(6) + "security level of a validated caller",
-                   "not a level from 0 to 32767; the door would write it as it is");
+                   "not a whole number; the door stops with \"Error in configuration file '" +
+                       name + "'!\"");
   }
   const std::string minutesText = shared::TrimBlanks(lines[6]);
   const std::optional<int32_t> minutes = shared::ParseWholeNumber(minutesText);
@@ -297,7 +297,7 @@ CheckReport CheckDoor(host::FileSystem& files, const DoorOptions& options,
   const bool localLogon = parameters.size() >= 2 && shared::UpperCaseText(parameters[1]) == "/L";
   if (localLogon) {
     report.Ok("drop file: none, a local log-on (/L)");
-  } else if (FindBbsType((*lines)[0]) && head) {
+  } else if (FindBbsType((*lines)[0]) && head && shared::ParseWholeNumber((*lines)[5])) {
     if (const std::optional<std::string> failure = EndOf(host, [&] { ReadDoorConfig(door); })) {
       report.Problem("drop file", *failure);
     } else {

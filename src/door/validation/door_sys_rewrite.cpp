@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "door/validation/without_line_breaks.h"
+#include "door/validation/without_control_characters.h"
 #include "shared/dos_text.h"
 
 namespace door {
@@ -68,7 +68,7 @@ std::vector<std::string> RewriteDoorSys(std::string_view original,
     lines.resize(kDoorSysSecurityLevelLine, TextLine{"", end});
   }
   TextLine& level = lines[kDoorSysSecurityLevelLine - 1];
-  level.text = WithoutLineBreaks(newSecurityLevel);
+  level.text = WithoutControlCharacters(newSecurityLevel);
   // Emptied after a line ended by CR alone, an LF of its own would join
   // that CR as one line end, and the line would be gone.
   if (level.text.empty() && level.end.rfind('\n', 0) == 0 &&

@@ -4,7 +4,7 @@
 
 #include "door/runtime/door_context.h"
 #include "door/validation/door_info_file.h"
-#include "door/validation/without_line_breaks.h"
+#include "door/validation/without_control_characters.h"
 #include "host/file_system.h"
 #include "host/host.h"
 #include "host/program_exit.h"
@@ -22,7 +22,7 @@ constexpr size_t kModuserMinutesLine = 9;
 
 std::string ModuserFileBytes(std::string_view newSecurityLevel, int32_t addedMinutes) {
   std::vector<std::string> lines(kModuserLines);
-  lines[kModuserLevelLine - 1] = WithoutLineBreaks(newSecurityLevel);
+  lines[kModuserLevelLine - 1] = WithoutControlCharacters(newSecurityLevel);
   lines[kModuserMinutesLine - 1] = std::to_string(addedMinutes);
   return shared::JoinDosLines(lines);
 }
