@@ -110,11 +110,11 @@ class InstalledProgramChecks:
                 self.assertEqual(installed.read(), source.read(), name)
         server = os.path.join(examples, "tmark-telnetd.sh")
         self.assertTrue(os.access(server, os.X_OK), "%s is not executable" % server)
-        setups = os.path.join(SOURCE, "doc", "examples", "bbs")
-        for bbs in os.listdir(setups):
-            for name in os.listdir(os.path.join(setups, bbs)):
-                source = os.path.join(setups, bbs, name)
-                installed = os.path.join(examples, "bbs", bbs, name)
+        setups = os.path.join(SOURCE, "doc", "examples")
+        for directory, _, names in os.walk(setups):
+            for name in names:
+                source = os.path.join(directory, name)
+                installed = os.path.join(examples, os.path.relpath(source, setups))
                 self.assertEqual(read_bytes(installed), read_bytes(source), installed)
                 self.assertEqual(os.access(installed, os.X_OK), os.access(source, os.X_OK),
                                  installed)

@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         BbsDropCase{"synchronet/DOOR.SYS", door::ReadDoorSys, kDana, "7", "1"},
         BbsDropCase{"synchronet/DOOR32.SYS", door::ReadDoor32Sys, kDana, "7", "1"},
         BbsDropCase{"wwiv/DOOR.SYS", door::ReadDoorSys, kOwen, "3", "2"},
+        // Seconds left as "   3600.00": the whole seconds count.
+        BbsDropCase{"wwiv/CHAIN.TXT", door::ReadChainTxt, kOwen, "3", ""},
         BbsDropCase{"mystic/door.sys", door::ReadDoorSys, kLena, "12", "1"},
         BbsDropCase{"mystic/door32.sys", door::ReadDoor32Sys, kLena, "12", "1"},
         BbsDropCase{"maximus/Door.Sys", door::ReadDoorSys, kVictor, "5", "3"},
@@ -101,21 +103,6 @@ TEST_F(Door32SysTest, MissingAndUnreadableFilesAreNamed) {
   drop.Write("door32.sys", "2\r\n9\r\n38400\r\nBBS\r\n7\r\nAnn Lee\r\nann\r\nten\r\n");
   EXPECT_EQ(EndNotice(), testing_support::DropErrorLine(" ERROR reading from file: ",
                                                         drop.DosPath(), "DOOR32.SYS!"));
-}
-
-// WWIV 5 writes the seconds left with a fraction ("   3600.00"): its own
-// CHAIN.TXT is a read error for the WWIV type, so the door reads its
-// DOOR.SYS there.
-TEST(WwivChainTxtTest, SecondsWithAFractionAreAReadError) {
-  testing_support::FakeHost host;
-  door::DoorContext door{host};
-  testing_support::ScratchDirectory drop;
-  drop.Write("CHAIN.TXT", bbs_testing::BbsFixture("wwiv/CHAIN.TXT"));
-  door.session.DropPath = drop.DosPath();
-  EXPECT_EQ(testing_support::ExitCodeOf(host, [&] { door::ReadChainTxt(door); }), 0);
-  ASSERT_EQ(host.notices.size(), 1u);
-  EXPECT_EQ(host.notices.front(), testing_support::DropErrorLine(" ERROR reading from file: ",
-                                                                 drop.DosPath(), "CHAIN.TXT!"));
 }
 
 }  // namespace

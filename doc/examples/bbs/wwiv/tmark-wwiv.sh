@@ -3,8 +3,8 @@
 #   Filename:   /home/wwiv/doors/tmark/tmark-wwiv.sh %N
 #   Exec Mode:  STDIO
 # Copy this directory to the door's directory (TMARK.CFG there says GAP:
-# WWIV's own CHAIN.TXT gives the seconds left with a fraction). %N is the
-# instance; its drop files are in the instance's temp directory. WWIV reads
+# the caller and the number from WWIV's DOOR.SYS). %N is the instance; its
+# drop files are in the instance's temp directory. WWIV reads
 # back no drop file: tmark-wwiv-result.sh gives a validated caller WWIV's
 # auto-validation setting through wwivutil.
 WWIV=${WWIV:-/home/wwiv}
