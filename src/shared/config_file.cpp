@@ -10,6 +10,10 @@ host::Result<ConfigHead> ReadConfigHead(host::FileSystem& files, const std::stri
   DosTextReader reader;
   if (host::DosError error = reader.Load(files, dosPath)) return error;
   ConfigHead head;
+  // Line 6 line by line, whatever the number rule takes of line 5.
+  DosTextReader lines = reader;
+  for (int skipped = 0; skipped < 5; ++skipped) lines.SkipLine();
+  head.newSecurityLevel = lines.ReadLine();
   head.bbsType = reader.ReadLine();
   head.dropPath = reader.ReadLine();
   reader.SkipLine();  // BBS name

@@ -24,9 +24,10 @@ struct ConfigHead {
   std::string bbsType;   // line 1
   std::string dropPath;  // line 2, as read
   int32_t lockedBaud = 0;
+  std::string newSecurityLevel;  // line 6, as stored (as ReadConfigLines reads it)
 };
 
-// Lines 1-5, as the door reads them at start-up: kDosInvalidNumber when
+// Lines 1-6, as the door reads them at start-up: kDosInvalidNumber when
 // line 5 is not a whole number, else the error of opening or reading it.
 host::Result<ConfigHead> ReadConfigHead(host::FileSystem& files, const std::string& dosPath);
 

@@ -119,6 +119,13 @@ void DosTextReader::SkipLine() {
 }
 
 std::optional<int32_t> DosTextReader::ReadNumber() {
+  const std::optional<std::string> text = ReadNumberText();
+  if (!text) return std::nullopt;
+  if (text->empty()) return 0;
+  return ParseWholeNumber(*text);
+}
+
+std::optional<std::string> DosTextReader::ReadNumberText() {
   // Blanks, tabs and line ends before the number are all passed over (the
   // end mark stops it: end_ is never crossed).
   while (position_ < end_ && bytes_[position_] <= ' ') ++position_;
@@ -131,9 +138,8 @@ std::optional<int32_t> DosTextReader::ReadNumber() {
   const bool cut = position_ < end_ && bytes_[position_] > ' ';
   // The rest of the number's own line goes, leftover characters included.
   SkipLine();
-  if (text.empty()) return 0;
   if (cut) return std::nullopt;
-  return ParseWholeNumber(text);
+  return text;
 }
 
 std::string JoinDosLines(const std::vector<std::string>& lines) {

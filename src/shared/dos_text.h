@@ -56,6 +56,9 @@ class DosTextReader {
   // none at all (end of file) gives 0; then the rest of that line is
   // skipped. Empty when the text is not a whole number (a read error).
   std::optional<int32_t> ReadNumber();
+  // What the number rule takes, before it is parsed: empty for nothing at
+  // all; none when the text runs on past the 32 characters taken.
+  std::optional<std::string> ReadNumberText();
 
   // Skips one line without looking at it.
   void SkipLine();

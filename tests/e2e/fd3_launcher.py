@@ -1,8 +1,10 @@
 """Starts a program with a connection as its descriptor 3, as a BBS hands a
 door the caller's socket: connects to the listening Unix socket named first,
-then runs the rest of the command line with that connection as fd 3.
+then runs the rest of the command line with that connection as fd 3. With
+--stdio first, the connection becomes the program's standard input and
+output instead, as BBSes start native doors.
 
-    python3 fd3_launcher.py SOCKET PROGRAM [ARGUMENT ...]
+    python3 fd3_launcher.py [--stdio] SOCKET PROGRAM [ARGUMENT ...]
 """
 
 import os
@@ -11,13 +13,19 @@ import sys
 
 
 def main():
-    path, program = sys.argv[1], sys.argv[2:]
+    arguments = sys.argv[1:]
+    as_stdio = arguments[0] == "--stdio"
+    if as_stdio:
+        arguments = arguments[1:]
+    path, program = arguments[0], arguments[1:]
     connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     connection.connect(path)
-    if connection.fileno() == 3:
+    for target in ((0, 1) if as_stdio else (3,)):
+        if connection.fileno() != target:
+            os.dup2(connection.fileno(), target, inheritable=True)
+    if connection.fileno() in ((0, 1) if as_stdio else (3,)):
         os.set_inheritable(connection.detach(), True)
     else:
-        os.dup2(connection.fileno(), 3, inheritable=True)
         connection.close()
     os.execv(program[0], program)
 

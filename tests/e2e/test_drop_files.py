@@ -51,12 +51,22 @@ def write_config(board, bbs_type, drop_dir):
 
 
 class DropFileDoorTest(unittest.TestCase):
-    def start(self, bbs_type, fixture):
+    @staticmethod
+    def replace_line(path, number, text):
+        with open(path, "rb") as f:
+            lines = f.read().split(b"\r\n")
+        lines[number - 1] = text
+        with open(path, "wb") as f:
+            f.write(b"\r\n".join(lines))
+
+    def start(self, bbs_type, fixture, change=None):
         board = make_temp_dir(self, prefix="tollmark-board-")
         for name in ("Intro.Dat", "Rules.Dat", "Valid.Dat", "PHONE.DAT", "SFDOORS.DAT"):
             shutil.copy(os.path.join(DEMO, name), board)
         drop = os.path.join(board, "drop")
         shutil.copytree(fixture_path("dropfiles", fixture), drop)
+        if change:
+            change(drop)
         write_config(board, bbs_type, drop)
         line = CallerLine()
         self.addCleanup(line.close)
@@ -86,6 +96,8 @@ class DropFileDoorTest(unittest.TestCase):
             ("WC", "wildcat", "JOHN DOE", 40, "(19200)", 58),
             ("TRIBBS", "tribbs", "Sandra Pike", 75, "(28800)", 33),
             ("WWIV", "wwiv", "Gerald Moss", 60, "(38400)", 90),
+            # WWIV 5 writes the seconds left with hundredths: "3480.00".
+            ("WWIV", "wwiv_seconds_with_fraction", "Gerald Moss", 60, "(38400)", 58),
         ]
         for bbs_type, fixture, name, level, speed, minutes_left in cases:
             with self.subTest(bbs_type=bbs_type, fixture=fixture):
@@ -93,7 +105,8 @@ class DropFileDoorTest(unittest.TestCase):
                 self.expect_status(tmux, name, level, speed, minutes_left)
 
     def test_a_drop_file_that_cannot_be_read_ends_the_door_with_its_message(self):
-        tmux = self.start("WWIV", "wwiv_seconds_with_fraction")
+        tmux = self.start("WWIV", "wwiv", lambda drop: self.replace_line(
+            os.path.join(drop, "CHAIN.TXT"), 16, b"5400s"))
         self.assertEqual(tmux.wait_exit(), 0)
         self.assertIn(BLOCK + " ERROR reading from file: ", tmux.capture())
         self.assertIn("CHAIN.TXT!", tmux.capture().replace("\n", ""))

@@ -175,6 +175,14 @@ def no_log(test, board, before, caller):
     test.assertFalse(os.path.exists(board.path("TMARK.LOG")))
 
 
+def refused_without_number(test, board, before, caller):
+    """No number on line 31: not eligible, and no reason screen (nothing is
+    in use), no log line, no record."""
+    test.assertIn(b"eligible for automatic upgrade at this time.", caller.text())
+    test.assertNotIn(b"Find Out Why", caller.text())
+    no_log(test, board, before, caller)
+
+
 DOOR_CASES = [
     # The configuration file.
     Case("config garbage", planted("TMARK.CFG", garbage(1)), 0,
@@ -197,8 +205,9 @@ DOOR_CASES = [
          check=validated_with(seconds=b"0")),
     Case("config minutes past 16 bits of seconds", config_lines(minutes=b"1093"), 0,
          check=validated_with(seconds=b"65520")),
+    # A level that is no number would wipe the caller's level on the BBS.
     Case("config level of garbage", config_lines(level=b"\0\x1b]0;owned\x07\xff"), 0,
-         check=validated_with(level=b"\0\x1b]0;owned\x07\xff")),
+         stderr=[NOTICE + b" Error in configuration file 'TMARK.CFG'!"], unchanged=ALL_FILES),
     Case("config is a directory", directory("TMARK.CFG"), 0,
          stderr=[NOTICE + b" ERROR: Unable to open file 'TMARK.CFG'!"],
          unchanged=ALL_FILES[1:]),
@@ -211,14 +220,15 @@ DOOR_CASES = [
     Case("DOOR.SYS salted with NULs", planted("DOOR.SYS", salted(lines_of(door_sys())[:-1]),
                                               in_drop=True), 0,
          line=[b"Please Wait While We Check For ANSI Terminal"],
-         check=validated_with(name=CALLER_NAME + b"\0\xff\x9b\x1b")),
+         # Written without its control characters.
+         check=validated_with(name=CALLER_NAME + b"\xff\x9b")),
     # Port 0 on a headless door: a local session nobody can type into. It
     # waits for the sysop's keys, until the idle time-out or a signal.
     Case("DOOR.SYS naming no port", planted("DOOR.SYS", door_sys(port=b"COM0:"), in_drop=True),
          0, unchanged=ALL_FILES, check=no_log, terminate=True),
     Case("DOOR.SYS name with NUL and escapes", planted("DOOR.SYS", door_sys(
         name=b"Mar\0cus \x1b[2J\x9b\xff"), in_drop=True), 0,
-         check=validated_with(name=b"Mar\0cus \x1b[2J\x9b\xff")),
+         check=validated_with(name=b"Marcus [2J\x9b\xff")),
     Case("DOOR.SYS megabyte line", planted("DOOR.SYS", b"COM1:" + b"9" * MEGABYTE,
                                            in_drop=True), 0,
          unchanged=ALL_FILES, check=no_log),
@@ -263,13 +273,13 @@ DOOR_CASES = [
          stderr=[NOTICE + b" ERROR reading from file: ", b"USERS!"], unchanged=ALL_FILES[1:], check=no_log),
 
     # The door information file in the door's directory.
+    # Garbage that ends (Ctrl-Z) before line 31 gives the caller no number.
     Case("door information garbage", planted("SFDOORS.DAT", garbage(10)), 0,
-         check=lambda t, b, before, c: _door_info_rewritten(t, b, before, c)),
+         unchanged=ALL_FILES, check=refused_without_number),
     Case("door information megabyte line", planted("SFDOORS.DAT", b"\xff" * MEGABYTE), 0,
-         check=lambda t, b, before, c: _door_info_rewritten(t, b, before, c,
-                                                             first=b"\xff" * 255)),
+         unchanged=ALL_FILES, check=refused_without_number),
     Case("door information only Ctrl-Z", planted("SFDOORS.DAT", b"\x1a" * 4096), 0,
-         check=lambda t, b, before, c: _door_info_rewritten(t, b, before, c, first=b"")),
+         unchanged=ALL_FILES, check=refused_without_number),
     Case("door information number with NULs", planted("SFDOORS.DAT", door_info(
         b"555\0246\x008100\xff\x1b[2J and more")), 0,
          check=validated_with(number=b"555\0246\x008100\xff\x1b[2J and more")),
@@ -330,26 +340,6 @@ DOOR_CASES = [
          deadline=RULES_DEADLINE),
     Case("Rules.Dat is a directory", directory("Rules.Dat"), 0, check=validated_with()),
 ]
-
-
-def _door_info_rewritten(test, board, before, caller, first=None):
-    """Whatever the door information file held, the rewrite has 39 whole
-    lines with the new level and time, and the number stored is what line
-    31 held, cut to 12 characters."""
-    info = board.read("SFDOORS.DAT")
-    lines = lines_of(info)
-    test.assertEqual(lines[-1], b"")
-    lines = lines[:-1]
-    test.assertEqual(len(lines), 39)
-    test.assertEqual(lines[10], b"20")
-    test.assertEqual(lines[15], b"1800")
-    if first is not None:
-        test.assertEqual(lines[0], first)
-    test.assertTrue(all(len(line) <= 255 and b"\r" not in line for line in lines))
-    whole = len(before["PHONE.DAT"]) // 13 * 13
-    test.assertEqual(board.read("PHONE.DAT"),
-                     before["PHONE.DAT"][:whole] + phone_record(lines[30][:12]))
-    test.assertEqual(board.read("TMARK.LOG").count(b"Validated=Yes"), 1)
 
 
 def run_door_case(case, root):

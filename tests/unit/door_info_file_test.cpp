@@ -204,14 +204,15 @@ TEST_F(DoorInfoFileTest, VanishedDirectoryIsAFatalFileErrorAtTheRewrite) {
 
 TEST_F(DoorInfoFileTest, NameAndLevelNeverBreakOrEndTheFile) {
   board.Write("SFDOORS.DAT", DosLines(NumberedLines(39)));
-  door.session.CallerName = "JOHN\r\nDOE\x1A";
+  door.session.CallerName = "JOHN\r\n\x1B[6n\tDOE\x1A\x7F";
   door::FindDoorInfoFile(door);
   door::ReadDoorInfoFile(door);
   door::RewriteDoorInfoFile(door, "2\x1A" "0\r\n", 1800, nullptr);
   const std::string written = board.Read("SFDOORS.DAT");
-  EXPECT_EQ(written.find('\x1A'), std::string::npos);
+  for (char control : {'\x1A', '\x1B', '\t', '\x7F'})
+    EXPECT_EQ(written.find(control), std::string::npos) << int{control};
   door::ReadDoorInfoFile(door);
-  EXPECT_EQ(door.doorInfo.Lines[2], "JOHNDOE");
+  EXPECT_EQ(door.doorInfo.Lines[2], "JOHN[6nDOE");
   EXPECT_EQ(door.doorInfo.Lines[11], "20");
   EXPECT_EQ(door.doorInfo.Lines[39], "line 39");
 }

@@ -190,13 +190,16 @@ TEST_F(RemoteReadKeyTest, CarrierAbsentWhenTheWaitBeginsEndsWithoutAPause) {
   EXPECT_EQ(fake.NowMilliseconds(), 0);
 }
 
-TEST_F(RemoteReadKeyTest, CarrierLostDuringAWaitIsNoticedOnlyByTheNextWait) {
+TEST_F(RemoteReadKeyTest, CarrierLostDuringAWaitEndsItWithinASecond) {
   fake.line.carrierDropsAt = 5000;
   fake.line.Arrive("a", 10000);
-  EXPECT_EQ(door::DoorReadKey(door), 'a');
   const auto code = ExitCodeOf(fake, [&] { door::DoorReadKey(door); });
   EXPECT_EQ(code, 0);
-  EXPECT_NE(fake.line.sent.find("Loss of Carrier"), std::string::npos);
+  EXPECT_EQ(MessageRow().substr(0, 44), "Loss of Carrier Detected!  Returning to BBS!");
+  EXPECT_GE(fake.NowMilliseconds(), 5000);
+  EXPECT_LE(fake.NowMilliseconds(), 6000);
+  EXPECT_FALSE(PausedOneSecond());
+  EXPECT_EQ(fake.line.incoming.size(), 1u) << "the key after the hang-up was never read";
 }
 
 TEST_F(RemoteReadKeyTest, WhatTheDoorWroteReachesTheCallerBeforeItWaits) {

@@ -112,6 +112,28 @@ TEST_F(DoorStartTest, StartupErrorsGoToTheConsoleWithExitCodeZero) {
   }
 }
 
+TEST_F(DoorStartTest, ANewLevelThatIsNoNumberIsAConfigurationErrorAtStartUp) {
+  // Line 6 becomes the caller's level on the BBS as it stands.
+  dir.Write("SFDOORS.DAT", SfdoorsFile());
+  for (const char* level : {"", " 20 ", "NEWUSER", "20 30"}) {
+    for (bool local : {false, true}) {
+      door::DoorContext door(fake);
+      const std::string path = dir.Write(
+          "TMARK.CFG", DosLines({"SF", dir.Path().string(), "THE BOARD", "JOHN SYSOP", "0", level, "30"}));
+      std::vector<std::string> parameters{path};
+      if (local) parameters.push_back("/L");
+      EXPECT_EQ(StartupErrorOf(door, parameters), "\xFE Error in configuration file '" + path + "'!")
+          << "'" << level << "'" << (local ? " /L" : "");
+    }
+  }
+  for (const char* level : {"20", "255", "0"}) {
+    door::DoorContext door(fake);
+    const std::string path = dir.Write(
+        "TMARK.CFG", DosLines({"SF", dir.Path().string(), "THE BOARD", "JOHN SYSOP", "0", level, "30"}));
+    EXPECT_EQ(StartupErrorOf(door, {path}), "") << level;
+  }
+}
+
 TEST_F(DoorStartTest, TheExitHandlerAfterAStartupErrorBlanksTheStatusRowsAndSendsNothing) {
   ASSERT_FALSE(StartupErrorOf(door, {}).empty());
   door::DoorExitHandler(door);

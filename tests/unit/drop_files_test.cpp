@@ -113,14 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"spitfire", door::ReadSfdoors, {"JOHN DOE", 115200, 1, 20, 45, true}},
         // "      5400" seconds.
         FixtureCase{"wwiv", door::ReadChainTxt, {"Gerald Moss", 38400, 2, 60, 90, true}},
+        // WWIV 5: "3480.00" seconds.
+        FixtureCase{"wwiv_seconds_with_fraction", door::ReadChainTxt,
+                    {"Gerald Moss", 38400, 2, 60, 58, true}},
         FixtureCase{"tribbs", door::ReadTribbs, {"Sandra Pike", 28800, 1, 75, 33, true}}),
     [](const auto& info) { return std::string(info.param.fixture); });
-
-TEST_F(DropFileTest, ChainTxtSecondsWithAFractionAreAReadError) {
-  CopyDropFixture(drop, "wwiv_seconds_with_fraction");
-  // Fields before line 16 were filled; the reads after the failed one give 0.
-  Expect(door, door::ReadChainTxt, kChainReadError, {"Gerald Moss", 0, 0, 60, 0, true});
-}
 
 // --- Edge cases of the reading rules --------------------------------------
 
@@ -297,6 +294,33 @@ const EdgeCase kEdgeCases[] = {
     {"ChainNegativeSecondsTowardZero", door::ReadChainTxt, "CHAIN.TXT",
      Join(With(kChain, {{16, "-119"}})),
      Changed(kChainCaller, [](Caller& c) { c.minutes = -1; }), std::nullopt},
+    // CHAIN.TXT line 16 as WWIV 5 writes it: the whole seconds before the point.
+    {"ChainWwiv5SecondsWithHundredths", door::ReadChainTxt, "CHAIN.TXT",
+     Join(With(kChain, {{16, "2225.78"}})),
+     Changed(kChainCaller, [](Caller& c) { c.minutes = 37; }), std::nullopt},
+    {"ChainWwiv5SecondsRightAligned", door::ReadChainTxt, "CHAIN.TXT",
+     Join(With(kChain, {{16, "    3480.00"}})),
+     Changed(kChainCaller, [](Caller& c) { c.minutes = 58; }), std::nullopt},
+    {"ChainWwiv5UnderAMinute", door::ReadChainTxt, "CHAIN.TXT",
+     Join(With(kChain, {{16, "59.99"}})),
+     Changed(kChainCaller, [](Caller& c) { c.minutes = 0; }), std::nullopt},
+    {"ChainPointWithoutHundredthsIsAReadError", door::ReadChainTxt, "CHAIN.TXT",
+     Join(With(kChain, {{16, "3480."}})),
+     Changed(kChainCaller, [](Caller& c) { c.minutes = 0, c.baud = 0, c.port = 0; }),
+     kChainReadError},
+    {"ChainPointWithoutSecondsIsAReadError", door::ReadChainTxt, "CHAIN.TXT",
+     Join(With(kChain, {{16, ".78"}})),
+     Changed(kChainCaller, [](Caller& c) { c.minutes = 0, c.baud = 0, c.port = 0; }),
+     kChainReadError},
+    {"ChainFractionOtherThanDigitsIsAReadError", door::ReadChainTxt, "CHAIN.TXT",
+     Join(With(kChain, {{16, "3480.5s"}})),
+     Changed(kChainCaller, [](Caller& c) { c.minutes = 0, c.baud = 0, c.port = 0; }),
+     kChainReadError},
+    {"ChainPointOnAnotherLineIsStillAReadError", door::ReadChainTxt, "CHAIN.TXT",
+     Join(With(kChain, {{11, "60.5"}})),
+     Changed(kChainCaller,
+             [](Caller& c) { c.level = 0, c.ansi = false, c.minutes = 0, c.baud = 0, c.port = 0; }),
+     kChainReadError},
     // TRIBBS.SYS
     {"TribbsEmptyNumberLineShiftsTheRest", door::ReadTribbs, "TRIBBS.SYS",
      Join(With(kTribbs, {{11, ""}})),  // port from line 13, rate from line 14

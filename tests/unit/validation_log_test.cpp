@@ -70,6 +70,29 @@ TEST_F(ValidationLogTest, NameAndLevelCannotSplitTheLine) {
             "\xFE 03-07-96 EVIL\xFE 01-01-96 FAKE Validated=Yes  Validated=Yes NewSec=99 \r\n");
 }
 
+TEST_F(ValidationLogTest, NoControlCharacterOfTheNameOrLevelReachesTheLog) {
+  // `cat TMARK.LOG` must not set the sysop's window title, ask the terminal
+  // for a reply, or move its cursor.
+  const struct {
+    const char* what;
+    std::string name, level, logged;
+  } cases[] = {
+      {"window title", "JANE\x1B]0;owned\x07 DOE", "2\x1B[1m0",
+       "\xFE 03-07-96 JANE]0;owned DOE Validated=Yes NewSec=2[1m0 \r\n"},
+      {"cursor report", "\x1B[6nBOB", "20", "\xFE 03-07-96 [6nBOB Validated=Yes NewSec=20 \r\n"},
+      {"tab, backspace, NUL, delete", std::string("A\tB\bC\0D\x7F", 8), "2\x7F" "0",
+       "\xFE 03-07-96 ABCD Validated=Yes NewSec=20 \r\n"},
+      {"the PC's own graphics stay", "\xB0\xDB CAT", "20",
+       "\xFE 03-07-96 \xB0\xDB CAT Validated=Yes NewSec=20 \r\n"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(board.Path() / "TMARK.LOG");
+    door.session.CallerName = c.name;
+    door::LogValidated(door, c.level);
+    EXPECT_EQ(board.Read("TMARK.LOG"), c.logged) << c.what;
+  }
+}
+
 TEST_F(ValidationLogTest, LogThatCannotBeWrittenIsAFatalFileError) {
   std::filesystem::create_directory(board.Path() / "TMARK.LOG");
   const int code = ExitCodeOf(fake, [&] { door::LogNotValidated(door); }).value_or(-1);

@@ -100,7 +100,6 @@ TEST_F(ValidationMenuTest, EligibilityComparesTheStoredFormOfTheNumber) {
       {{"000-000-0000", "555-123-4567"}, " 555-123-4567", false},
       {{"000-000-0000", "555-123-4567"}, "000-000-0000", true},
       {{}, "555-123-4567", false},
-      {{"000-000-0000", "000-000-0000"}, "", false},
   };
   for (const auto& c : cases) {
     door::ValidationContext door(fake);  // a fresh door for each call
@@ -112,6 +111,35 @@ TEST_F(ValidationMenuTest, EligibilityComparesTheStoredFormOfTheNumber) {
     door::CheckEligibility(door);
     EXPECT_EQ(door.eligibility.NumberFound, c.found) << "'" << c.number << "'";
     EXPECT_EQ(door.eligibility.Eligible, !c.found) << "'" << c.number << "'";
+  }
+}
+
+TEST_F(ValidationMenuTest, ACallerWithoutANumberIsNotEligibleAndNothingIsWritten) {
+  // A blank number would match the next caller without one; it was once
+  // stored as an empty record, refusing every such caller after.
+  for (const std::string& number : {std::string(""), std::string("   ")}) {
+    door::ValidationContext door(fake);
+    SignOn(door);
+    std::vector<std::string> lines = FixtureDoorInfoLines();
+    lines.erase(lines.begin());
+    lines[30] = number;
+    board.Write("SFDOORS.DAT", DosLines(lines));
+    board.Write("PHONE.DAT", PhoneRecords({"000-000-0000", "", "555-123-4567"}));
+    const auto before = Files();
+    std::string screen;
+    fake.beforeEachKeyRead = [&] {
+      screen.clear();
+      for (int row = 1; row <= 23; ++row) screen += fake.Row(row) + "\n";
+    };
+    fake.TypeKeys("\r");
+    EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorMain(door); }), 0) << "'" << number << "'";
+    EXPECT_FALSE(door.eligibility.Eligible);
+    EXPECT_FALSE(door.eligibility.NumberFound);
+    EXPECT_TRUE(InOrder(screen, {" Hello JOHN DOE, you are NOT eligible for automatic upgrade",
+                                 " Press <ENTER> To Continue"}))
+        << screen;
+    EXPECT_EQ(screen.find("Find Out Why"), std::string::npos) << "nothing is in use";
+    EXPECT_EQ(Files(), before) << "nothing stored, nothing logged";
   }
 }
 

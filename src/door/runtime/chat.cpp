@@ -143,6 +143,8 @@ void FullScreenChat(DoorContext& door) {
       }
       ChatHandleChar(door, caller, ch);
     } else {
+      // Nothing typed: a caller who hung up ends the chat and the door.
+      if (door.session.Remote() && !PortCarrier(door)) EndForLostCarrier(door);
       WaitForKeyOrNextSecond(door);
     }
   }

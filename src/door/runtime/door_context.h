@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,9 +23,25 @@ class Utf8Line;
 
 namespace door {
 
+struct DoorContext;
+
 inline constexpr int kReceiveRingSize = 1024;
 inline constexpr uint8_t kXoff = 0x13;
 inline constexpr uint8_t kXon = 0x11;
+
+// One wait of the port driver for the line (CTS, the caller's XON, room to
+// send), as the session watch keeps it: when it began counting idle time,
+// and the idle intervals counted since.
+struct SendWait {
+  bool begun = false;
+  int32_t lastActivity = 0;
+  int idleStrikes = 0;
+};
+
+// The session watch the port driver runs on each pass of such a wait. It
+// lives above the driver (it reads the sysop keys and may end the program),
+// so the driver is handed it; without one the waits watch nothing.
+using SendWaitWatch = void (*)(DoorContext& door, SendWait& wait);
 
 // The serial port driver's state. The receiver (what was the receive
 // interrupt) writes only the ring's write index and the XOFF flag; the
@@ -43,6 +60,7 @@ struct PortState {
   // The UTF-8 translation inside `line` when the caller's charset asks for
   // one (--charset=utf-8 or auto), else null.
   host::Utf8Line* utf8 = nullptr;
+  SendWaitWatch watchWhileWaiting = nullptr;
 };
 
 // The runtime's own state beside the session record.
@@ -56,6 +74,12 @@ struct RuntimeState {
   std::vector<std::string> Parameters;
   bool ExitHandlerInstalled = false;
   bool ExitHandlerRan = false;
+  // The program is on its way out: output no longer waits for the line.
+  bool Ending = false;
+  // Local keys taken while output waited for the line and not acted on
+  // then (typing, chat, the shell), in the order typed: read before the
+  // keyboard's own.
+  std::deque<uint8_t> PutAsideKeys;
 };
 
 // Copies of the local screen's cells, as the PC's screen memory held them:

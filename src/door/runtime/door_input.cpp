@@ -18,6 +18,8 @@ constexpr int32_t kIdleIntervalSeconds = 60;
 constexpr int kIdleStrikesToEnd = 3;
 
 [[noreturn]] void EndWaitWithMessage(DoorContext& door, const char* message, bool pauseFirst) {
+  // The message must not wait for a line that holds the output back.
+  door.runtime.Ending = true;
   DoorGotoXY(door, 1, 23);
   DoorSetColor(door, 14, 0);
   DoorWriteLn(door, "");
@@ -28,7 +30,33 @@ constexpr int kIdleStrikesToEnd = 3;
 
 }  // namespace
 
-bool LocalKeyWaiting(DoorContext& door) { return door.host.KeyPressed(); }
+bool LocalKeyWaiting(DoorContext& door) {
+  return !door.runtime.PutAsideKeys.empty() || door.host.KeyPressed();
+}
+
+void EndForLostCarrier(DoorContext& door) { EndWaitWithMessage(door, kCarrierLostMessage, false); }
+
+void PauseWatchingCarrier(DoorContext& door, uint32_t milliseconds) {
+  DoorPause(door, milliseconds);
+  if (door.session.Remote() && !PortCarrier(door)) EndForLostCarrier(door);
+}
+
+void WatchSendWait(DoorContext& door, SendWait& wait) {
+  if (!wait.begun) {
+    wait.begun = true;
+    wait.lastActivity = SecondsNow(door);
+    wait.idleStrikes = 0;
+    DoorStatusLine(door, false);
+  }
+  if (door.session.Remote() && !PortCarrier(door)) EndForLostCarrier(door);
+  if (SecondsSince(door, wait.lastActivity) > kIdleIntervalSeconds) {
+    DoorStatusLine(door, false);
+    wait.lastActivity = SecondsNow(door);
+    if (++wait.idleStrikes == kIdleStrikesToEnd) EndWaitWithMessage(door, kIdleMessage, true);
+  }
+  if (MinutesLeft(door) < 1) EndWaitWithMessage(door, kTimeUpMessage, true);
+  if (TakeLocalKeysWhileSending(door)) wait.begun = false;
+}
 
 void WaitForKeyOrNextSecond(DoorContext& door) {
   PortFlush(door);
@@ -39,17 +67,19 @@ void WaitForKeyOrNextSecond(DoorContext& door) {
 }
 
 uint8_t DoorReadKey(DoorContext& door) {
-  host::Host& h = door.host;
   const bool remote = door.session.Remote();
   for (;;) {
     // A new wait: after a handled sysop key it starts over from here.
     int32_t lastActivity = SecondsNow(door);
     DoorStatusLine(door, false);
     int idleStrikes = 0;
-    if (remote && !PortCarrier(door)) EndWaitWithMessage(door, kCarrierLostMessage, false);
+    if (remote && !PortCarrier(door)) EndForLostCarrier(door);
 
-    bool localKey = h.KeyPressed();
+    bool localKey = LocalKeyWaiting(door);
     while (!localKey && !(remote && PortCharWaiting(door))) {
+      // Every pass watches the line: the line's receiver wakes the wait
+      // when the caller hangs up.
+      if (remote && !PortCarrier(door)) EndForLostCarrier(door);
       if (SecondsSince(door, lastActivity) > kIdleIntervalSeconds) {
         DoorStatusLine(door, false);
         lastActivity = SecondsNow(door);
@@ -58,7 +88,7 @@ uint8_t DoorReadKey(DoorContext& door) {
       if (MinutesLeft(door) < 1) EndWaitWithMessage(door, kTimeUpMessage, true);
 
       WaitForKeyOrNextSecond(door);
-      localKey = h.KeyPressed();
+      localKey = LocalKeyWaiting(door);
     }
 
     if (!localKey) return PortReadChar(door);

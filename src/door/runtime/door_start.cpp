@@ -77,6 +77,14 @@ std::string FirstWord(const std::string& name) {
   return blank == std::string::npos ? name : name.substr(0, blank);
 }
 
+// Line 6 becomes the caller's security level on the BBS as it stands: an
+// empty line or one that is not a whole number (" 20 ", "NEWUSER") would
+// wipe the caller's level, so it is refused as a bad line 5 is, before
+// anything is written.
+bool NewLevelIsANumber(const shared::ConfigHead& head) {
+  return shared::ParseWholeNumber(head.newSecurityLevel).has_value();
+}
+
 }  // namespace
 
 void DoorStart(DoorContext& door, const std::vector<std::string>& arguments) {
@@ -92,6 +100,7 @@ void DoorStart(DoorContext& door, const std::vector<std::string>& arguments) {
   session.FirstName = FirstWord(session.CallerName);
   if (parameters.size() >= 2) TakeNonstandardIrq(door, parameters[1]);
 
+  door.port.watchWhileWaiting = WatchSendWait;
   PortOpen(door, session.ComPort);
   PortSetLine(door, session.LockedBaud != 0 ? session.LockedBaud : session.BaudRate, 8, 0, 1);
 
@@ -116,19 +125,22 @@ void ReadDoorConfig(DoorContext& door) {
 
   const std::string& configPath = parameters[0];
   const host::Result<shared::ConfigHead> head = shared::ReadConfigHead(door.host.Files(), configPath);
-  if (head.error() == host::kDosInvalidNumber)
-    StartupError(door, " Error in configuration file '" + configPath + "'!");
+  const std::string configError = " Error in configuration file '" + configPath + "'!";
+  if (head.error() == host::kDosInvalidNumber) StartupError(door, configError);
   if (!head) StartupError(door, " ERROR: Unable to open file '" + configPath + "'!");
   session.DropPath = head->dropPath;
   session.LockedBaud = head->lockedBaud;
 
-  if (parameters.size() >= 2 && shared::UpperCaseText(parameters[1]) == "/L") {
+  const bool local = parameters.size() >= 2 && shared::UpperCaseText(parameters[1]) == "/L";
+  if (!local) {
+    if (session.DropPath.empty() || session.DropPath.back() != '\\') session.DropPath += '\\';
+    ReadDropFile(door, head->bbsType);
+  }
+  if (!NewLevelIsANumber(*head)) StartupError(door, configError);
+  if (local) {
     LocalLogon(door);
     return;
   }
-
-  if (session.DropPath.empty() || session.DropPath.back() != '\\') session.DropPath += '\\';
-  ReadDropFile(door, head->bbsType);
 
   if (session.LockedBaud != 0) {
     ConsoleLine(door, std::string(kBlock) + " Serial port locked at: " +
@@ -144,6 +156,7 @@ void DoorExitHandler(DoorContext& door) {
   RuntimeState& runtime = door.runtime;
   if (!runtime.ExitHandlerInstalled || runtime.ExitHandlerRan) return;
   runtime.ExitHandlerRan = true;
+  runtime.Ending = true;
 
   // The handler already runs for an end of the program; a second end asked
   // for on the way (a signal during a send) must not cut the clean-up short.

@@ -6,6 +6,21 @@
 
 namespace door {
 
+namespace {
+
+// The whole part of a count with a fraction ("2225.78" gives "2225"); text
+// without a point as it is; none when the point has no digits on either side.
+std::optional<std::string> WholePart(const std::string& text) {
+  const size_t point = text.find('.');
+  if (point == std::string::npos) return text;
+  const std::string fraction = text.substr(point + 1);
+  if (point == 0 || fraction.empty() || fraction.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  return text.substr(0, point);
+}
+
+}  // namespace
+
 int16_t Low16(int32_t value) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value)));
 }
@@ -26,6 +41,19 @@ int32_t DropFileLines::Number() {
 }
 
 int16_t DropFileLines::Number16() { return Low16(Number()); }
+
+int32_t DropFileLines::WholeSeconds() {
+  if (failed_) return 0;
+  std::optional<std::string> text = reader_.ReadNumberText();
+  if (text) text = WholePart(*text);
+  std::optional<int32_t> value;
+  if (text) value = text->empty() ? 0 : shared::ParseWholeNumber(*text);
+  if (!value) {
+    failed_ = true;
+    return 0;
+  }
+  return *value;
+}
 
 int16_t DropFileLines::PortDigit() {
   const std::string line = Text();

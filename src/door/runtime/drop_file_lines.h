@@ -29,6 +29,10 @@ class DropFileLines {
   int32_t Number();
   // The same, its low 16 bits.
   int16_t Number16();
+  // A count of seconds by the number rule, where a fraction after a point
+  // ("2225.78", as WWIV 5 writes the time left) is dropped: the whole
+  // seconds before it. Anything else that is not a number is a read error.
+  int32_t WholeSeconds();
   // The fourth character of the line as a digit ("COM2" gives 2); anything
   // else, or a shorter line, gives 0.
   int16_t PortDigit();

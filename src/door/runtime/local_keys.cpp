@@ -1,5 +1,7 @@
 #include "door/runtime/local_keys.h"
 
+#include <deque>
+
 #include "door/runtime/chat.h"
 #include "door/runtime/door_context.h"
 #include "door/runtime/dos_shell.h"
@@ -44,14 +46,48 @@ void ActOnSysopKey(DoorContext& door, uint8_t scanCode) {
   }
 }
 
+// One code of the local keys: those put aside first, then the keyboard's.
+uint8_t NextKeyCode(DoorContext& door) {
+  std::deque<uint8_t>& aside = door.runtime.PutAsideKeys;
+  if (aside.empty()) return door.host.ReadKey();
+  const uint8_t code = aside.front();
+  aside.pop_front();
+  return code;
+}
+
+bool ActsWhileSending(uint8_t scanCode) {
+  return scanCode == kScanF6 || scanCode == kScanF7 || scanCode == kScanF9 ||
+         scanCode == kScanHome;
+}
+
 }  // namespace
 
 uint8_t ReadLocalKey(DoorContext& door) {
-  host::Host& h = door.host;
-  const uint8_t key = h.ReadKey();
+  const uint8_t key = NextKeyCode(door);
   if (key != 0) return key;
-  ActOnSysopKey(door, h.ReadKey());
+  ActOnSysopKey(door, NextKeyCode(door));
   return 0;
+}
+
+bool TakeLocalKeysWhileSending(DoorContext& door) {
+  host::Host& h = door.host;
+  bool took = false;
+  while (h.KeyPressed()) {
+    took = true;
+    const uint8_t key = h.ReadKey();
+    if (key != 0) {
+      door.runtime.PutAsideKeys.push_back(key);
+      continue;
+    }
+    const uint8_t scanCode = h.ReadKey();
+    if (ActsWhileSending(scanCode)) {
+      ActOnSysopKey(door, scanCode);
+    } else {
+      door.runtime.PutAsideKeys.push_back(0);
+      door.runtime.PutAsideKeys.push_back(scanCode);
+    }
+  }
+  return took;
 }
 
 }  // namespace door

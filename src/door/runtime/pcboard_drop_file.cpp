@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "door/runtime/door_context.h"
 #include "door/runtime/drop_file_lines.h"
@@ -37,8 +38,14 @@ int16_t Int16At(const PcboardSysRecord& record, size_t offset) {
   return static_cast<int16_t>(static_cast<uint16_t>(record[offset] | (record[offset + 1] << 8)));
 }
 
-std::string TextAt(const PcboardSysRecord& record, size_t offset, size_t width) {
-  return std::string(reinterpret_cast<const char*>(record.data()) + offset, width);
+// A character field without its padding: blanks, and the NULs some PCBoard
+// writers pad with instead, at both ends.
+std::string FieldAt(const PcboardSysRecord& record, size_t offset, size_t width) {
+  const std::string_view field(reinterpret_cast<const char*>(record.data()) + offset, width);
+  const size_t first = field.find_first_not_of(std::string_view(" \0", 2));
+  if (first == std::string_view::npos) return {};
+  const size_t last = field.find_last_not_of(std::string_view(" \0", 2));
+  return std::string(field.substr(first, last - first + 1));
 }
 
 // Reads one whole record of `size` bytes at `offset` and closes the file;
@@ -70,10 +77,9 @@ void ReadPcboard(DoorContext& door) {
     DropFileError(door, kReadLead, "USERS!");
 
   session.ComPort = static_cast<int16_t>(call[kComPortDigit] - '0');
-  session.BaudRate = shared::ParseWholeNumber(
-                         shared::TrimBlanks(TextAt(call, kConnectRate, kConnectRateWidth)))
-                         .value_or(0);
-  session.CallerName = shared::TrimBlanks(TextAt(call, kCallerName, kCallerNameWidth));
+  session.BaudRate =
+      shared::ParseWholeNumber(FieldAt(call, kConnectRate, kConnectRateWidth)).value_or(0);
+  session.CallerName = FieldAt(call, kCallerName, kCallerNameWidth);
   session.AnsiMode = call[kGraphicsMode] == 'Y';
   session.SecurityLevel = user[kSecurityLevel];
   session.TimeLimit = Int16At(call, kMinutesLeft);

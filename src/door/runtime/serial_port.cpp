@@ -32,11 +32,14 @@ bool HungUp() { return host::HangupReceived(); }
 // which anything goes out to the line.
 bool LineUsable(const PortState& port) { return port.open && port.line != nullptr && !HungUp(); }
 
-// Blocks for one short slice (see WaitForLineBytes). False when the program
-// is ending: its waits no longer block, and the character is given up.
-bool WaitOneSlice(DoorContext& door) {
+// One pass of a wait for the line: one short slice (see WaitForLineBytes),
+// then the session watch, which may end the program (a hang-up during the
+// slice included). False when the program is ending: its waits no longer
+// block, and the character is given up.
+bool WaitOneSlice(DoorContext& door, SendWait& wait) {
   if (host::EndingSignalPending()) return false;
   WaitForLineBytes(door, kWaitSliceMilliseconds);
+  if (door.port.watchWhileWaiting != nullptr) door.port.watchWhileWaiting(door, wait);
   return !host::EndingSignalPending();
 }
 
@@ -70,9 +73,9 @@ class TickBudget {
 
 // Waits until ready() or the budget runs out; false when it ran out.
 template <typename Ready>
-bool WaitWithBudget(DoorContext& door, TickBudget& budget, Ready ready) {
+bool WaitWithBudget(DoorContext& door, SendWait& wait, TickBudget& budget, Ready ready) {
   while (!ready()) {
-    if (!budget.Spend() || !WaitOneSlice(door)) return false;
+    if (!budget.Spend() || !WaitOneSlice(door, wait)) return false;
   }
   return true;
 }
@@ -184,22 +187,29 @@ void PortSendChar(DoorContext& door, uint8_t character) {
   PortState& port = door.port;
   if (!LineUsable(port)) return;
   host::SerialLine& line = *port.line;
-  TickBudget budget(door.host);
   ApplyModemControl(port, port.modemControl | kRaiseAll);
+  // On the way out nothing waits for the line any more: what it takes goes.
+  if (door.runtime.Ending) {
+    line.Send(character);
+    return;
+  }
+  TickBudget budget(door.host);
+  SendWait wait;
 
   if (!line.ClearToSend()) {
     line.Flush();
-    if (!WaitWithBudget(door, budget, [&] { return line.ClearToSend(); })) return;
+    if (!WaitWithBudget(door, wait, budget, [&] { return line.ClearToSend(); })) return;
   }
   if (port.xoffReceived.load(std::memory_order_acquire) && line.Carrier()) {
     line.Flush();
-    // No budget: the caller's XON, any other key, or the carrier's end.
+    // No budget of its own: the caller's XON or any other key, the carrier's
+    // end, or the session watch (time limit, idle time-out, sysop keys).
     while (port.xoffReceived.load(std::memory_order_acquire) && line.Carrier())
-      if (!WaitOneSlice(door)) return;
+      if (!WaitOneSlice(door, wait)) return;
   }
   if (!line.TransmitterEmpty()) {
     line.Flush();
-    if (!WaitWithBudget(door, budget, [&] { return line.TransmitterEmpty(); })) return;
+    if (!WaitWithBudget(door, wait, budget, [&] { return line.TransmitterEmpty(); })) return;
   }
   if (HungUp()) return;
   line.Send(character);
@@ -212,8 +222,9 @@ void PortSendText(DoorContext& door, std::string_view text) {
     if (!LineUsable(port)) return;
     host::SerialLine& line = *port.line;
     ApplyModemControl(port, port.modemControl | kRaiseAll);
-    if (!line.ClearToSend() || port.xoffReceived.load(std::memory_order_acquire) ||
-        !line.TransmitterEmpty()) {
+    if (!door.runtime.Ending &&
+        (!line.ClearToSend() || port.xoffReceived.load(std::memory_order_acquire) ||
+         !line.TransmitterEmpty())) {
       PortSendChar(door, static_cast<uint8_t>(text[at++]));
       continue;
     }

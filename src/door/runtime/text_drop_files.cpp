@@ -140,7 +140,7 @@ void ReadChainTxt(DoorContext& door) {
     in.Skip(2);                       // 12-13
     s.AnsiMode = in.Flag("1");        // 14
     in.Skip();                        // 15
-    s.TimeLimit = static_cast<int16_t>(in.Number16() / 60);  // 16: seconds left
+    s.TimeLimit = static_cast<int16_t>(Low16(in.WholeSeconds()) / 60);  // 16: seconds left
     in.Skip(3);                       // 17-19
     s.BaudRate = in.Number();         // 20
     s.ComPort = in.Number16();        // 21

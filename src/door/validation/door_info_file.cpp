@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "door/validation/halt_with_local_lines.h"
-#include "door/validation/without_line_breaks.h"
+#include "door/validation/without_control_characters.h"
 #include "host/host.h"
 #include "host/program_exit.h"
 #include "shared/dos_text.h"
@@ -62,9 +62,9 @@ std::array<std::string, kDoorInfoLineCount + 1> RewrittenLines(const ValidationC
                                                                const std::string& newSecurityLevel,
                                                                uint16_t addedSeconds) {
   std::array<std::string, kDoorInfoLineCount + 1> lines = door.doorInfo.Lines;
-  lines[kCallerNameLine] = WithoutLineBreaks(door.session.CallerName);
+  lines[kCallerNameLine] = WithoutControlCharacters(door.session.CallerName);
   lines[kBaudRateLine] = std::to_string(door.session.BaudRate);
-  lines[kSecurityLevelLine] = WithoutLineBreaks(newSecurityLevel);
+  lines[kSecurityLevelLine] = WithoutControlCharacters(newSecurityLevel);
   lines[kTimeSecondsLine] = std::to_string(addedSeconds);
   return lines;
 }

@@ -12,6 +12,7 @@
 #include "door/validation/validation_log.h"
 #include "host/host.h"
 #include "host/program_exit.h"
+#include "shared/dos_text.h"
 #include "shared/phone_database.h"
 
 namespace door {
@@ -72,6 +73,13 @@ void DrawMenu(DoorContext& door) {
   DoorSetColor(door, 15, 0);
   DoorWriteLn(door, "eligible for automatic upgrade at this time.");
   DoorWriteLn(door, "");
+  if (door.eligibility.NumberMissing) {
+    // No number to check: nothing is in use, so the reason screen (and its
+    // log line) would be false. The caller goes back to the BBS.
+    PressEnterPrompt(door);
+    DoorClearScreen(door);
+    host::EndProgram(0);
+  }
   DoorWrite(door, " Press <ENTER> To Find Out Why?");
   DoorReadKey(door);
   ShowNumberInUse(door);
@@ -104,6 +112,13 @@ void CheckEligibility(ValidationContext& door) {
   // Records hold at most 12 characters, so a longer number is looked up in
   // the form it was stored in when it was added.
   const std::string number = StoredPhoneNumber(PhoneNumberLine(door));
+  // An empty or blank number says nothing about the caller: such a caller
+  // cannot be told apart from every other caller without one.
+  if (shared::TrimBlanks(number).empty()) {
+    eligibility.NumberMissing = true;
+    database.Close();
+    return;
+  }
   const host::Result<std::optional<int16_t>> found = database.FindPhoneNumber(number);
   if (!found) host::FatalFileError(found.error());
   eligibility.NumberFound = found->has_value();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "door/validation/without_line_breaks.h"
+#include "door/validation/without_control_characters.h"
 #include "shared/dos_text.h"
 
 namespace door {
@@ -64,7 +64,7 @@ std::vector<std::string> RewriteDoorSys(std::string_view original,
     if (!lines.empty() && lines.back().end.empty()) lines.back().end = end;
     lines.resize(kDoorSysSecurityLevelLine, TextLine{"", end});
   }
-  lines[kDoorSysSecurityLevelLine - 1].text = WithoutLineBreaks(newSecurityLevel);
+  lines[kDoorSysSecurityLevelLine - 1].text = WithoutControlCharacters(newSecurityLevel);
   if (lines.size() >= kDoorSysTimeCreditsLine) {
     std::string& credits = lines[kDoorSysTimeCreditsLine - 1].text;
     if (std::optional<std::string> sum = AddedTimeCredits(credits, addedMinutes)) credits = *sum;

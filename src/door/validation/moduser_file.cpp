@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "door/validation/without_line_breaks.h"
+#include "door/validation/without_control_characters.h"
 #include "shared/dos_text.h"
 
 namespace door {
@@ -17,7 +17,7 @@ constexpr size_t kMinutesToAddLine = 9;
 
 std::string ModuserFileBytes(std::string_view newSecurityLevel, int32_t addedMinutes) {
   std::vector<std::string> lines(kModuserLineCount);
-  lines[kSecurityLevelLine - 1] = WithoutLineBreaks(newSecurityLevel);
+  lines[kSecurityLevelLine - 1] = WithoutControlCharacters(newSecurityLevel);
   lines[kMinutesToAddLine - 1] = std::to_string(addedMinutes);
   return shared::JoinDosLines(lines);
 }

@@ -157,7 +157,7 @@ void CountdownPause(DoorContext& door) {
     DoorWrite(door, " ");
     DoorWrite(door, "Seconds Before Continuing!");
     DoorWrite(door, " ");
-    DoorPause(door, kCountdownStepMs);
+    PauseWatchingCarrier(door, kCountdownStepMs);
   }
   DoorSetColor(door, 15, 0);
   DoorWrite(door, " <ENTER> To Continue");

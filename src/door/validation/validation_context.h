@@ -24,8 +24,9 @@ struct DoorInfoFile {
 };
 
 struct Eligibility {
-  bool NumberFound = false;  // the caller's number is in the phone database
-  bool Eligible = false;     // the caller may be validated automatically
+  bool NumberFound = false;    // the caller's number is in the phone database
+  bool NumberMissing = false;  // the door information file gives no number at all
+  bool Eligible = false;       // the caller may be validated automatically
 };
 
 struct ValidationContext : DoorContext {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "door/runtime/door_context.h"
-#include "door/validation/without_line_breaks.h"
+#include "door/validation/without_control_characters.h"
 #include "host/host.h"
 #include "host/program_exit.h"
 
@@ -12,7 +12,7 @@ namespace door {
 namespace {
 
 std::string LogLineHead(const std::string& date, const std::string& callerName) {
-  return "\xFE " + date + " " + WithoutLineBreaks(callerName) + " ";
+  return "\xFE " + date + " " + WithoutControlCharacters(callerName) + " ";
 }
 
 // Opens (creating it when missing), appends under an exclusive lock so that
@@ -53,7 +53,7 @@ std::string DateStamp(DoorContext& door) { return DateStampOf(door.host.Today())
 std::string ValidatedLogLine(const std::string& date, const std::string& callerName,
                              const std::string& newSecurityLevel) {
   return LogLineHead(date, callerName) + "Validated=Yes " + "NewSec=" +
-         WithoutLineBreaks(newSecurityLevel) + " \r\n";
+         WithoutControlCharacters(newSecurityLevel) + " \r\n";
 }
 
 std::string NotValidatedLogLine(const std::string& date, const std::string& callerName) {

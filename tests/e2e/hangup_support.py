@@ -1,0 +1,133 @@
+"""The caller's line in the door's end-to-end tests: a board whose
+introduction is longer than any socket holds, and the hang-up table: the
+real door on the
+sysop's console (tmux), the caller on one kind of line - an inherited
+socket (fd:3, telnet:3), the door's standard input and output (stdio), or a
+serial device (a pseudo-terminal) - and the caller hanging up wherever the
+door waits for them. Each place is reached by answering the screens before
+it; the door must end by itself, at once, with the carrier message on the
+sysop's screen."""
+
+import os
+import pty
+import socket
+import sys
+
+from remote_door_support import (COUNTDOWN_TIMEOUT, HERE, PROMPT, Caller, PtyConnection,
+                                 make_remote_board)
+from tollmark_e2e import DEFAULT_TIMEOUT, Tmux, build_path, make_temp_dir
+
+CARRIER_LOST = "Loss of Carrier Detected!  Returning to BBS!"
+# Far more than a socket holds: the door is still sending it when the
+# caller holds the output back.
+LONG_INTRO = b"".join(b"%06d The Lighthouse BBS welcomes careful callers.\r\n" % n
+                      for n in range(20000))
+MENU = b" What Is Your Preference "
+QUESTION = b"[Y/n]? "
+
+
+def board_with_long_intro(testcase):
+    board, _ = make_remote_board(testcase)
+    with open(os.path.join(board, "Intro.Dat"), "wb") as f:
+        f.write(LONG_INTRO)
+    return board
+
+
+class DoorOnLine:
+    """The door on an 80 x 25 tmux console, its caller on a line of `kind`."""
+
+    def __init__(self, testcase, board, kind):
+        self.testcase = testcase
+        if kind == "device":
+            master, slave = pty.openpty()
+            testcase.addCleanup(os.close, slave)
+            self.master = master
+            self.tmux = Tmux([build_path("tmark"), "TMARK.CFG"], cwd=board,
+                             env={"TMARK_COM1": os.ttyname(slave)})
+            testcase.addCleanup(self.tmux.kill)
+            self.caller = Caller(PtyConnection(master))
+            return
+        sockets = make_temp_dir(testcase, prefix="tollmark-caller-")
+        path = os.path.join(sockets, "caller.socket")
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        listener.bind(path)
+        listener.listen(1)
+        listener.settimeout(30)
+        launcher = [sys.executable, os.path.join(HERE, "fd3_launcher.py")]
+        if kind == "stdio":
+            launcher.append("--stdio")
+            line = "stdio"
+        else:
+            line = "%s:3" % kind
+        self.tmux = Tmux(launcher + [path, build_path("tmark"), "TMARK.CFG"], cwd=board,
+                         env={"TMARK_COM1": line})
+        testcase.addCleanup(self.tmux.kill)
+        try:
+            connection, _ = listener.accept()
+        finally:
+            listener.close()
+        self.master = None
+        self.caller = Caller(connection)
+        testcase.addCleanup(self.caller.close)
+
+    def hang_up(self):
+        if self.master is not None:
+            os.close(self.master)
+        else:
+            self.caller.connection.shutdown(socket.SHUT_RDWR)
+            self.caller.close()
+
+
+# Where the caller hangs up: the display files the board needs and how the
+# door gets there from the start.
+def at_menu(door):
+    door.caller.take_until(MENU)
+
+
+def at_intro_prompt(door):
+    door.caller.take_until(PROMPT)
+
+
+def at_rules_question(door):
+    at_menu(door)
+    door.caller.send(b"b")
+    door.caller.take_until(b"<ENTER> To Continue", COUNTDOWN_TIMEOUT)
+    door.caller.send(b"\r")
+    door.caller.take_until(QUESTION)
+
+
+def at_last_prompt(door):
+    at_menu(door)
+    door.caller.send(b"b")
+    door.caller.take_until(b"Upgrade Complete")
+    door.caller.take_until(PROMPT)
+
+
+def in_chat(door):
+    at_menu(door)
+    door.tmux.send_keys("F10")
+    door.caller.take_until(b" Chat Mode ")
+
+
+HANGUP_POINTS = (
+    ("menu", (), at_menu),
+    ("intro prompt", ("Intro.Dat",), at_intro_prompt),
+    ("rules question", ("Rules.Dat",), at_rules_question),
+    ("last prompt", (), at_last_prompt),
+    ("chat", (), in_chat),
+)
+
+
+def check_hangups(testcase, kind):
+    """Hangs up at each point of the table on a line of `kind`."""
+    for name, extra, reach in HANGUP_POINTS:
+        with testcase.subTest(point=name, line=kind):
+            board, _ = make_remote_board(testcase, extra=extra)
+            door = DoorOnLine(testcase, board, kind)
+            reach(door)
+            door.hang_up()
+            # Without the line's watch the door would wait out the idle
+            # time-out (three minutes) instead.
+            testcase.assertEqual(door.tmux.wait_exit(DEFAULT_TIMEOUT), 0)
+            testcase.assertIn(CARRIER_LOST, door.tmux.capture())
+            door.tmux.kill()
