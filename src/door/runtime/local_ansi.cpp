@@ -234,12 +234,11 @@ bool DrawnAsIs(uint8_t c) { return kDrawnAsIs[c]; }
 // The glyphs from `next` on; every character that is not one is below 14,
 // ESC or DEL.
 const uint8_t* GlyphRunEnd(const uint8_t* next, const uint8_t* end) {
-  return host::FindSpecialByte(
-      next, end,
-      [](uint64_t word) {
-        return host::AnyByteBelow(word, 14) || host::AnyByteEqual(word, kEsc) || host::AnyByteEqual(word, 127);
-      },
-      [](uint8_t c) { return !kGlyph[c]; }, 8);
+  for (;;) {
+    next = host::FindControlCandidate(next, end);
+    if (next == end || !kGlyph[*next]) return next;
+    ++next;
+  }
 }
 
 // A sequence that starts at `next` (an ESC, outside any sequence) and ends
