@@ -8,7 +8,7 @@ namespace host {
 
 void EndProgram(int code, std::string why) { throw ProgramExit{code, false, std::move(why)}; }
 
-void FatalFileError(int dosErrorCode) { throw ProgramExit{dosErrorCode, true}; }
+void FatalFileError(int dosErrorCode) { throw ProgramExit{dosErrorCode, true, {}}; }
 
 void ShowExitNotice(Host& host, const ProgramExit& end) {
   if (!end.why.empty()) host.ConsoleNotice("tmark: " + end.why);

@@ -161,7 +161,7 @@ class RealHost : public Host {
       }
       EndIfSignalled();
       // Already ending: no key will be read any more.
-      if (EndingSignalPending()) throw ProgramExit{0};
+      if (EndingSignalPending()) throw ProgramExit{0, false, {}};
       Present();
       pollfd fds[2] = {{SignalWakeDescriptor(), POLLIN, 0}, {-1, POLLIN, 0}};
       if (console_) fds[1].fd = console_->InputDescriptor();

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -34,8 +35,18 @@ std::vector<std::string> Environment(const ShellCommand& run) {
   return variables;
 }
 
+// Closes the descriptors from `first` to `last` (every one above `first`
+// with close_range where the kernel has it, else up to `lastOpenable`).
+void CloseRange(int first, int last, int lastOpenable) {
+  if (first > last) return;
+  if (syscall(SYS_close_range, static_cast<unsigned>(first), static_cast<unsigned>(last), 0) == 0)
+    return;
+  for (int fd = first; fd <= std::min(last, lastOpenable); ++fd) close(fd);
+}
+
 // In the child, between fork and exec: async-signal-safe calls only.
-[[noreturn]] void StartChild(const char* command, char** envp, int outputFd, int reportFd) {
+[[noreturn]] void StartChild(const char* command, char** envp, int outputFd, int reportFd,
+                             int lastFd) {
   setsid();  // no terminal: not the caller's, not the sysop's
   for (int signalNumber : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTTOU, SIGQUIT, SIGTSTP})
     signal(signalNumber, SIG_DFL);
@@ -51,9 +62,8 @@ std::vector<std::string> Environment(const ShellCommand& run) {
   }
   // The caller's line (an inherited socket) and every other descriptor of
   // the door stay out of reach; the report pipe closes on exec.
-  const long most = sysconf(_SC_OPEN_MAX);
-  for (int fd = 3; fd < (most > 0 && most < INT_MAX ? most : 1024); ++fd)
-    if (fd != reportFd) close(fd);
+  CloseRange(3, reportFd - 1, lastFd);
+  CloseRange(reportFd + 1, INT_MAX, lastFd);
   const char* argv[] = {"/bin/sh", "-c", command, nullptr};
   execve("/bin/sh", const_cast<char* const*>(argv), envp);
   const int failure = errno;
@@ -105,8 +115,10 @@ ShellCommandResult RunShellCommand(const ShellCommand& run) {
     close(output[1]);
     return NotStarted(failure);
   }
+  const long most = sysconf(_SC_OPEN_MAX);
+  const int lastFd = most > 0 && most <= INT_MAX ? static_cast<int>(most - 1) : 1023;
   const pid_t child = fork();
-  if (child == 0) StartChild(run.command.c_str(), envp.data(), output[1], report[1]);
+  if (child == 0) StartChild(run.command.c_str(), envp.data(), output[1], report[1], lastFd);
   const int forkError = errno;
   close(output[1]);
   close(report[1]);

@@ -105,4 +105,47 @@ TEST_F(Door32SysTest, MissingAndUnreadableFilesAreNamed) {
                                                         drop.DosPath(), "DOOR32.SYS!"));
 }
 
+// --node: a BBS that names DORINFO by its node wrote that one; the first
+// node's name serves when it is not there, and without --node as always.
+TEST(DorinfoByNodeTest, TheNodesFileFirstThenTheFirstNodes) {
+  struct Case {
+    int16_t node;
+    bool withOwnFile;
+    const char* caller;
+  } cases[] = {
+      {0, true, "squill squill"}, {3, true, "NODE THREE"}, {4, true, "squill squill"},
+      {3, false, "squill squill"}, {1, true, "squill squill"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.node);
+    testing_support::FakeHost host;
+    door::DoorContext door{host};
+    testing_support::ScratchDirectory drop;
+    const std::string first = bbs_testing::BbsFixture("enigma/DORINFO1.DEF");
+    drop.Write("DORINFO1.DEF", first);
+    if (c.withOwnFile) {
+      std::string third = first;
+      const std::string names = "squill\r\nsquill";
+      third.replace(third.find(names), names.size(), "NODE\r\nTHREE");
+      drop.Write("DORINFO3.DEF", third);
+    }
+    door.session.DropPath = drop.DosPath();
+    door.options.node = c.node;
+    EXPECT_EQ(testing_support::ExitCodeOf(host, [&] { door::ReadDorinfo(door); }), std::nullopt);
+    EXPECT_EQ(door.session.CallerName, c.caller);
+  }
+
+  // A node's file the reader refuses is named as it is.
+  testing_support::FakeHost host;
+  door::DoorContext door{host};
+  testing_support::ScratchDirectory drop;
+  drop.Write("dorinfo3.def", "BBS\r\nA\r\nB\r\nCOM1\r\n38400 BAUD\r\n0\r\nX\r\nY\r\n\r\n1\r\nten\r\n");
+  door.session.DropPath = drop.DosPath();
+  door.options.node = 3;
+  EXPECT_EQ(testing_support::ExitCodeOf(host, [&] { door::ReadDorinfo(door); }), 0);
+  ASSERT_EQ(host.notices.size(), 1u);
+  EXPECT_EQ(host.notices.front(), testing_support::DropErrorLine(" ERROR reading from file: ",
+                                                                 drop.DosPath(), "DORINFO3.DEF"));
+}
+
 }  // namespace
