@@ -31,9 +31,13 @@ file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${TOLLMARK_MANDIR}/man1" TYPE 
 tollmark_gzip("${TOLLMARK_SOURCE_DIR}/doc/changelog" "${TOLLMARK_STAGING_DIR}/changelog")
 
 # The README as installed: what only makes sense in the source tree (the
-# parts between the "source tree" marks) goes, and the examples are named
-# where they were installed.
+# commands above the title and the parts between the "source tree" marks)
+# goes, and the examples are named where they were installed.
 file(READ "${TOLLMARK_SOURCE_DIR}/README.md" readme)
+string(FIND "${readme}" "# Tollmark\n" title)
+if(title GREATER 0)
+  string(SUBSTRING "${readme}" ${title} -1 readme)
+endif()
 set(begin_mark "<!-- source tree -->")
 set(end_mark "<!-- end source tree -->\n")
 string(LENGTH "${end_mark}" end_length)
