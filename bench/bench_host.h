@@ -32,6 +32,12 @@ class BenchHost : public host::Host {
   bool RunCommandInterpreter() override { return false; }
   host::FileSystem& Files() override { return files_; }
   void ConsoleNotice(const std::string&) override {}
+  void SysopLine(const std::string&) override {}
+  host::ShellCommandResult RunSysopCommand(const host::ShellCommand&) override {
+    host::ShellCommandResult result;
+    result.reason = "no commands here";
+    return result;
+  }
 
   int64_t keysRead = 0;
 

@@ -1,3 +1,3 @@
-/* The start-up peer: a program that links ncursesw and libstdc++ like the
-   door and exits at once. */
+/* The peer of the start-up error: a program that links what the door links,
+   the way the door links it (see bench/CMakeLists.txt), and exits at once. */
 int main(void) { return 0; }

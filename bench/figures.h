@@ -6,8 +6,8 @@
 namespace bench {
 
 // A whole session per display-file size (1 KB, 100 KB, 1 MB, 8 MB) against
-// cat of the door's own output, with the peak memory of both; `runs` per
-// size (fewer for 8 MB).
+// cat of the door's own output, with the door's peak memory, and one of
+// 1 MB of plain text; `runs` per size (fewer for 8 MB).
 void SessionFigure(const Paths& paths, int runs);
 // The press-Enter prompt after display files of 70-200 KB: the door on the
 // socket as handed over, the same with TCP_NODELAY set by the BBS, and cat.

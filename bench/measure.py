@@ -223,7 +223,7 @@ def figure_memory(build, work):
           f"= {door_kb / 1024:.2f} MB")
     print(f"memory: tmarkcfg listing 32,767 records to the end: peak RSS {editor_kb} KB "
           f"= {editor_kb / 1024:.2f} MB")
-    print(f"memory: peer (links ncursesw and libstdc++, exits): peak RSS {peer_kb} KB")
+    print(f"memory: peer (links what tmark links, exits): peak RSS {peer_kb} KB")
 
 
 # --- the editor's list on a real terminal -------------------------------------

@@ -30,11 +30,14 @@ struct SessionBoard {
   size_t outputBytes = 0;
 };
 
-SessionBoard MakeSessionBoard(const Paths& paths, const std::string& name, size_t size) {
+// `plainText`: paragraphs of text only (MakeDoorText) instead of the
+// display file of art and text.
+SessionBoard MakeSessionBoard(const Paths& paths, const std::string& name, size_t size,
+                              bool plainText = false) {
   SessionBoard made;
   made.board = paths.work + "/" + name;
   mkdir(made.board.c_str(), 0755);
-  const std::string intro = MakeDisplayFile(size);
+  const std::string intro = plainText ? MakeDoorText(size) : MakeDisplayFile(size);
   made.introBytes = intro.size();
   WriteBoard(made.board, intro);
   std::string stream;
@@ -88,6 +91,14 @@ void SessionFigure(const Paths& paths, int runs) {
     PrintPaired("door, exec to prompt", pair.door, "cat of the door's output", pair.cat, kMs, "ms");
     PrintPaired("door CPU (user + system)", pair.doorCpu, "cat CPU", pair.catCpu, kMs, "ms");
     PrintFigure("door peak RSS at the prompt (VmHWM)", pair.doorPeak, kMiB, "MB");
+  }
+  {
+    const SessionBoard made = MakeSessionBoard(paths, "session-text", 1 << 20, true);
+    std::printf(" 1 MB of plain text, no colour codes (%zu bytes; the caller receives %zu; load %.1f)\n",
+                made.introBytes, made.outputBytes, LoadAverage());
+    const Pair pair = RunPairs(paths, made, runs);
+    PrintPaired("door, exec to prompt", pair.door, "cat of the door's output", pair.cat, kMs, "ms");
+    PrintPaired("door CPU (user + system)", pair.doorCpu, "cat CPU", pair.catCpu, kMs, "ms");
   }
   const Pair& one = pairs[1 << 20];
   const Pair& eight = pairs[8 << 20];

@@ -24,10 +24,12 @@ install(CODE "
 ")
 install(FILES ${CMAKE_SOURCE_DIR}/doc/copyright DESTINATION ${tollmark_docdir})
 
-# The examples: the demo board with its display files and the telnet door
-# server.
+# The examples: the demo board with its display files, the telnet door
+# server, and a setup for each Linux BBS.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/demo/ DESTINATION ${tollmark_docdir}/examples/demo)
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/tmark-telnetd.sh DESTINATION ${tollmark_docdir}/examples)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/doc/examples/ DESTINATION ${tollmark_docdir}/examples
+        USE_SOURCE_PERMISSIONS)
 
 set(TOLLMARK_PACKAGE_MAINTAINER "Tollmark maintainers <tollmark@localhost>"
     CACHE STRING "Maintainer named in the Debian package")

@@ -148,6 +148,15 @@ def targets():
         "short_sfsysop": b"5\\;" + b"X\\;" + lines("1", "NAME") + after + bytes([0, 4]),
         "none": b"\\;\\;" + after + bytes([0, 5]),
     }
+    # The level from the front, the minutes (four bytes) from the back, the
+    # file between: DOOR.SYS and DOOR32.SYS as the BBSes write them.
+    minutes = struct.pack("<i", 30)[::-1]
+    yield "bbs_files_fuzz", {
+        path.parent.name + "_" + path.name.lower().replace(".", "_"):
+            b"25\\;" + path.read_bytes() + minutes
+        for path in sorted((FIXTURES / "bbs").glob("*/*"))
+        if path.name.lower() in ("door.sys", "door32.sys")
+    }
     # Components from the back: separator, kind, name and its recasing.
     yield "dos_path_fuzz", {
         "node1_door_sys": bytes([0, 1, 2, 3, 1, 2, 1, 0, 1, 1, 1]),

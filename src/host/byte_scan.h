@@ -1,11 +1,15 @@
 #pragma once
-// Looking through text eight bytes at a time for the few bytes that need
-// more than being copied: a word whose bytes are all ordinary is passed over
-// whole, and only a word that may hold one is looked at byte by byte.
+// Looking through text many bytes at a time for the few bytes that need
+// more than being copied: a block whose bytes are all ordinary is passed
+// over whole, and only a block that may hold one is looked at byte by byte.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace host {
 
@@ -43,6 +47,27 @@ const uint8_t* FindSpecialByte(const uint8_t* from, const uint8_t* end, MayHold 
     while (from < stop && !isSpecial(*from)) ++from;
     if (from < stop || from == end) return from;
   }
+}
+
+// The first byte of [from, end) that may be a control to the local screen:
+// below 14, ESC or DEL (some bytes below 14 are glyphs all the same: the
+// caller looks at the byte it is given).
+inline const uint8_t* FindControlCandidate(const uint8_t* from, const uint8_t* end) {
+#if defined(__SSE2__)
+  const __m128i thirteen = _mm_set1_epi8(13), escape = _mm_set1_epi8(27), del = _mm_set1_epi8(127);
+  while (end - from >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    // min(byte, 13) == byte: the byte is 13 or below, compared unsigned.
+    const __m128i found = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(bytes, thirteen), bytes),
+                                       _mm_or_si128(_mm_cmpeq_epi8(bytes, escape), _mm_cmpeq_epi8(bytes, del)));
+    if (const int mask = _mm_movemask_epi8(found)) return from + __builtin_ctz(static_cast<unsigned>(mask));
+    from += 16;
+  }
+#endif
+  return FindSpecialByte(
+      from, end,
+      [](uint64_t word) { return AnyByteBelow(word, 14) || AnyByteEqual(word, 27) || AnyByteEqual(word, 127); },
+      [](uint8_t c) { return c < 14 || c == 27 || c == 127; });
 }
 
 }  // namespace host

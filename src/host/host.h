@@ -10,6 +10,7 @@
 #include "host/clock.h"
 #include "host/file_system.h"
 #include "host/serial_line.h"
+#include "host/shell_command.h"
 #include "host/text_screen.h"
 
 namespace host {
@@ -64,6 +65,16 @@ class Host {
   // A line for the sysop that must outlive the screen: start-up errors and
   // fatal notices. Written to standard error when headless. CP437 text.
   virtual void ConsoleNotice(const std::string& cp437Text) = 0;
+
+  // A line for the sysop that the screen never shows (what the sysop's own
+  // command wrote, and how it ended): on standard error, after the sysop's
+  // terminal has been given back; in the system log when standard error
+  // is the caller's line. Text as it is (a command writes UTF-8).
+  virtual void SysopLine(const std::string& text) = 0;
+
+  // Runs a command of the sysop's away from the caller and waits for it,
+  // at most its limit (see shell_command.h).
+  virtual ShellCommandResult RunSysopCommand(const ShellCommand& command) = 0;
 };
 
 }  // namespace host

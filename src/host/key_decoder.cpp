@@ -145,7 +145,6 @@ std::optional<PcKey> KeypadKey(char final) {
 
 bool IsParameterByte(char c) { return c >= 0x30 && c <= 0x3F; }
 bool IsIntermediateByte(char c) { return c >= 0x20 && c <= 0x2F; }
-bool IsFinalByte(char c) { return c >= 0x40 && c <= 0x7E; }
 
 // The numbers of a parameter text "1;5": missing numbers are -1; a
 // sub-parameter after ':' is ignored. Empty with *private set for a text
@@ -267,6 +266,8 @@ SequenceState Ss3State(std::string_view sequence) {
 }
 
 }  // namespace
+
+bool IsFinalByte(char c) { return c >= 0x40 && c <= 0x7E; }
 
 void AppendPcKey(PcKey key, std::vector<uint8_t>* codes) {
   codes->push_back(key.character);

@@ -36,6 +36,8 @@ enum class SequenceState {
   kBroken,      // the last byte cannot belong to the sequence before it
 };
 SequenceState KeySequenceState(std::string_view sequence);
+// The byte that ends a sequence after its parameters: "@" to "~".
+bool IsFinalByte(char c);
 
 // The key of one complete sequence (starting with ESC, KeySequenceState
 // kComplete), or of ESC and one character (Alt with that character; ESC [

@@ -15,8 +15,6 @@ void AppendIfKey(std::optional<PcKey> key, std::vector<uint8_t>* codes) {
   if (key) AppendPcKey(*key, codes);
 }
 
-bool IsFinalByte(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
-
 }  // namespace
 
 KeyReader::KeyReader(std::vector<TerminalKeySequence> terminalSequences)
@@ -54,7 +52,7 @@ void KeyReader::Expire(int64_t now, std::vector<uint8_t>* codes) {
 void KeyReader::Take(uint8_t byte, std::vector<uint8_t>* codes) {
   if (skippingLongSequence_) {
     if (byte >= 0x20 && byte <= 0x7E) {
-      if (IsFinalByte(byte)) skippingLongSequence_ = false;
+      if (IsFinalByte(static_cast<char>(byte))) skippingLongSequence_ = false;
       return;
     }
     skippingLongSequence_ = false;

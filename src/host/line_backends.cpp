@@ -1,11 +1,13 @@
 #include "host/line_backends.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 
+#include "host/line_connect.h"
 #include "host/line_descriptor.h"
 #include "host/line_device.h"
 #include "host/line_stream.h"
@@ -42,12 +44,30 @@ bool StartsWith(const std::string& text, const char* prefix) {
   return text.rfind(prefix, 0) == 0;
 }
 
+constexpr int kPorts = 4;
+std::string dropFileLines[kPorts];
+
+std::string LineVariable(int port) { return "TMARK_COM" + std::to_string(port); }
+
 }  // namespace
 
 std::string LineSetting(int port) {
-  const std::string name = "TMARK_COM" + std::to_string(port);
+  const std::string name = LineVariable(port);
   if (const char* value = std::getenv(name.c_str()); value != nullptr && *value != '\0') return value;
-  return "/dev/ttyS" + std::to_string(port - 1);
+  if (port >= 1 && port <= kPorts) return dropFileLines[port - 1];
+  return {};
+}
+
+void SetDropFileLine(int port, const std::string& setting) {
+  if (port >= 1 && port <= kPorts) dropFileLines[port - 1] = setting;
+}
+
+std::string LineOfHandle(int handle) {
+  struct stat status {};
+  if (handle < 0 || fstat(handle, &status) != 0) return {};
+  if (S_ISSOCK(status.st_mode)) return "telnet:" + std::to_string(handle);
+  if (isatty(handle)) return "stdio";
+  return "fd:" + std::to_string(handle);
 }
 
 bool StdioIsALine() {
@@ -58,6 +78,7 @@ bool StdioIsALine() {
 
 OpenedLine OpenLineBackend(int port, std::function<void()> wake) {
   const std::string setting = LineSetting(port);
+  if (setting.empty()) return "set " + LineVariable(port) + " to the caller's line";
   if (setting == "stdio") {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
       if (fcntl(fd, F_GETFD) < 0) return DescribeError(setting, errno);
@@ -70,6 +91,7 @@ OpenedLine OpenLineBackend(int port, std::function<void()> wake) {
   }
   if (StartsWith(setting, "fd:")) return OpenInherited(setting, 3, false, std::move(wake));
   if (StartsWith(setting, "telnet:")) return OpenInherited(setting, 7, true, std::move(wake));
+  if (StartsWith(setting, kConnectPrefix)) return OpenConnectLine(setting, std::move(wake));
   Result<std::unique_ptr<DeviceLine>, std::string> device = DeviceLine::Open(setting, std::move(wake));
   if (!device) return device.error();
   return std::move(*device);

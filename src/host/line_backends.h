@@ -1,6 +1,6 @@
 #pragma once
 // The line backends behind COM1-COM4. TMARK_COMn names the line of COMn:
-// a device path (default /dev/ttyS{n-1}), "stdio", "fd:N" or "telnet:N".
+// a device path, "stdio", "fd:N", "telnet:N" or "connect:HOST:PORT".
 
 #include <functional>
 #include <memory>
@@ -10,8 +10,21 @@
 
 namespace host {
 
-// What TMARK_COMn (or its default) says for port 1-4.
+// What TMARK_COMn says for port 1-4; unset, the line the drop file named
+// for it (SetDropFileLine), else empty: no line at all. The door never
+// opens a serial device it was not told to (on many servers /dev/ttyS0 is
+// the machine's own console).
 std::string LineSetting(int port);
+
+// The line a drop file names for COMn (DOOR32.SYS names its own), taken
+// when TMARK_COMn is not set. Set before the host is made, so that a
+// terminal that is the caller's line is never the sysop's console.
+void SetDropFileLine(int port, const std::string& setting);
+
+// The line setting for a descriptor a BBS handed over: "telnet:N" for a
+// socket, "stdio" for a terminal, "fd:N" for any other open descriptor;
+// empty for a number that names no open descriptor.
+std::string LineOfHandle(int handle);
 
 // True when the setting of some port 1-4 is "stdio": standard input and
 // output are then the caller's line and never the sysop's console.

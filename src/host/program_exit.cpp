@@ -1,14 +1,17 @@
 #include "host/program_exit.h"
 
+#include <utility>
+
 #include "host/host.h"
 
 namespace host {
 
-void EndProgram(int code) { throw ProgramExit{code}; }
+void EndProgram(int code, std::string why) { throw ProgramExit{code, false, std::move(why)}; }
 
-void FatalFileError(int dosErrorCode) { throw ProgramExit{dosErrorCode, true}; }
+void FatalFileError(int dosErrorCode) { throw ProgramExit{dosErrorCode, true, {}}; }
 
 void ShowExitNotice(Host& host, const ProgramExit& end) {
+  if (!end.why.empty()) host.ConsoleNotice("tmark: " + end.why);
   if (!end.fatalFileError) return;
   ShowEndNotice(host, "Fatal file error " + std::to_string(end.code));
 }

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <vector>
 
 #include "host/command_interpreter.h"
 #include "host/cp437.h"
@@ -40,6 +42,21 @@ bool SameFile(int a, int b) {
 bool StandardErrorIsTheCallersLine() {
   return StdioIsALine() && (SameFile(STDERR_FILENO, STDIN_FILENO) ||
                             SameFile(STDERR_FILENO, STDOUT_FILENO));
+}
+
+void WriteToStandardError(const std::string& line) {
+  const std::string withEnd = line + "\n";
+  std::fwrite(withEnd.data(), 1, withEnd.size(), stderr);
+  std::fflush(stderr);
+}
+
+void WriteToSystemLog(const std::string& line) {
+  static const bool opened = [] {
+    openlog("tmark", LOG_PID, LOG_USER);
+    return true;
+  }();
+  (void)opened;
+  syslog(LOG_NOTICE, "%s", line.c_str());
 }
 
 // `fd` is a terminal and the controlling terminal of this process's session.
@@ -80,6 +97,8 @@ class RealHost : public Host {
       console_->Close(screen_);
       console_.reset();
     }
+    for (const std::string& line : laterLines_) WriteToStandardError(line);
+    laterLines_.clear();
     if (terminalFd_ >= 0) {
       close(terminalFd_);
       terminalFd_ = -1;
@@ -142,7 +161,7 @@ class RealHost : public Host {
       }
       EndIfSignalled();
       // Already ending: no key will be read any more.
-      if (EndingSignalPending()) throw ProgramExit{0};
+      if (EndingSignalPending()) throw ProgramExit{0, false, {}};
       Present();
       pollfd fds[2] = {{SignalWakeDescriptor(), POLLIN, 0}, {-1, POLLIN, 0}};
       if (console_) fds[1].fd = console_->InputDescriptor();
@@ -203,12 +222,28 @@ class RealHost : public Host {
 
   FileSystem& Files() override { return files_; }
 
+  void SysopLine(const std::string& line) override {
+    if (StandardErrorIsTheCallersLine()) {
+      WriteToSystemLog(line);
+    } else if (console_) {
+      laterLines_.push_back(line);  // ncurses owns the terminal until then
+    } else {
+      WriteToStandardError(line);
+    }
+  }
+
+  ShellCommandResult RunSysopCommand(const ShellCommand& command) override {
+    return RunShellCommand(command);
+  }
+
   void ConsoleNotice(const std::string& cp437Text) override {
     if (console_) return;  // the screen shows it, and it stays after exit
-    if (StandardErrorIsTheCallersLine()) return;
-    const std::string line = Cp437ToUtf8(cp437Text) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    if (StandardErrorIsTheCallersLine()) {
+      // Never to the caller: the system log keeps it for the sysop.
+      WriteToSystemLog(Cp437ToUtf8(cp437Text));
+      return;
+    }
+    WriteToStandardError(Cp437ToUtf8(cp437Text));
   }
 
  private:
@@ -245,6 +280,7 @@ class RealHost : public Host {
   TextScreen screen_;
   std::deque<uint8_t> keys_;
   RealFileSystem files_;
+  std::vector<std::string> laterLines_;
 };
 
 }  // namespace

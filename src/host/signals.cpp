@@ -22,6 +22,7 @@ std::atomic<bool> endingSignal{false};
 std::atomic<bool> hangup{false};
 std::atomic<bool> windowResized{false};
 std::atomic<bool> endThrown{false};
+std::atomic<int> endingSignalNumber{0};
 
 static_assert(std::atomic<bool>::is_always_lock_free);
 
@@ -35,6 +36,8 @@ void WakeWaits() {
 
 void OnEndingSignal(int signalNumber) {
   if (signalNumber == SIGHUP) hangup.store(true);
+  int none = 0;
+  endingSignalNumber.compare_exchange_strong(none, signalNumber);
   endingSignal.store(true);
   WakeWaits();
 }
@@ -82,10 +85,20 @@ bool EndingSignalPending() { return endingSignal.load(); }
 
 bool HangupReceived() { return hangup.load(); }
 
+std::string EndingSignalWhy() {
+  switch (endingSignalNumber.load()) {
+    case SIGHUP: return "hang-up signal (SIGHUP): the caller's line is gone";
+    case SIGTERM: return "ended by SIGTERM";
+    case SIGINT: return "ended by SIGINT";
+    case SIGQUIT: return "ended by SIGQUIT";
+    default: return {};
+  }
+}
+
 void EndIfSignalled() {
   if (!endingSignal.load()) return;
   if (endThrown.exchange(true)) return;
-  throw ProgramExit{0};
+  throw ProgramExit{0, false, EndingSignalWhy()};
 }
 
 bool TakeWindowResize() { return windowResized.exchange(false); }

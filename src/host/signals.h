@@ -8,6 +8,8 @@
 // also means the line is gone. SIGPIPE is ignored (a failed write is a lost
 // carrier). SIGWINCH asks the console to redraw at its new size.
 
+#include <string>
+
 namespace host {
 
 // Installs the handlers once; later calls do nothing.
@@ -22,6 +24,8 @@ void DrainSignalWakeDescriptor();
 bool EndingSignalPending();
 // SIGHUP has arrived: the caller's line is gone, nothing more may be sent.
 bool HangupReceived();
+// Which ending signal came first, as the why of the program's end.
+std::string EndingSignalWhy();
 // Throws ProgramExit{0} the first time it is called after an ending signal;
 // later calls return, so the exit handler's own waits do not throw again
 // (they return at once instead, the program being on its way out).

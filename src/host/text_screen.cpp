@@ -8,6 +8,10 @@
 
 #include "host/byte_scan.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace host {
 
 TextScreen::TextScreen() {
@@ -94,6 +98,17 @@ bool MovesOnly(uint8_t c) { return kMovesOnly[c]; }
 void DrawRun(Cell* cells, const uint8_t* characters, std::ptrdiff_t count, uint8_t attribute) {
   std::ptrdiff_t i = 0;
   static_assert(std::is_trivially_copyable_v<Cell>);
+#if defined(__SSE2__)
+  // Sixteen at a time: the characters interleaved with the attribute.
+  if constexpr (sizeof(Cell) == 2) {
+    const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+    for (; i + 16 <= count; i += 16) {
+      const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), _mm_unpacklo_epi8(sixteen, attributes));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i + 8), _mm_unpackhi_epi8(sixteen, attributes));
+    }
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little && sizeof(Cell) == 2) {
     const uint64_t attributes = 0x0100010001000100u * attribute;
     for (; i + 4 <= count; i += 4) {

@@ -176,7 +176,8 @@ class TelnetDoorServerTest(unittest.TestCase):
         port = test_telnet_server.start_door_server(self, board, "TMARK.CFG", "--charset=auto")
         caller = Tmux(["telnet", "127.0.0.1", str(port)])
         self.addCleanup(caller.kill)
-        caller.wait_for("What Is Your Preference JANE ?")
+        # The server makes each caller a guest of its own.
+        caller.wait_for("What Is Your Preference Guest ?")
         rows = caller.lines()
         self.assertEqual(rows[1:4], [padded(TOP), padded(PROGRAM), padded(BOTTOM)])
         self.assertEqual(caller.text_at(24, 8, 21), "[B] Begin Validation?")

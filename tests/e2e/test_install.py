@@ -28,6 +28,11 @@ NO_CONFIG_LINE = "\u25a0 ERROR: Config file name not specified on command line!"
 PLACEHOLDER = b"is not built yet"
 
 
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def cache_value(name):
     """A value from the build tree's CMakeCache.txt."""
     with open(os.path.join(BUILD, "CMakeCache.txt"), encoding="utf-8") as cache:
@@ -105,6 +110,14 @@ class InstalledProgramChecks:
                 self.assertEqual(installed.read(), source.read(), name)
         server = os.path.join(examples, "tmark-telnetd.sh")
         self.assertTrue(os.access(server, os.X_OK), "%s is not executable" % server)
+        setups = os.path.join(SOURCE, "doc", "examples")
+        for directory, _, names in os.walk(setups):
+            for name in names:
+                source = os.path.join(directory, name)
+                installed = os.path.join(examples, os.path.relpath(source, setups))
+                self.assertEqual(read_bytes(installed), read_bytes(source), installed)
+                self.assertEqual(os.access(installed, os.X_OK), os.access(source, os.X_OK),
+                                 installed)
         self.assert_readme_names_installed_paths(os.path.join(docdir, "README.md"), root, prefix)
 
     def assert_readme_names_installed_paths(self, readme, root, prefix):
@@ -114,7 +127,8 @@ class InstalledProgramChecks:
         for relative in ("scripts/", "demo/", "doc/", "build/", "build-", "tests/", "fuzz/"):
             self.assertNotRegex(text, r"(^|[\s`(])%s" % re.escape(relative),
                                 "the installed README names %s of the source tree" % relative)
-        named = set(re.findall(r"%s/[^\s`)'\"]+" % re.escape(prefix), text))
+        docdir = prefix + "/share/doc/tollmark/"
+        named = set(re.findall(r"%s[^\s`)'\"]*" % re.escape(docdir), text))
         self.assertIn("%s/share/doc/tollmark/examples/demo/" % prefix, named)
         for path in named:
             self.assertTrue(os.path.exists(root + path[len(prefix):]),

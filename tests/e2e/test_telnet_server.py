@@ -1,8 +1,11 @@
-"""A whole validation over telnet: the sample door server (socat) on a local
-port, a real telnet client in a pseudo-terminal playing the caller."""
+"""Whole validations over telnet: the sample door server (socat) on a local
+port, started from a terminal, and real telnet clients in pseudo-terminals
+playing two callers at once. Each door runs headless in its own session
+with its own scratch node directory and drop files."""
 
 import os
 import pty
+import re
 import select
 import signal
 import socket
@@ -10,7 +13,7 @@ import subprocess
 import time
 import unittest
 
-from tollmark_e2e import DEFAULT_TIMEOUT, build_path, dos_lines, make_temp_dir, wait_until
+from tollmark_e2e import DEFAULT_TIMEOUT, Tmux, build_path, dos_lines, make_temp_dir, wait_until
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SERVER = os.path.join(ROOT, "scripts", "tmark-telnetd.sh")
@@ -76,48 +79,67 @@ class TelnetCaller:
         os.close(self.fd)
 
 
+def listening(port):
+    with socket.socket() as s:
+        return s.connect_ex(("127.0.0.1", port)) == 0
+
+
 class TelnetServerTest(unittest.TestCase):
-    def test_a_caller_is_validated_over_telnet(self):
+    def test_two_callers_at_once_are_two_callers_and_no_door_takes_the_terminal(self):
         board = make_temp_dir(self, prefix="tollmark-telnet-")
-        drop = os.path.join(board, "node1")
-        os.mkdir(drop)
-        door_sys = [b"COM1:", b"38400", b"8", b"1", b"Y", b"Y", b"Y", b"Y", b"SOMEWHERE",
-                    b"TOM TELNET", b"", b"", b"", b"", b"10", b"", b"", b"", b"45", b"GR"]
-        with open(os.path.join(drop, "DOOR.SYS"), "wb") as f:
-            f.write(dos_lines(door_sys))
+        scratch = make_temp_dir(self, prefix="tollmark-telnet-nodes-")
         with open(os.path.join(board, "TMARK.CFG"), "wb") as f:
-            f.write(dos_lines([b"GAP", drop.encode(), b"THE BOARD", b"THE SYSOP", b"0", b"25", b"15"]))
-        info = [b"line %d" % n for n in range(1, 40)]
-        info[30] = NUMBER
+            f.write(dos_lines([b"SF", b"/NOWHERE", b"THE BOARD", b"THE SYSOP", b"0", b"25", b"15"]))
+        board_info = dos_lines([b"the board's own %d" % n for n in range(1, 40)])
         with open(os.path.join(board, "SFDOORS.DAT"), "wb") as f:
-            f.write(dos_lines(info))
+            f.write(board_info)
         with open(os.path.join(board, "PHONE.DAT"), "wb") as f:
             f.write(bytes([12]) + b"000-000-0000")
 
-        port = start_door_server(self, board)
-        caller = TelnetCaller(port)
-        self.addCleanup(caller.close)
-        caller.read_until(b"What Is Your Preference ")
-        caller.type(b"b")
-        caller.read_until(b"Upgrade Complete")
-        caller.read_until(b"Press <ENTER> To Continue ")
-        caller.type(b"\r")
-        caller.read_until(b"Connection closed by foreign host")
+        # The server on a terminal of its own, as a sysop starts it.
+        port = free_port()
+        terminal = Tmux([SERVER, str(port), board], width=200,
+                        env={"TMARK": build_path("tmark"), "TMPDIR": scratch})
+        self.addCleanup(terminal.kill)
+        wait_until(lambda: listening(port), what="the door server to listen")
 
-        with open(os.path.join(board, "SFDOORS.DAT"), "rb") as f:
-            lines = f.read().split(b"\r\n")
-        self.assertEqual(len(lines), 40)
-        self.assertEqual(lines[1], b"TOM TELNET")
-        self.assertEqual(lines[4], b"38400")
-        self.assertEqual(lines[10], b"25")
-        self.assertEqual(lines[15], b"900")
-        with open(os.path.join(board, "PHONE.DAT"), "rb") as f:
-            self.assertEqual(f.read(), bytes([12]) + b"000-000-0000" + bytes([12]) + NUMBER)
+        callers = [TelnetCaller(port), TelnetCaller(port)]
+        for caller in callers:
+            self.addCleanup(caller.close)
+            screen = caller.read_until(b"Guest\x1b[0;1;37;40m ?")
+            self.assertIn(b" What Is Your Preference \x1b[0;1;34;40mGuest\x1b", screen)
+        for caller in callers:
+            caller.type(b"b")
+        for caller in callers:
+            caller.read_until(b"Upgrade Complete")
+            caller.read_until(b"Press <ENTER> To Continue ")
+            caller.type(b"\r")
+        for caller in callers:
+            caller.read_until(b"Connection closed by foreign host")
+
         with open(os.path.join(board, "TMARK.LOG"), "rb") as f:
             log = f.read()
-        self.assertTrue(log.startswith(b"\xfe "), log)
-        self.assertTrue(log.endswith(b" TOM TELNET Validated=Yes NewSec=25 \r\n"), log)
-        self.assertEqual(log.count(b"\r\n"), 1)
+        guests = re.findall(rb"\xfe \d\d-\d\d-\d\d Guest (\d+) Validated=Yes NewSec=25 \r\n", log)
+        self.assertEqual(len(guests), 2, log)
+        self.assertNotEqual(guests[0], guests[1])
+        with open(os.path.join(board, "PHONE.DAT"), "rb") as f:
+            stored = f.read()
+        numbers = sorted(b"555-%03d-%04d" % (int(g) // 10000, int(g) % 10000) for g in guests)
+        self.assertEqual(stored[:13], bytes([12]) + b"000-000-0000")
+        self.assertEqual(sorted([stored[14:26], stored[27:39]]), numbers)
+        self.assertEqual(len(stored), 39)
+        with open(os.path.join(board, "SFDOORS.DAT"), "rb") as f:
+            self.assertEqual(f.read(), board_info, "each caller's door information file is its own")
+        wait_until(lambda: os.listdir(scratch) == [], what="the scratch node directories to go")
+        # The server's terminal shows no door's screen, only the sysop's
+        # trace of each call (the server's own probe for its port ended as
+        # a carrier loss).
+        lines = [line for line in terminal.capture().splitlines() if line.strip()]
+        self.assertTrue(all(line.startswith("tmark: ") for line in lines), lines)
+        for guest, number in zip(guests, sorted(numbers)):
+            self.assertIn("tmark: validated Guest %s, phone 555-%03d-%04d: new level 25, "
+                          "15 minutes added" % (guest.decode(), int(guest) // 10000,
+                                                int(guest) % 10000), lines)
 
 
 if __name__ == "__main__":

@@ -76,6 +76,10 @@ class FakeHost : public host::Host {
   int presents = 0;
   std::vector<uint32_t> delays;
   std::vector<std::string> notices;
+  std::vector<std::string> sysopLines;
+  std::vector<host::ShellCommand> commands;
+  host::ShellCommandResult commandResult{host::ShellCommandResult::Ending::kExited, 0, ""};
+  std::function<void(const host::ShellCommand&)> onCommand;
   int shellRuns = 0;
   std::function<bool()> onShell;
   // Called with each key just before ReadKey returns it: lets a test look
@@ -103,6 +107,14 @@ class FakeHost : public host::Host {
   host::OpenedLine OpenLine(int port) override;
   bool RunCommandInterpreter() override;
   void ConsoleNotice(const std::string& cp437Text) override { notices.push_back(cp437Text); }
+  void SysopLine(const std::string& text) override { sysopLines.push_back(text); }
+  // Records the command and gives `commandResult` (after `onCommand`, which
+  // may write output lines through the command's own outputLine).
+  host::ShellCommandResult RunSysopCommand(const host::ShellCommand& command) override {
+    commands.push_back(command);
+    if (onCommand) onCommand(command);
+    return commandResult;
+  }
   // The real file system unless a test gives it another (UseFiles).
   host::FileSystem& Files() override { return files_ ? *files_ : realFiles_; }
   void UseFiles(host::FileSystem& files) { files_ = &files; }

@@ -63,3 +63,44 @@ TEST(DoorOptionsTest, OptionsComeOutWhereverTheyStandAndTheParametersKeepTheirOr
 }
 
 }  // namespace
+
+// The options of the Linux BBS setups, each as it is read and as it is
+// refused.
+TEST(DoorOptionsTest, BbsOptionsTakeWhatTheirValuesSay) {
+  door::DoorOptions options;
+  std::vector<std::string> parameters;
+  ASSERT_EQ(door::ReadDoorOptions({"--drop-dir=/sbbs/node1/", "--node=12", "TMARK.CFG", "--doorsys",
+                                   "--moduser", "--on-result=./told.sh \"$TMARK_OUTCOME\"", "/L",
+                                   "--check", "--help", "--version"},
+                                  &options, &parameters),
+            "");
+  EXPECT_EQ(parameters, (std::vector<std::string>{"TMARK.CFG", "/L"}));
+  EXPECT_EQ(options.dropDirectory, "/sbbs/node1/");
+  EXPECT_EQ(options.node, 12);
+  EXPECT_TRUE(options.doorSys);
+  EXPECT_TRUE(options.moduser);
+  EXPECT_EQ(options.onResult, "./told.sh \"$TMARK_OUTCOME\"");
+  EXPECT_TRUE(options.check && options.help && options.version);
+
+  // Without them, nothing is switched on.
+  const door::DoorOptions none;
+  EXPECT_EQ(none.dropDirectory, "");
+  EXPECT_EQ(none.node, 0);
+  EXPECT_FALSE(none.doorSys || none.moduser || none.check || none.help || none.version);
+  EXPECT_EQ(none.onResult, "");
+
+  const std::pair<const char*, const char*> refused[] = {
+      {"--drop-dir", "a directory"},       {"--drop-dir=", "a directory"},
+      {"--node", "a node number, 1-32767"}, {"--node=0", "a node number, 1-32767"},
+      {"--node=-2", "a node number, 1-32767"}, {"--node=+3", "a node number, 1-32767"},
+      {"--node=$A", "a node number, 1-32767"}, {"--node=32768", "a node number, 1-32767"},
+      {"--node=2 ", "a node number, 1-32767"}, {"--doorsys=yes", "no value"},
+      {"--moduser=", "no value"},          {"--on-result", "a command"},
+      {"--on-result=", "a command"},       {"--check=TMARK.CFG", "no value"},
+  };
+  for (const auto& [argument, takes] : refused) {
+    door::DoorOptions ignored;
+    EXPECT_EQ(door::ReadDoorOptions({"TMARK.CFG", argument}, &ignored, &parameters),
+              std::string(" ERROR: Invalid option '") + argument + "' (" + takes + ")!");
+  }
+}

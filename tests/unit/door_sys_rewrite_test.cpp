@@ -110,6 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
         // with its first line end, its last line gaining one too.
         ShapeCase{"TwelveLinesLfOnly", Numbered(11, "\n") + "555-1212", "25", 30,
                   Numbered(11, "\n") + "555-1212\n\n\n25\n"},
+        // After a last line ended by CR alone, an added LF would join it.
+        ShapeCase{"LastLineEndedByCr", Numbered(6, "\n") + "line 7\r", "25", 0,
+                  Numbered(6, "\n") + "line 7\r" + Repeated("\r", 7) + "25\r"},
         ShapeCase{"EmptyFile", "", "25", 30, Repeated("\r\n", 14) + "25\r\n"},
         ShapeCase{"ThirtyOneLines", Numbered(31, "\r\n"), "25", 30,
                   WithLine(Numbered(31, "\r\n"), "\r\n", 15, "25")},
@@ -131,6 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"LevelWithLineBreaks", k52, "2\r\n5\x1A", 0,
                   WithLine(k52, "\r\n", 15, "25")},
         ShapeCase{"EmptyLevel", k52, "", 0, WithLine(k52, "\r\n", 15, "")},
+        // An emptied line 15 ended by LF after line 14's lone CR gets a CR
+        // of its own, or the two ends would read as one.
+        ShapeCase{"EmptyLevelAfterALoneCr", Numbered(13, "\n") + "line 14\r" + "10\n" + "line 16\n",
+                  "", 0, Numbered(13, "\n") + "line 14\r" + "\r\n" + "line 16\n"},
         // A long line is carried whole, not cut to 255 characters.
         ShapeCase{"LongLineKept", WithLine(k52, "\r\n", 10, std::string(300, 'x')), "25", 0,
                   WithLine(WithLine(k52, "\r\n", 10, std::string(300, 'x')), "\r\n", 15, "25")},

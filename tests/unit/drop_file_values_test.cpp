@@ -101,7 +101,9 @@ TEST_P(DropFileValueTest, TheDoorStillEndsByItself) {
   ASSERT_TRUE(code.has_value());
   EXPECT_TRUE(*code == 0 || *code == 255) << *code;
   // A caller on a line the door opened heard from it.
-  if (door.session.Remote() && fake.openedPort != 0) EXPECT_FALSE(fake.line.sent.empty());
+  if (door.session.Remote() && fake.openedPort != 0) {
+    EXPECT_FALSE(fake.line.sent.empty());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryReader, DropFileValueTest, ::testing::ValuesIn(AllCases()),

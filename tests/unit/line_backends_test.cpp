@@ -18,27 +18,19 @@ namespace {
 
 using namespace line_test;
 
-// The line, or null with *reason set.
-std::unique_ptr<host::SerialLine> Open(int port, Received& received, std::string* reason) {
-  host::OpenedLine line = host::OpenLineBackend(port, received.Wake());
-  if (!line) {
-    if (reason) *reason = line.error();
-    return nullptr;
-  }
-  return std::move(*line);
-}
 
-TEST(LineSettingTest, DefaultsToTheSerialDeviceAndStdioIsNoticed) {
+TEST(LineSettingTest, UnsetIsNoLineAndStdioIsNoticed) {
   for (int port = 1; port <= 4; ++port) unsetenv(("TMARK_COM" + std::to_string(port)).c_str());
-  EXPECT_EQ(host::LineSetting(1), "/dev/ttyS0");
-  EXPECT_EQ(host::LineSetting(4), "/dev/ttyS3");
+  // No serial device by default: /dev/ttyS0 may be the machine's console.
+  EXPECT_EQ(host::LineSetting(1), "");
+  EXPECT_EQ(host::LineSetting(4), "");
   EXPECT_FALSE(host::StdioIsALine());
   LineSettingScope stdio(3, "stdio");
   EXPECT_EQ(host::LineSetting(3), "stdio");
   EXPECT_TRUE(host::StdioIsALine());
   {
     LineSettingScope empty(2, "");
-    EXPECT_EQ(host::LineSetting(2), "/dev/ttyS1");
+    EXPECT_EQ(host::LineSetting(2), "");
   }
 }
 
@@ -56,6 +48,7 @@ TEST(LineBackendsTest, UnusableSettingsGiveTheDeviceAndTheReason) {
       {"fd:", "fd:: not a descriptor number"},
       {"telnet:-3", "telnet:-3: not a descriptor number"},
       {"fd:" + std::to_string(closedFd), "fd:" + std::to_string(closedFd) + ": Bad file descriptor"},
+      {"", "set TMARK_COM2 to the caller's line"},
   };
   for (const auto& [setting, expected] : table) {
     LineSettingScope scope(2, setting);

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/line_backends.h"
+
 namespace line_test {
 
 using namespace std::chrono_literals;
@@ -78,6 +80,16 @@ inline std::string ReadPeer(int fd, size_t count) {
     got.append(buffer, static_cast<size_t>(n));
   }
   return got;
+}
+
+// The line of COMn, or null with *reason set.
+inline std::unique_ptr<host::SerialLine> Open(int port, Received& received, std::string* reason) {
+  host::OpenedLine line = host::OpenLineBackend(port, received.Wake());
+  if (!line) {
+    if (reason) *reason = line.error();
+    return nullptr;
+  }
+  return std::move(*line);
 }
 
 inline void WritePeer(int fd, const std::string& bytes) {

@@ -92,6 +92,8 @@ std::vector<std::string> DoorRounds() {
     stream += std::string(100 + round, 'w') + "\x08\x7f\x0c" + std::string("\0", 1);
     stream += "\x1bX\x1b\x1b[32mgreen\x1b[9;9H\x1b[;5Hq\x1b[7x\x1b[12;";
     stream += round % 2 ? "3Hat\tend" : "\x1b[1;1Hx\x08\x08y\x7fz";
+    // Colour sequences as long as a pending sequence may be, and longer.
+    stream += "\x1b[" + std::string(251, '0') + ";1mkept\x1b[" + std::string(260 + round, '0') + ";1;31mcut";
     rounds.push_back(stream);
   }
   return rounds;

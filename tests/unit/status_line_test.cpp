@@ -151,7 +151,7 @@ TEST_F(StatusLineTest, ARedrawLeavesTheDoorWindowAsItWas) {
   EXPECT_EQ(screen.CellAt(7, 9), (host::Cell{'z', 0x1E}));
 }
 
-TEST_F(StatusLineTest, TheCursorShapeIsRememberedOnce) {
+TEST_F(StatusLineTest, TheCursorsVisibilityIsRememberedOnce) {
   host::TextScreen& screen = fake.Screen();
   door::HideCursor(door);
   EXPECT_FALSE(screen.CursorVisible());

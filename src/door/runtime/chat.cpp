@@ -196,7 +196,7 @@ void LineModeChat(DoorContext& door, int32_t chatStart) {
   DoorWriteLn(door, "");
   int32_t lastRefresh = chatStart;
   for (;;) {
-    if (door.session.Remote() && !PortCarrier(door)) host::EndProgram(0);
+    if (door.session.Remote() && !PortCarrier(door)) host::EndProgram(0, kCarrierLostWhy);
     if (SecondsSince(door, lastRefresh) > 60) {
       DoorStatusLine(door, false);
       lastRefresh = SecondsNow(door);

@@ -3,12 +3,13 @@
 #include <utility>
 
 #include "door/runtime/drop_file_lines.h"
+#include "host/file_system.h"
+#include "shared/config_file.h"
 #include "shared/dos_text.h"
 
 namespace door {
 
-Door32Sys ParseDoor32Sys(std::vector<uint8_t> bytes, bool* readFailed) {
-  DropFileLines in{shared::DosTextReader(std::move(bytes))};
+Door32Sys ReadDoor32Lines(DropFileLines& in) {
   Door32Sys file;
   file.CommType = in.Number();
   file.Handle = in.Number();
@@ -21,6 +22,12 @@ Door32Sys ParseDoor32Sys(std::vector<uint8_t> bytes, bool* readFailed) {
   file.MinutesLeft = in.Number16();
   file.Emulation = in.Number();
   file.Node = in.Number();
+  return file;
+}
+
+Door32Sys ParseDoor32Sys(std::vector<uint8_t> bytes, bool* readFailed) {
+  DropFileLines in{shared::DosTextReader(std::move(bytes))};
+  const Door32Sys file = ReadDoor32Lines(in);
   if (readFailed) *readFailed = in.Failed();
   return file;
 }
@@ -33,6 +40,27 @@ void StoreDoor32Caller(const Door32Sys& file, DoorSession& session) {
   session.SecurityLevel = file.SecurityLevel;
   session.TimeLimit = file.MinutesLeft;
   session.AnsiMode = file.Emulation >= 1;
+  session.UserNumber = std::to_string(file.UserNumber);
+  session.Node = std::to_string(file.Node);
+}
+
+std::optional<int32_t> Door32Handle(host::FileSystem& files, const std::string& configPath,
+                                    const DoorOptions& options) {
+  const host::Result<shared::ConfigHead> head = shared::ReadConfigHead(files, configPath);
+  if (!head || shared::UpperCaseText(head->bbsType) != "DOOR32") return std::nullopt;
+  const std::string& directory =
+      options.dropDirectory.empty() ? head->dropPath : options.dropDirectory;
+  const std::optional<std::string> entry = files.FindDirectoryEntry(directory, "door32.sys");
+  if (!entry) return std::nullopt;
+  host::Result<std::unique_ptr<host::File>> file =
+      files.Open(directory + (directory.empty() ? "" : "\\") + *entry, host::OpenMode::kRead);
+  if (!file) return std::nullopt;
+  host::Result<std::vector<uint8_t>> bytes = (*file)->ReadAll();
+  if (!bytes) return std::nullopt;
+  bool failed = false;
+  const Door32Sys door32 = ParseDoor32Sys(std::move(*bytes), &failed);
+  if (failed || door32.CommType == kDoor32Local) return std::nullopt;
+  return door32.Handle;
 }
 
 }  // namespace door

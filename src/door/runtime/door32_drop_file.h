@@ -5,10 +5,16 @@
 // not a whole number is a read error).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "door/runtime/door_options.h"
 #include "door/runtime/door_session.h"
+
+namespace host {
+class FileSystem;
+}
 
 namespace door {
 
@@ -30,6 +36,11 @@ struct Door32Sys {
 
 inline constexpr int32_t kDoor32Local = 0;
 
+class DropFileLines;
+
+// The eleven lines in order; a read failure stays with `in`.
+Door32Sys ReadDoor32Lines(DropFileLines& in);
+
 // The fields of the file's bytes; *readFailed tells whether a number line
 // failed (the fields before it are filled, those after it are zero).
 Door32Sys ParseDoor32Sys(std::vector<uint8_t> bytes, bool* readFailed);
@@ -38,5 +49,13 @@ Door32Sys ParseDoor32Sys(std::vector<uint8_t> bytes, bool* readFailed);
 // comm type is a local session (no port, rate 0); any other is COM1, the
 // line named by the file's handle unless TMARK_COM1 names another.
 void StoreDoor32Caller(const Door32Sys& file, DoorSession& session);
+
+// Before the door starts (before the host is made, so that a terminal that
+// is the caller's line never becomes the sysop's console): the descriptor
+// that DOOR32.SYS hands over, when configuration line 1 is DOOR32 and the
+// file names a remote caller. Nothing when anything is missing: start-up
+// then reports it as always.
+std::optional<int32_t> Door32Handle(host::FileSystem& files, const std::string& configPath,
+                                    const DoorOptions& options);
 
 }  // namespace door

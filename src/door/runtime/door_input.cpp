@@ -17,7 +17,12 @@ namespace {
 constexpr int32_t kIdleIntervalSeconds = 60;
 constexpr int kIdleStrikesToEnd = 3;
 
-[[noreturn]] void EndWaitWithMessage(DoorContext& door, const char* message, bool pauseFirst) {
+// The ends the key waits decide, as the sysop's trace gives them.
+constexpr char kIdleWhy[] = "idle time-out: no key for three minutes";
+constexpr char kTimeUpWhy[] = "the caller's time is used up";
+
+[[noreturn]] void EndWaitWithMessage(DoorContext& door, const char* message, bool pauseFirst,
+                                     const char* why) {
   // The message must not wait for a line that holds the output back.
   door.runtime.Ending = true;
   DoorGotoXY(door, 1, 23);
@@ -25,7 +30,7 @@ constexpr int kIdleStrikesToEnd = 3;
   DoorWriteLn(door, "");
   DoorWriteLn(door, message);
   if (pauseFirst) DoorPause(door, 1000);
-  host::EndProgram(0);
+  host::EndProgram(0, why);
 }
 
 }  // namespace
@@ -34,7 +39,9 @@ bool LocalKeyWaiting(DoorContext& door) {
   return !door.runtime.PutAsideKeys.empty() || door.host.KeyPressed();
 }
 
-void EndForLostCarrier(DoorContext& door) { EndWaitWithMessage(door, kCarrierLostMessage, false); }
+void EndForLostCarrier(DoorContext& door) {
+  EndWaitWithMessage(door, kCarrierLostMessage, false, kCarrierLostWhy);
+}
 
 void PauseWatchingCarrier(DoorContext& door, uint32_t milliseconds) {
   DoorPause(door, milliseconds);
@@ -52,9 +59,10 @@ void WatchSendWait(DoorContext& door, SendWait& wait) {
   if (SecondsSince(door, wait.lastActivity) > kIdleIntervalSeconds) {
     DoorStatusLine(door, false);
     wait.lastActivity = SecondsNow(door);
-    if (++wait.idleStrikes == kIdleStrikesToEnd) EndWaitWithMessage(door, kIdleMessage, true);
+    if (++wait.idleStrikes == kIdleStrikesToEnd)
+      EndWaitWithMessage(door, kIdleMessage, true, kIdleWhy);
   }
-  if (MinutesLeft(door) < 1) EndWaitWithMessage(door, kTimeUpMessage, true);
+  if (MinutesLeft(door) < 1) EndWaitWithMessage(door, kTimeUpMessage, true, kTimeUpWhy);
   if (TakeLocalKeysWhileSending(door)) wait.begun = false;
 }
 
@@ -83,9 +91,11 @@ uint8_t DoorReadKey(DoorContext& door) {
       if (SecondsSince(door, lastActivity) > kIdleIntervalSeconds) {
         DoorStatusLine(door, false);
         lastActivity = SecondsNow(door);
-        if (++idleStrikes == kIdleStrikesToEnd) EndWaitWithMessage(door, kIdleMessage, true);
+        if (++idleStrikes == kIdleStrikesToEnd)
+          EndWaitWithMessage(door, kIdleMessage, true, kIdleWhy);
       }
-      if (MinutesLeft(door) < 1) EndWaitWithMessage(door, kTimeUpMessage, true);
+      if (MinutesLeft(door) < 1)
+        EndWaitWithMessage(door, kTimeUpMessage, true, kTimeUpWhy);
 
       WaitForKeyOrNextSecond(door);
       localKey = LocalKeyWaiting(door);

@@ -1,5 +1,6 @@
 #include "door/runtime/door_options.h"
 
+#include <cstdint>
 #include <optional>
 
 #include "shared/dos_text.h"
@@ -24,6 +25,30 @@ bool ReadCharset(const OptionValue& value, DoorOptions& options) {
   return true;
 }
 
+// --name alone: a switch.
+template <bool DoorOptions::*kSwitch>
+bool ReadSwitch(const OptionValue& value, DoorOptions& options) {
+  if (value) return false;
+  options.*kSwitch = true;
+  return true;
+}
+
+// --name=TEXT, the text not empty.
+template <std::string DoorOptions::*kText>
+bool ReadText(const OptionValue& value, DoorOptions& options) {
+  if (!value || value->empty()) return false;
+  options.*kText = *value;
+  return true;
+}
+
+bool ReadNode(const OptionValue& value, DoorOptions& options) {
+  const std::optional<int32_t> node = value ? shared::ParseWholeNumber(*value) : std::nullopt;
+  if (!node || *node < 1 || *node > INT16_MAX || (*value)[0] < '0' || (*value)[0] > '9')
+    return false;
+  options.node = static_cast<int16_t>(*node);
+  return true;
+}
+
 struct OptionReader {
   const char* name;
   const char* takes;  // the values it takes, for the error line
@@ -32,6 +57,14 @@ struct OptionReader {
 
 constexpr OptionReader kOptionReaders[] = {
     {"charset", "cp437, utf-8 or auto", ReadCharset},
+    {"drop-dir", "a directory", ReadText<&DoorOptions::dropDirectory>},
+    {"node", "a node number, 1-32767", ReadNode},
+    {"doorsys", "no value", ReadSwitch<&DoorOptions::doorSys>},
+    {"moduser", "no value", ReadSwitch<&DoorOptions::moduser>},
+    {"on-result", "a command", ReadText<&DoorOptions::onResult>},
+    {"check", "no value", ReadSwitch<&DoorOptions::check>},
+    {"help", "no value", ReadSwitch<&DoorOptions::help>},
+    {"version", "no value", ReadSwitch<&DoorOptions::version>},
 };
 
 bool IsOption(const std::string& argument) { return argument.rfind("--", 0) == 0; }

@@ -6,6 +6,7 @@
 // on the command line; the other arguments keep their order as the door's
 // parameters (the configuration file, then /L or an IRQ).
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,24 @@ enum class CallerCharset {
 
 struct DoorOptions {
   CallerCharset charset = CallerCharset::kCp437;
+  // --drop-dir=DIR: the drop files are in DIR, not in the directory of
+  // configuration line 2; the door information file is looked for there
+  // first (empty: no such option).
+  std::string dropDirectory;
+  // --node=N: DORINFO<N>.DEF before DORINFO1.DEF, and the node the sysop's
+  // command is told (0: none given).
+  int16_t node = 0;
+  // --doorsys: DOOR.SYS in the drop-file directory is the door information
+  // file (the caller's number on line 12; line 15 and 42 rewritten).
+  bool doorSys = false;
+  // --moduser: MODUSER.DAT in the drop-file directory after a validation.
+  bool moduser = false;
+  // --on-result=COMMAND: run after each decision (empty: none).
+  std::string onResult;
+  // --check, --help, --version: no call at all.
+  bool check = false;
+  bool help = false;
+  bool version = false;
 };
 
 // Takes the options out of the arguments into *options and the rest, in

@@ -22,6 +22,12 @@ struct DoorSession {
   uint16_t StartHour = 0;
   uint16_t StartMinute = 0;
   uint16_t StartSecond = 0;
+  // The caller's record number and the node, as the drop file names them
+  // (empty where it does not): for the sysop's own tools, never shown.
+  std::string UserNumber;
+  std::string Node;
+  // The drop file read, as the door named it (DropPath and the file name).
+  std::string DropFile;
 
   // A caller is on the line (rather than the sysop alone at the console).
   bool Remote() const { return BaudRate != 0; }

@@ -42,25 +42,23 @@ void LocalLogon(DoorContext& door) {
   door.session.CallerName = name;
 }
 
-struct BbsReader {
-  const char* code;
-  void (*read)(DoorContext& door);
-};
-
 // Compared in this order; the first equal code wins.
-constexpr BbsReader kBbsReaders[] = {
-    {"GAP", ReadDoorSys},   {"PCB", ReadPcboard},     {"SF", ReadSfdoors},
-    {"RBBS", ReadDorinfo},  {"WC", ReadCallinfo},     {"TRIBBS", ReadTribbs},
-    {"WWIV", ReadChainTxt},
+constexpr BbsType kBbsTypes[] = {
+    {"GAP", "DOOR.SYS", ReadDoorSys},
+    {"PCB", "PCBOARD.SYS and USERS", ReadPcboard},
+    {"SF", "SFDOORS.DAT", ReadSfdoors},
+    {"RBBS", "DORINFO1.DEF", ReadDorinfo},
+    {"WC", "CALLINFO.BBS", ReadCallinfo},
+    {"TRIBBS", "TRIBBS.SYS", ReadTribbs},
+    {"WWIV", "CHAIN.TXT", ReadChainTxt},
+    {"DOOR32", "DOOR32.SYS", ReadDoor32Sys},
 };
 
 void ReadDropFile(DoorContext& door, const std::string& bbsType) {
   const std::string code = shared::UpperCaseText(bbsType);
-  for (const BbsReader& reader : kBbsReaders) {
-    if (code == reader.code) {
-      reader.read(door);
-      return;
-    }
+  if (const BbsType* type = FindBbsType(bbsType)) {
+    type->read(door);
+    return;
   }
   StartupError(door, " Error in configuration--invalid BBS type '" + code + "'!");
 }
@@ -86,6 +84,13 @@ bool NewLevelIsANumber(const shared::ConfigHead& head) {
 }
 
 }  // namespace
+
+const BbsType* FindBbsType(const std::string& bbsType) {
+  const std::string code = shared::UpperCaseText(bbsType);
+  for (const BbsType& type : kBbsTypes)
+    if (code == type.code) return &type;
+  return nullptr;
+}
 
 void DoorStart(DoorContext& door, const std::vector<std::string>& arguments) {
   RuntimeState& runtime = door.runtime;
@@ -128,7 +133,9 @@ void ReadDoorConfig(DoorContext& door) {
   const std::string configError = " Error in configuration file '" + configPath + "'!";
   if (head.error() == host::kDosInvalidNumber) StartupError(door, configError);
   if (!head) StartupError(door, " ERROR: Unable to open file '" + configPath + "'!");
-  session.DropPath = head->dropPath;
+  // --drop-dir: the directory the BBS names for this call, instead of line 2.
+  session.DropPath =
+      door.options.dropDirectory.empty() ? head->dropPath : door.options.dropDirectory;
   session.LockedBaud = head->lockedBaud;
 
   const bool local = parameters.size() >= 2 && shared::UpperCaseText(parameters[1]) == "/L";

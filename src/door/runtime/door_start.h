@@ -16,6 +16,15 @@ struct DoorContext;
 // and, anywhere among them, the options (door_options.h).
 void DoorStart(DoorContext& door, const std::vector<std::string>& arguments);
 void ReadDoorConfig(DoorContext& door);
+
+// A BBS type of configuration line 1: its code, its drop file, its reader.
+struct BbsType {
+  const char* code;
+  const char* dropFile;
+  void (*read)(DoorContext& door);
+};
+// The type whose code line 1 is (after upper-casing); null for none.
+const BbsType* FindBbsType(const std::string& bbsType);
 // Puts the caller's colour, the port and the status rows back. DoorStart
 // installs it; it acts at most once and only once installed. Every main
 // that runs DoorStart calls it exactly once on its way out, by whatever path:

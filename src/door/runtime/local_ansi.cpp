@@ -146,6 +146,28 @@ void Bracket(host::TextScreen& screen, LocalAnsiState& state, uint8_t c) {
   Unnumbered(screen, state, c);
 }
 
+// The parameters of a colour sequence (digits and ";" only) read one by
+// one: each number between the semicolons changes the attribute in turn, an
+// empty one as 0.
+class ColourParameters {
+ public:
+  explicit ColourParameters(uint8_t attribute) : attribute_(attribute) {}
+  void Take(uint8_t c) {
+    if (c == ';') {
+      attribute_ = ApplyColourParameter(attribute_, number_);
+      number_ = 0;
+    } else {
+      number_ = static_cast<uint16_t>(number_ * 10 + (c - '0'));
+    }
+  }
+  // The attribute once the sequence ends here.
+  uint8_t Attribute() const { return ApplyColourParameter(attribute_, number_); }
+
+ private:
+  uint8_t attribute_;
+  uint16_t number_ = 0;
+};
+
 // Carries out a numbered sequence: the parameters (digits and ";") and its
 // final character.
 void Finish(host::TextScreen& screen, std::string_view parameters, uint8_t final) {
@@ -170,19 +192,9 @@ void Finish(host::TextScreen& screen, std::string_view parameters, uint8_t final
       if (TakeLeadingNumber(p) == 2) screen.ClearWindow();
       return;
     case 'm': {
-      // The parameters hold digits and ";" only: each number between the
-      // semicolons changes the attribute in turn, an empty one as 0.
-      uint8_t attribute = screen.Attribute();
-      uint16_t number = 0;
-      for (const char c : p) {
-        if (c == ';') {
-          attribute = ApplyColourParameter(attribute, number);
-          number = 0;
-        } else {
-          number = static_cast<uint16_t>(number * 10 + (c - '0'));
-        }
-      }
-      screen.SetAttribute(ApplyColourParameter(attribute, number));
+      ColourParameters colour(screen.Attribute());
+      for (const char c : p) colour.Take(static_cast<uint8_t>(c));
+      screen.SetAttribute(colour.Attribute());
       return;
     }
     default: return;
@@ -234,12 +246,11 @@ bool DrawnAsIs(uint8_t c) { return kDrawnAsIs[c]; }
 // The glyphs from `next` on; every character that is not one is below 14,
 // ESC or DEL.
 const uint8_t* GlyphRunEnd(const uint8_t* next, const uint8_t* end) {
-  return host::FindSpecialByte(
-      next, end,
-      [](uint64_t word) {
-        return host::AnyByteBelow(word, 14) || host::AnyByteEqual(word, kEsc) || host::AnyByteEqual(word, 127);
-      },
-      [](uint8_t c) { return !kGlyph[c]; }, 8);
+  for (;;) {
+    next = host::FindControlCandidate(next, end);
+    if (next == end || !kGlyph[*next]) return next;
+    ++next;
+  }
 }
 
 // A sequence that starts at `next` (an ESC, outside any sequence) and ends
@@ -254,11 +265,19 @@ const uint8_t* WholeSequence(host::TextScreen& screen, LocalAnsiState& state, co
     Unnumbered(screen, state, *first);
     return first + 1;
   }
+  // Read once: on the way to the final character the parameters are also
+  // taken as a colour, which is what nearly every sequence turns out to be.
+  ColourParameters colour(screen.Attribute());
   const uint8_t* final = first;
-  while (final < end && IsParameter(*final)) ++final;
+  for (; final < end && IsParameter(*final); ++final) colour.Take(*final);
   if (final == end) return nullptr;
-  const size_t kept = std::min<size_t>(static_cast<size_t>(final - first), AnsiParameters::kCapacity);
-  Finish(screen, std::string_view(reinterpret_cast<const char*>(first), kept), *final);
+  const size_t length = static_cast<size_t>(final - first);
+  if (*final == 'm' && length <= AnsiParameters::kCapacity) {
+    screen.SetAttribute(colour.Attribute());
+  } else {
+    const size_t kept = std::min<size_t>(length, AnsiParameters::kCapacity);
+    Finish(screen, std::string_view(reinterpret_cast<const char*>(first), kept), *final);
+  }
   return final + 1;
 }
 

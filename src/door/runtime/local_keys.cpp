@@ -30,7 +30,7 @@ void ActOnSysopKey(DoorContext& door, uint8_t scanCode) {
       ChangeTimeLimit(door, kMinutesPerTimeKey);
       break;
     case kScanF9:
-      host::EndProgram(0);
+      host::EndProgram(0, "the sysop pressed F9");
     case kScanF10:
       if (!door.runtime.InChat) DoorChat(door);
       break;

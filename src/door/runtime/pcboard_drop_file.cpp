@@ -83,6 +83,8 @@ void ReadPcboard(DoorContext& door) {
   session.AnsiMode = call[kGraphicsMode] == 'Y';
   session.SecurityLevel = user[kSecurityLevel];
   session.TimeLimit = Int16At(call, kMinutesLeft);
+  session.UserNumber = std::to_string(recordNumber);
+  session.DropFile = session.DropPath + "pcboard.sys";
 }
 
 }  // namespace door

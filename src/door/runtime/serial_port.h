@@ -9,6 +9,9 @@
 
 namespace door {
 
+// Why a call ends when its carrier is gone, in the sysop's trace.
+inline constexpr char kCarrierLostWhy[] = "carrier lost";
+
 struct DoorContext;
 
 // Opens COM1-COM4; any other number, or an open port, does nothing. A line

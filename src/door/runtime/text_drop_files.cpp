@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "door/runtime/door32_drop_file.h"
 #include "door/runtime/door_context.h"
 #include "door/runtime/drop_file_lines.h"
+#include "host/host.h"
 #include "shared/dos_text.h"
 
 namespace door {
@@ -32,6 +34,8 @@ constexpr TextDropFile kSfdoors{"sfdoors.dat", "SFDOORS.DAT not found!", kReadLe
                                 "SFDOORS.DAT!"};
 constexpr TextDropFile kChainTxt{"CHAIN.TXT", "CHAIN.TXT not found!", kReadLead, "CHAIN.TXT!"};
 constexpr TextDropFile kTribbs{"TRIBBS.SYS", "TRIBBS.SYS not found!", kReadLead, "TRIBBS.SYS!"};
+constexpr TextDropFile kDoor32Sys{"door32.sys", "DOOR32.SYS not found!", kReadLead,
+                                  "DOOR32.SYS!"};
 
 using LineReader = void (*)(DropFileLines& in, DoorSession& session);
 
@@ -41,6 +45,8 @@ void ReadTextDropFile(DoorContext& door, const TextDropFile& file, LineReader re
   std::unique_ptr<host::File> handle = OpenDropFile(door, file.name, file.notFoundText);
   host::Result<std::vector<uint8_t>> bytes = handle->ReadAll();
   handle.reset();
+
+  door.session.DropFile = door.session.DropPath + file.name;
 
   DropFileLines lines{shared::DosTextReader(bytes ? std::move(*bytes) : std::vector<uint8_t>())};
   if (!bytes) lines.MarkFailed();
@@ -72,32 +78,51 @@ void ReadDoorSys(DoorContext& door) {
       in.Skip();  // 2: a local session, whatever the line says
       s.BaudRate = 0;
     }
-    in.Skip();                        // 3
-    in.Number();                      // 4: node number, not kept
-    in.Skip(5);                       // 5-9
-    s.CallerName = in.Text();         // 10
-    in.Skip(4);                       // 11-14
-    s.SecurityLevel = in.Number16();  // 15
-    in.Skip(3);                       // 16-18
-    s.TimeLimit = in.Number16();      // 19: minutes left
-    s.AnsiMode = in.Flag("GR");       // 20
+    in.Skip();                                 // 3
+    s.Node = std::to_string(in.Number());      // 4
+    in.Skip(5);                                // 5-9
+    s.CallerName = in.Text();                  // 10
+    in.Skip(4);                                // 11-14
+    s.SecurityLevel = in.Number16();           // 15
+    in.Skip(3);                                // 16-18
+    s.TimeLimit = in.Number16();               // 19: minutes left
+    s.AnsiMode = in.Flag("GR");                // 20
+    in.Skip(5);                                // 21-25
+    s.UserNumber = shared::TrimBlanks(in.Text());  // 26
   });
 }
 
+namespace {
+
+void ReadDorinfoLines(DropFileLines& in, DoorSession& s) {
+  in.Skip(3);                         // 1-3
+  s.ComPort = in.PortDigit();         // 4
+  s.BaudRate = in.Number();           // 5: "38400 BAUD,N,8,1" gives 38400
+  in.Skip();                          // 6
+  const std::string first = in.Text();  // 7
+  const std::string last = in.Text();   // 8
+  s.CallerName = (first + " " + last).substr(0, shared::kShortStringMax);
+  in.Skip();                        // 9
+  s.AnsiMode = in.Flag("1");        // 10
+  s.SecurityLevel = in.Number16();  // 11
+  s.TimeLimit = in.Number16();      // 12: minutes left
+}
+
+}  // namespace
+
 void ReadDorinfo(DoorContext& door) {
-  ReadTextDropFile(door, kDorinfo, [](DropFileLines& in, DoorSession& s) {
-    in.Skip(3);                         // 1-3
-    s.ComPort = in.PortDigit();         // 4
-    s.BaudRate = in.Number();           // 5: "38400 BAUD,N,8,1" gives 38400
-    in.Skip();                          // 6
-    const std::string first = in.Text();  // 7
-    const std::string last = in.Text();   // 8
-    s.CallerName = (first + " " + last).substr(0, shared::kShortStringMax);
-    in.Skip();                        // 9
-    s.AnsiMode = in.Flag("1");        // 10
-    s.SecurityLevel = in.Number16();  // 11
-    s.TimeLimit = in.Number16();      // 12: minutes left
-  });
+  // --node: a BBS that names the file by its node (DORINFO3.DEF) wrote that
+  // one; the first node's name serves when it is not there.
+  if (const int16_t node = door.options.node; node > 1) {
+    const std::string name = "DORINFO" + std::to_string(node) + ".DEF";
+    if (door.host.Files().FindDirectoryEntry(door.session.DropPath, name)) {
+      const std::string notFound = name + " not found!";
+      const TextDropFile file{name.c_str(), notFound.c_str(), kReadLead, name.c_str()};
+      ReadTextDropFile(door, file, ReadDorinfoLines);
+      return;
+    }
+  }
+  ReadTextDropFile(door, kDorinfo, ReadDorinfoLines);
 }
 
 void ReadCallinfo(DoorContext& door) {
@@ -117,7 +142,7 @@ void ReadCallinfo(DoorContext& door) {
 
 void ReadSfdoors(DoorContext& door) {
   ReadTextDropFile(door, kSfdoors, [](DropFileLines& in, DoorSession& s) {
-    in.Skip();                        // 1
+    s.UserNumber = shared::TrimBlanks(in.Text());  // 1
     s.CallerName = in.Text();         // 2
     in.Skip(2);                       // 3-4
     s.BaudRate = in.Number();         // 5
@@ -127,13 +152,14 @@ void ReadSfdoors(DoorContext& door) {
     s.AnsiMode = in.Flag("TRUE");     // 10
     s.SecurityLevel = in.Number16();  // 11
     in.Skip(12);                      // 12-23
-    in.Number();                      // 24: not kept
+    s.Node = std::to_string(in.Number());  // 24
   });
 }
 
 void ReadChainTxt(DoorContext& door) {
   ReadTextDropFile(door, kChainTxt, [](DropFileLines& in, DoorSession& s) {
-    in.Skip(2);                       // 1-2
+    s.UserNumber = shared::TrimBlanks(in.Text());  // 1
+    in.Skip();                        // 2
     s.CallerName = in.Text();         // 3
     in.Skip(7);                       // 4-10
     s.SecurityLevel = in.Number16();  // 11
@@ -149,7 +175,7 @@ void ReadChainTxt(DoorContext& door) {
 
 void ReadTribbs(DoorContext& door) {
   ReadTextDropFile(door, kTribbs, [](DropFileLines& in, DoorSession& s) {
-    in.Skip();                        // 1
+    s.UserNumber = shared::TrimBlanks(in.Text());  // 1
     s.CallerName = in.Text();         // 2
     in.Skip();                        // 3
     s.SecurityLevel = in.Number16();  // 4
@@ -157,9 +183,15 @@ void ReadTribbs(DoorContext& door) {
     s.AnsiMode = in.Flag("Y");        // 6
     s.TimeLimit = in.Number16();      // 7: minutes left
     in.Skip(3);                       // 8-10
-    in.Number();                      // 11: not kept
+    s.Node = std::to_string(in.Number());  // 11
     s.ComPort = in.Number16();        // 12
     s.BaudRate = in.Number();         // 13
+  });
+}
+
+void ReadDoor32Sys(DoorContext& door) {
+  ReadTextDropFile(door, kDoor32Sys, [](DropFileLines& in, DoorSession& s) {
+    StoreDoor32Caller(ReadDoor32Lines(in), s);
   });
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The six line-oriented drop files. Each reader fills the caller's fields
+// The seven line-oriented drop files. Each reader fills the caller's fields
 // of the session from its BBS's file in DropPath, or ends the program after
 // a message.
 
@@ -13,5 +13,6 @@ void ReadCallinfo(DoorContext& door);
 void ReadSfdoors(DoorContext& door);
 void ReadChainTxt(DoorContext& door);
 void ReadTribbs(DoorContext& door);
+void ReadDoor32Sys(DoorContext& door);
 
 }  // namespace door

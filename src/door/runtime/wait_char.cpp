@@ -27,7 +27,7 @@ bool TickBudget::Spent() {
 int16_t WaitChar(DoorContext& door, int16_t seconds) {
   TickBudget budget(door.host, seconds);
   for (;;) {
-    if (!PortCarrier(door)) host::EndProgram(0);
+    if (!PortCarrier(door)) host::EndProgram(0, kCarrierLostWhy);
     if (PortCharWaiting(door)) return PortReadChar(door);
     if (budget.Spent()) return -1;
     PortFlush(door);

@@ -1,7 +1,10 @@
 #include "door/validation/door_info_file.h"
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
+#include "door/validation/door_sys_rewrite.h"
 #include "door/validation/halt_with_local_lines.h"
 #include "door/validation/without_control_characters.h"
 #include "host/host.h"
@@ -15,6 +18,16 @@ namespace {
 constexpr const char* kCandidateNames[] = {"SFDOORS.DAT", "SFMAIN.DAT", "SFFILE.DAT",
                                            "SFMESS.DAT", "SFSYSOP.DAT"};
 
+// DOOR.SYS goes out in as many pieces as the progress display has blocks
+// (39), so the caller sees the same screen: a line each, the rest with the
+// last block.
+std::vector<std::string> DoorSysProgressChunks(std::vector<std::string> pieces) {
+  std::vector<std::string> chunks(kDoorInfoLineCount);
+  for (size_t i = 0; i < pieces.size(); ++i)
+    chunks[std::min<size_t>(i, kDoorInfoLineCount - 1)] += pieces[i];
+  return chunks;
+}
+
 // The door information file errors go to the local screen only, white on black.
 [[noreturn]] void DoorInfoError(DoorContext& door, const std::string& firstLine) {
   door.host.Screen().SetAttribute(0x0F);
@@ -23,20 +36,42 @@ constexpr const char* kCandidateNames[] = {"SFDOORS.DAT", "SFMAIN.DAT", "SFFILE.
 
 }  // namespace
 
+std::string InDirectory(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  const char last = directory.back();
+  return last == '\\' || last == '/' ? directory + name : directory + "\\" + name;
+}
+
+std::string DropDirectoryFile(DoorContext& door, const std::string& name) {
+  const std::string& directory = door.session.DropPath;
+  return InDirectory(directory, door.host.Files().FindDirectoryEntry(directory, name).value_or(name));
+}
+
 const std::string& PhoneNumberLine(const ValidationContext& door) {
-  return door.doorInfo.Lines[kPhoneNumberLine];
+  return door.doorInfo.Lines[door.doorInfo.DoorSys ? kDoorSysPhoneLine : kPhoneNumberLine];
 }
 
 void FindDoorInfoFile(ValidationContext& door) {
   DoorInfoFile& doorInfo = door.doorInfo;
   doorInfo.FileName.clear();
   doorInfo.DiskName.clear();
-  for (const char* name : kCandidateNames) {
-    std::optional<std::string> entry = door.host.Files().FindDirectoryEntry("", name);
-    if (entry) {
-      doorInfo.FileName = name;
-      doorInfo.DiskName = *entry;
-      return;
+  doorInfo.DoorSys = door.options.doorSys;
+  // The drop-file directory first when the BBS writes the file there.
+  std::vector<std::string> directories;
+  if (door.options.doorSys || !door.options.dropDirectory.empty())
+    directories.push_back(door.session.DropPath);
+  directories.push_back("");
+  static constexpr const char* kDoorSysName[] = {"DOOR.SYS"};
+  const auto& names = doorInfo.DoorSys ? std::span<const char* const>(kDoorSysName)
+                                       : std::span<const char* const>(kCandidateNames);
+  for (const std::string& directory : directories) {
+    for (const char* name : names) {
+      std::optional<std::string> entry = door.host.Files().FindDirectoryEntry(directory, name);
+      if (entry) {
+        doorInfo.FileName = name;
+        doorInfo.DiskName = InDirectory(directory, *entry);
+        return;
+      }
     }
   }
   DoorInfoError(door, "\xFE Data file not found!");
@@ -51,9 +86,11 @@ void ReadDoorInfoFile(ValidationContext& door) {
   host::Result<std::vector<uint8_t>> bytes = (*file)->ReadAll();
   if (!bytes) host::FatalFileError(bytes.error());
   (void)(*file)->Close();
+  if (doorInfo.DoorSys) doorInfo.Bytes.assign(bytes->begin(), bytes->end());
   shared::DosTextReader reader(std::move(*bytes));
   for (int line = 1; line <= kDoorInfoLineCount && !reader.AtEnd(); ++line)
     doorInfo.Lines[line] = reader.ReadLine();
+  if (doorInfo.DoorSys) return;  // a DOOR.SYS date is the BBS's own
   std::string& date = doorInfo.Lines[kDateLine];
   if (date == "00-00-80" || date == "01-01-80") date = "N/A";
 }
@@ -72,10 +109,15 @@ std::array<std::string, kDoorInfoLineCount + 1> RewrittenLines(const ValidationC
 void RewriteDoorInfoFile(ValidationContext& door, const std::string& newSecurityLevel,
                          uint16_t addedSeconds,
                          const std::function<void(int16_t lineNumber)>& lineWritten) {
-  const auto lines = RewrittenLines(door, newSecurityLevel, addedSeconds);
   std::vector<std::string> chunks;
   chunks.reserve(kDoorInfoLineCount);
-  for (int line = 1; line <= kDoorInfoLineCount; ++line) chunks.push_back(lines[line] + "\r\n");
+  if (door.doorInfo.DoorSys) {
+    chunks = DoorSysProgressChunks(
+        RewriteDoorSys(door.doorInfo.Bytes, newSecurityLevel, AddedMinutes(addedSeconds)));
+  } else {
+    const auto lines = RewrittenLines(door, newSecurityLevel, addedSeconds);
+    for (int line = 1; line <= kDoorInfoLineCount; ++line) chunks.push_back(lines[line] + "\r\n");
+  }
 
   // The BBS's file keeps its owner, mode and links; a read-only one is a
   // fatal file error, and the file is the old one or the new one whole.

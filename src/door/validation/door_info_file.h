@@ -2,6 +2,10 @@
 // Spitfire's door information file as the validation door holds it: found
 // in the current directory under one of five names, its 39 lines read, and
 // rewritten with the caller's new security level and time.
+//
+// With --drop-dir it is looked for in the drop-file directory first, where
+// the BBS wrote it; with --doorsys the BBS's DOOR.SYS stands for it there
+// (the phone number on line 12, the rewrite of door_sys_rewrite.h).
 
 #include <array>
 #include <cstdint>
@@ -19,7 +23,14 @@ inline constexpr int kTimeSecondsLine = 16;
 inline constexpr int kPhoneNumberLine = 31;
 inline constexpr int kDateLine = 39;
 
-// Line 31: the caller's voice phone number exactly as the BBS wrote it.
+// `name` in `directory` (a DOS-style path; "" for the current directory).
+std::string InDirectory(const std::string& directory, const std::string& name);
+// The file `name` in the drop-file directory, spelled as it is there when
+// it is there already.
+std::string DropDirectoryFile(DoorContext& door, const std::string& name);
+
+// Line 31 (DOOR.SYS: line 12): the caller's voice phone number exactly as
+// the BBS wrote it.
 const std::string& PhoneNumberLine(const ValidationContext& door);
 
 // The first of SFDOORS.DAT, SFMAIN.DAT, SFFILE.DAT, SFMESS.DAT, SFSYSOP.DAT

@@ -4,6 +4,7 @@
 #include "door/runtime/charset_probe.h"
 #include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
+#include "door/validation/decision.h"
 #include "door/validation/door_info_file.h"
 #include "door/validation/door_phone_database.h"
 #include "door/validation/refusal.h"
@@ -36,7 +37,7 @@ void AnsiCheck(DoorContext& door) {
   DoorWriteLn(door, "You Must Have ANSI Terminal Emulation Enabled To Use This Door, Properly");
   DoorWriteLn(door, "Configure Your Communications Software And Call Back!");
   PressEnterPrompt(door);
-  host::EndProgram(255);
+  host::EndProgram(255, "the caller's terminal has no ANSI");
 }
 
 void WriteAt(DoorContext& door, int16_t column, int16_t row, int16_t foreground, const char* text) {
@@ -74,6 +75,7 @@ void DoorMain(ValidationContext& door) {
   CheckEligibility(door);
   MainMenu(door);
   DoorClearScreen(door);
+  TellDecision(door, Outcome::kQuit, nullptr);
   host::EndProgram(0);
 }
 

@@ -35,7 +35,10 @@ std::vector<TextLine> SplitLines(std::string_view text) {
   return lines;
 }
 
-std::string FirstLineEnd(const std::vector<TextLine>& lines) {
+// The end for lines added after the last: the last line's own (an LF after
+// a lone CR would join the two into one line end), else the file's first.
+std::string AddedLineEnd(const std::vector<TextLine>& lines) {
+  if (!lines.empty() && !lines.back().end.empty()) return lines.back().end;
   for (const TextLine& line : lines)
     if (!line.end.empty()) return line.end;
   return "\r\n";
@@ -60,11 +63,17 @@ std::vector<std::string> RewriteDoorSys(std::string_view original,
   std::vector<TextLine> lines = SplitLines(original.substr(0, mark));
 
   if (lines.size() < kDoorSysSecurityLevelLine) {
-    const std::string end = FirstLineEnd(lines);
+    const std::string end = AddedLineEnd(lines);
     if (!lines.empty() && lines.back().end.empty()) lines.back().end = end;
     lines.resize(kDoorSysSecurityLevelLine, TextLine{"", end});
   }
-  lines[kDoorSysSecurityLevelLine - 1].text = WithoutControlCharacters(newSecurityLevel);
+  TextLine& level = lines[kDoorSysSecurityLevelLine - 1];
+  level.text = WithoutControlCharacters(newSecurityLevel);
+  // Emptied after a line ended by CR alone, an LF of its own would join
+  // that CR as one line end, and the line would be gone.
+  if (level.text.empty() && level.end.rfind('\n', 0) == 0 &&
+      lines[kDoorSysSecurityLevelLine - 2].end == "\r")
+    level.end.insert(0, "\r");
   if (lines.size() >= kDoorSysTimeCreditsLine) {
     std::string& credits = lines[kDoorSysTimeCreditsLine - 1].text;
     if (std::optional<std::string> sum = AddedTimeCredits(credits, addedMinutes)) credits = *sum;

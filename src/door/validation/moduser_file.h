@@ -15,4 +15,11 @@ inline constexpr char kModuserFileName[] = "MODUSER.DAT";
 // line 9 the minutes to add, every other line empty; each ends with CR LF.
 std::string ModuserFileBytes(std::string_view newSecurityLevel, int32_t addedMinutes);
 
+struct DoorContext;
+
+// --moduser: replaces MODUSER.DAT in the drop-file directory whole (the
+// same safety as the door information file's rewrite); a failure is a
+// fatal file error.
+void WriteModuserFile(DoorContext& door, std::string_view newSecurityLevel, int32_t addedMinutes);
+
 }  // namespace door

@@ -2,6 +2,7 @@
 
 #include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
+#include "door/validation/decision.h"
 #include "door/validation/door_info_file.h"
 #include "door/validation/screen_pieces.h"
 #include "door/validation/validation_context.h"
@@ -31,6 +32,7 @@ void RefuseValidation(ValidationContext& door) {
   DoorWrite(door, " Press <ENTER> To Find Out Why?");
   DoorReadKey(door);
   ShowNumberInUse(door);
+  TellDecision(door, Outcome::kInUse, nullptr);
   host::EndProgram(0);
 }
 

@@ -4,8 +4,11 @@
 #include "door/runtime/door_output.h"
 #include "door/runtime/file_display.h"
 #include "door/runtime/hang_up.h"
+#include "door/validation/decision.h"
 #include "door/validation/door_info_file.h"
 #include "door/validation/door_phone_database.h"
+#include "door/validation/door_sys_rewrite.h"
+#include "door/validation/moduser_file.h"
 #include "door/validation/refusal.h"
 #include "door/validation/screen_pieces.h"
 #include "door/validation/validation_context.h"
@@ -141,6 +144,8 @@ void RunValidation(ValidationContext& door) {
     TakeBackClaim(door, claim);
     throw;
   }
+  const Upgrade upgrade{settings.NewSecurityLevel, AddedMinutes(addedSeconds)};
+  if (door.options.moduser) WriteModuserFile(door, upgrade.newSecurityLevel, upgrade.addedMinutes);
   LogValidated(door, settings.NewSecurityLevel);
   DoorGotoXY(door, 72, kProgressRow);
   DoorSetColor(door, 15, 0);
@@ -149,6 +154,9 @@ void RunValidation(ValidationContext& door) {
   DoorGotoXY(door, 2, 14);
   DoorSetColor(door, 15, 8);
   DoorWrite(door, "Upgrade Complete");
+  // Done and recorded: told now, not after the prompts, which a caller may
+  // hang up at.
+  TellDecision(door, Outcome::kValidated, &upgrade);
   DoorWriteLn(door, "");
   ClosingBar(door);
   PressEnterPrompt(door);
@@ -157,7 +165,7 @@ void RunValidation(ValidationContext& door) {
   host::EndProgram(0);
 }
 
-void ShowRules(DoorContext& door) {
+void ShowRules(ValidationContext& door) {
   std::unique_ptr<host::File> rules = OpenDisplayFile(door, kRulesFile);
   if (!rules) return;
   DoorClearScreen(door);
@@ -181,6 +189,7 @@ void ShowRules(DoorContext& door) {
   DoorWriteLn(door, "");
   PressEnterPrompt(door);
   DoorHangUp(door);
+  TellDecision(door, Outcome::kRefused, nullptr);
   host::EndProgram(0);
 }
 

@@ -23,7 +23,7 @@ uint16_t AddedSeconds(const std::string& addedMinutesText);
 [[noreturn]] void RunValidation(ValidationContext& door);
 // Returns when the caller agreed or there are no rules; ends the program
 // after hanging up on a refusal.
-void ShowRules(DoorContext& door);
+void ShowRules(ValidationContext& door);
 void CountdownPause(DoorContext& door);
 // Reads the configuration file named on the command line again; a failure
 // is a fatal file error.

@@ -12,15 +12,19 @@ namespace door {
 
 inline constexpr int kDoorInfoLineCount = 39;
 
-// Spitfire's door information file as the validation door holds it.
+// Spitfire's door information file as the validation door holds it, or
+// with --doorsys the BBS's DOOR.SYS.
 struct DoorInfoFile {
   // The candidate name found, in capitals as the door knows it (for messages).
   std::string FileName;
-  // The entry as spelled on disk (for opening).
+  // Where it was found and the entry as spelled on disk (for opening).
   std::string DiskName;
   // Lines[1] to Lines[39]; Lines[0] is unused. A read sets only the lines
   // the file has; the others keep what they held.
   std::array<std::string, kDoorInfoLineCount + 1> Lines;
+  // DOOR.SYS: rewritten from the bytes as read, not from the lines.
+  bool DoorSys = false;
+  std::string Bytes;
 };
 
 struct Eligibility {

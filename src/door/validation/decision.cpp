@@ -1,0 +1,95 @@
+#include "door/validation/decision.h"
+
+#include "door/validation/door_info_file.h"
+#include "door/validation/validation_context.h"
+#include "host/cp437.h"
+#include "host/dos_path.h"
+#include "host/host.h"
+#include "host/shell_command.h"
+
+namespace door {
+
+namespace {
+
+const char* OutcomeName(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kValidated: return "validated";
+    case Outcome::kInUse: return "in-use";
+    case Outcome::kQuit: return "quit";
+    case Outcome::kRefused: return "refused";
+  }
+  return "";
+}
+
+std::string TraceLine(const ValidationContext& door, Outcome outcome, const Upgrade* upgrade) {
+  const std::string caller = door.session.CallerName + ", phone " + PhoneNumberLine(door);
+  switch (outcome) {
+    case Outcome::kValidated:
+      return "tmark: validated " + caller + ": new level " + upgrade->newSecurityLevel + ", " +
+             std::to_string(upgrade->addedMinutes) + " minutes added";
+    case Outcome::kInUse: return "tmark: not validated, number in use: " + caller;
+    case Outcome::kQuit: return "tmark: quit at the menu: " + caller;
+    case Outcome::kRefused: return "tmark: rules refused: " + caller;
+  }
+  return "";
+}
+
+// How the command ended, when that was not a success.
+std::string Failure(const host::ShellCommandResult& result) {
+  using Ending = host::ShellCommandResult::Ending;
+  switch (result.ending) {
+    case Ending::kExited: return "exited with code " + std::to_string(result.code);
+    case Ending::kSignalled: return "was ended by signal " + std::to_string(result.code);
+    case Ending::kTimedOut:
+      return "did not end within " + std::to_string(kResultCommandLimitMilliseconds / 1000) +
+             " seconds and was stopped";
+    case Ending::kNotStarted: return "could not be started: " + result.reason;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> DecisionEnvironment(const ValidationContext& door,
+                                                                     Outcome outcome,
+                                                                     const Upgrade* upgrade) {
+  const DoorSession& session = door.session;
+  host::FileSystem& files = door.host.Files();
+  const std::string dropFile =
+      session.DropFile.empty()
+          ? std::string()
+          : host::ResolveDosPath(session.DropFile,
+                                 [&files](const std::string& directory, const std::string& name) {
+                                   return files.FindDirectoryEntry(directory, name);
+                                 });
+  const std::string node = door.options.node != 0 ? std::to_string(door.options.node) : session.Node;
+  const bool validated = outcome == Outcome::kValidated && upgrade != nullptr;
+  return {
+      {"TMARK_OUTCOME", OutcomeName(outcome)},
+      {"TMARK_CALLER", host::Cp437ToUtf8(session.CallerName)},
+      {"TMARK_PHONE", host::Cp437ToUtf8(PhoneNumberLine(door))},
+      {"TMARK_OLD_LEVEL", std::to_string(session.SecurityLevel)},
+      {"TMARK_NEW_LEVEL", validated ? host::Cp437ToUtf8(upgrade->newSecurityLevel) : ""},
+      {"TMARK_ADDED_MINUTES", validated ? std::to_string(upgrade->addedMinutes) : ""},
+      {"TMARK_NODE", node},
+      {"TMARK_USER_NUMBER", host::Cp437ToUtf8(session.UserNumber)},
+      {"TMARK_DROP_FILE", dropFile},
+  };
+}
+
+void TellDecision(ValidationContext& door, Outcome outcome, const Upgrade* upgrade) {
+  door.host.ConsoleNotice(TraceLine(door, outcome, upgrade));
+  if (door.options.onResult.empty()) return;
+
+  host::ShellCommand command;
+  command.command = door.options.onResult;
+  command.environment = DecisionEnvironment(door, outcome, upgrade);
+  command.limitMilliseconds = kResultCommandLimitMilliseconds;
+  command.outputLine = [&door](const std::string& line) { door.host.SysopLine(line); };
+  const host::ShellCommandResult result = door.host.RunSysopCommand(command);
+  if (!result.Succeeded())
+    door.host.SysopLine("tmark: the --on-result command " + Failure(result) + ": " +
+                        command.command);
+}
+
+}  // namespace door

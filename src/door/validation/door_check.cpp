@@ -1,0 +1,326 @@
+#include "door/validation/door_check.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+#include "door/runtime/door_start.h"
+#include "door/validation/door_info_file.h"
+#include "door/validation/door_sys_rewrite.h"
+#include "door/validation/moduser_file.h"
+#include "door/validation/validation.h"
+#include "door/validation/validation_context.h"
+#include "door/validation/validation_log.h"
+#include "host/dos_path.h"
+#include "host/host.h"
+#include "host/line_backends.h"
+#include "host/program_exit.h"
+#include "host/system_clock.h"
+#include "shared/config_file.h"
+#include "shared/dos_text.h"
+#include "shared/phone_database.h"
+
+namespace door {
+
+namespace {
+
+// The host the door's own readers run on during a check: no screen, no
+// keys, no line, no command; what they would tell the sysop is kept.
+class CheckHost : public host::Host {
+ public:
+  explicit CheckHost(host::FileSystem& files) : files_(files) {}
+
+  host::TimeOfDay Now() override { return host::SystemTimeOfDay(); }
+  host::CalendarDate Today() override { return host::SystemDate(); }
+  uint16_t Ticks() override { return 0; }
+  void Delay(uint32_t) override {}
+  host::TextScreen& Screen() override { return screen_; }
+  void Present() override {}
+  bool Headless() override { return true; }
+  void Beep() override {}
+  bool KeyPressed() override { return false; }
+  uint8_t ReadKey() override { throw std::logic_error("a check reads no key"); }
+  void WaitForInput(uint32_t) override {}
+  void Wake() override {}
+  host::OpenedLine OpenLine(int) override { return std::string("no line in a check"); }
+  bool RunCommandInterpreter() override { return false; }
+  host::FileSystem& Files() override { return files_; }
+  void ConsoleNotice(const std::string& cp437Text) override { notices.push_back(cp437Text); }
+  void SysopLine(const std::string&) override {}
+  host::ShellCommandResult RunSysopCommand(const host::ShellCommand&) override {
+    throw std::logic_error("a check runs no command");
+  }
+
+  std::vector<std::string> notices;
+
+ private:
+  host::FileSystem& files_;
+  host::TextScreen screen_;
+};
+
+class Report {
+ public:
+  void Ok(const std::string& line) { report_.lines.push_back(line); }
+  void Problem(const std::string& line, const std::string& why) {
+    report_.lines.push_back(line + " -- NOT USABLE: " + why);
+    report_.usable = false;
+    ++problems_;
+  }
+  CheckReport Finish() {
+    report_.lines.push_back(report_.usable ? "usable: the door can serve a caller so"
+                                           : "not usable: " + std::to_string(problems_) +
+                                                 (problems_ == 1 ? " problem" : " problems"));
+    return report_;
+  }
+
+ private:
+  CheckReport report_;
+  int problems_ = 0;
+};
+
+// Runs a piece of the door that may end it; the text the sysop would have
+// been shown instead when it did (character 254 and its blank taken off).
+std::optional<std::string> EndOf(CheckHost& host, const std::function<void()>& work) {
+  host.notices.clear();
+  try {
+    work();
+  } catch (const host::ProgramExit& end) {
+    std::string text = host.notices.empty() ? "the door would end here" : host.notices.front();
+    if (text.rfind("\xFE ", 0) == 0) text.erase(0, 2);
+    return text;
+  }
+  return std::nullopt;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string LinuxPath(host::FileSystem& files, const std::string& dosPath) {
+  return host::ResolveDosPath(dosPath, [&files](const std::string& directory,
+                                                const std::string& name) {
+    return files.FindDirectoryEntry(directory, name);
+  });
+}
+
+// Whether a path names an entry, found without opening it.
+bool Exists(host::FileSystem& files, const std::string& path) {
+  const std::string resolved = LinuxPath(files, path);
+  return files.FindDirectoryEntry(host::ParentOf(resolved), host::BaseNameOf(resolved))
+      .has_value();
+}
+
+void CheckConfigLines(Report& report, const std::string& name, const shared::ConfigLines& lines,
+                      const host::Result<shared::ConfigHead>& head, const DoorOptions& options) {
+  auto line = [&](int number) {
+    return name + " line " + std::to_string(number) + " " + Quoted(lines[number - 1]) + ": ";
+  };
+  if (const BbsType* type = FindBbsType(lines[0])) {
+    report.Ok(line(1) + "BBS type " + type->code + ", the drop file " + type->dropFile);
+  } else {
+    report.Problem(line(1) + "BBS type",
+                   "none of GAP, PCB, SF, RBBS, WC, TRIBBS, WWIV, DOOR32 (no blanks around it)");
+  }
+  report.Ok(line(2) + "directory of the drop files" +
+            (options.dropDirectory.empty() ? "" : " (not used: --drop-dir=" +
+                                                      options.dropDirectory + ")"));
+  report.Ok(line(3) + "name of the board (not used by the door)");
+  report.Ok(line(4) + "name of the sysop (not used by the door)");
+  if (!head && head.error() == host::kDosInvalidNumber) {
+    report.Problem(line(5) + "rate the port is locked at", "not a whole number");
+  } else if (head) {
+    report.Ok(line(5) + "rate the port is locked at: " +
+              (head->lockedBaud == 0 ? std::string("not locked")
+                                     : std::to_string(head->lockedBaud)));
+  }
+  // The level goes into the BBS's file exactly as written.
+  if (shared::ParseWholeNumber(lines[5])) {
+    report.Ok(line(6) + "security level of a validated caller");
+  } else {
+    report.Problem(line(6) + "security level of a validated caller",
+                   "not a whole number; the door stops with \"Error in configuration file '" +
+                       name + "'!\"");
+  }
+  const std::string minutesText = shared::TrimBlanks(lines[6]);
+  const std::optional<int32_t> minutes = shared::ParseWholeNumber(minutesText);
+  const int32_t granted = AddedSeconds(lines[6]) / 60;
+  if (minutesText.empty() || (minutes && *minutes == granted)) {
+    report.Ok(line(7) + "extra minutes of a validated caller: " + std::to_string(granted));
+  } else {
+    report.Problem(line(7) + "extra minutes of a validated caller",
+                   "not a number of minutes from 0 to 1092; the door would grant " +
+                       std::to_string(granted));
+  }
+}
+
+std::string DescribeCaller(const DoorSession& session) {
+  std::string text = session.CallerName + ", security level " +
+                     std::to_string(session.SecurityLevel) + ", " +
+                     std::to_string(session.TimeLimit) + " minutes left, " +
+                     (session.AnsiMode ? "ANSI" : "no ANSI");
+  if (session.ComPort >= 1 && session.ComPort <= 4)
+    text += ", COM" + std::to_string(session.ComPort) + " at " + std::to_string(session.BaudRate);
+  else
+    text += session.Remote() ? ", no port" : ", a local caller";
+  return text;
+}
+
+void CheckLine(Report& report, host::FileSystem& files, const DoorSession& session,
+               const std::string& bbsType) {
+  const int port = session.ComPort;
+  if (port < 1 || port > 4) {
+    if (session.Remote())
+      report.Problem("line: none (the drop file names port " + std::to_string(port) + ")",
+                     "a caller at " + std::to_string(session.BaudRate) +
+                         " would see nothing; give a port of COM1 to COM4");
+    else
+      report.Ok("line: none, a local caller");
+    return;
+  }
+  const std::string variable = "TMARK_COM" + std::to_string(port);
+  const std::string setting = host::LineSetting(port);
+  const std::string subject = "line COM" + std::to_string(port) + ": ";
+  if (setting.empty()) {
+    if (FindBbsType(bbsType) == FindBbsType("DOOR32")) {
+      report.Ok(subject + "the descriptor the BBS hands over with each call (DOOR32.SYS line 2)");
+      return;
+    }
+    report.Problem(subject + variable + " is not set",
+                   "the door would stop with \"ERROR: Unable to open COM" + std::to_string(port) +
+                       " (set " + variable + " to the caller's line)!\"");
+    return;
+  }
+  const std::string named = subject + variable + "=" + setting + ", ";
+  if (setting == "stdio") {
+    report.Ok(named + "the door's standard input and output");
+  } else if (setting.rfind("fd:", 0) == 0) {
+    report.Ok(named + "a descriptor the BBS hands over");
+  } else if (setting.rfind("telnet:", 0) == 0) {
+    report.Ok(named + "a telnet socket the BBS hands over");
+  } else if (setting.rfind("connect:", 0) == 0) {
+    report.Ok(named + "a connection to the port the BBS listens on");
+  } else if (Exists(files, setting)) {
+    report.Ok(named + "a serial device");
+  } else {
+    report.Problem(named + "a serial device", "there is no such device");
+  }
+}
+
+void CheckDoorInfoFile(Report& report, CheckHost& host, ValidationContext& door) {
+  host::FileSystem& files = host.Files();
+  const std::optional<std::string> missing = EndOf(host, [&] {
+    FindDoorInfoFile(door);
+    ReadDoorInfoFile(door);
+  });
+  if (missing) {
+    report.Problem("door information file", *missing);
+    return;
+  }
+  const DoorInfoFile& info = door.doorInfo;
+  const std::string line = "door information file " + LinuxPath(files, info.DiskName) +
+                           ": the caller's number (line " +
+                           std::to_string(info.DoorSys ? kDoorSysPhoneLine : kPhoneNumberLine) +
+                           ") " + Quoted(PhoneNumberLine(door));
+  host::Result<std::unique_ptr<host::File>> writable =
+      files.Open(info.DiskName, host::OpenMode::kReadWrite);
+  if (!writable) {
+    report.Problem(line, "cannot be rewritten (error " + std::to_string(writable.error()) +
+                             "); a validation would end with that fatal file error");
+    return;
+  }
+  (void)(*writable)->Close();
+  report.Ok(line + ", rewritten by a validation");
+}
+
+void CheckPhoneDatabase(Report& report, host::FileSystem& files) {
+  shared::PhoneDatabase database(files);
+  if (database.Open(shared::PhoneDatabaseMode::kDoor) != host::kDosOk) {
+    report.Problem(std::string(shared::kPhoneDatabaseName),
+                   "cannot be opened for reading and writing; run tmarkcfg in this directory");
+    return;
+  }
+  const host::Result<int16_t> count = database.RecordCount();
+  (void)database.Close();
+  if (!count) {
+    report.Problem(std::string(shared::kPhoneDatabaseName),
+                   "cannot be read (error " + std::to_string(count.error()) + ")");
+    return;
+  }
+  report.Ok(std::string(shared::kPhoneDatabaseName) + ": " + std::to_string(*count) +
+            (*count == 1 ? " record" : " records"));
+}
+
+void CheckLog(Report& report, host::FileSystem& files) {
+  const std::string name = kValidationLogName;
+  host::Result<std::unique_ptr<host::File>> file = files.Open(name, host::OpenMode::kReadWrite);
+  if (!file && files.FindDirectoryEntry("", name)) {
+    report.Problem(name, "cannot be written (error " + std::to_string(file.error()) +
+                             "); the first decision would end with that fatal file error");
+    return;
+  }
+  if (!file) {
+    report.Ok(name + ": not there yet (the first decision makes it)");
+    return;
+  }
+  host::Result<std::vector<uint8_t>> bytes = (*file)->ReadAll();
+  (void)(*file)->Close();
+  std::string last;
+  if (bytes) {
+    shared::DosTextReader reader(std::move(*bytes));
+    while (!reader.AtEnd())
+      if (std::string line = reader.ReadLine(); !line.empty()) last = line;
+  }
+  report.Ok(name + (last.empty() ? ": empty" : ": last line " + Quoted(last)));
+}
+
+}  // namespace
+
+CheckReport CheckDoor(host::FileSystem& files, const DoorOptions& options,
+                      const std::vector<std::string>& parameters) {
+  Report report;
+  if (parameters.empty()) {
+    report.Problem("configuration", "no file named: tmark --check TMARK.CFG");
+    return report.Finish();
+  }
+  const std::string& configPath = parameters[0];
+  const host::Result<shared::ConfigLines> lines = shared::ReadConfigLines(files, configPath);
+  if (!lines) {
+    report.Problem(configPath, "cannot be opened (error " + std::to_string(lines.error()) + ")");
+    return report.Finish();
+  }
+  const host::Result<shared::ConfigHead> head = shared::ReadConfigHead(files, configPath);
+  CheckConfigLines(report, configPath, *lines, head, options);
+
+  CheckHost host(files);
+  ValidationContext door(host);
+  door.options = options;
+  door.runtime.Parameters = parameters;
+  const bool localLogon = parameters.size() >= 2 && shared::UpperCaseText(parameters[1]) == "/L";
+  if (localLogon) {
+    report.Ok("drop file: none, a local log-on (/L)");
+  } else if (FindBbsType((*lines)[0]) && head && shared::ParseWholeNumber((*lines)[5])) {
+    if (const std::optional<std::string> failure = EndOf(host, [&] { ReadDoorConfig(door); })) {
+      report.Problem("drop file", *failure);
+    } else {
+      report.Ok("drop file " + LinuxPath(files, door.session.DropFile) + ": " +
+                DescribeCaller(door.session));
+      CheckLine(report, files, door.session, (*lines)[0]);
+    }
+  }
+  if (!localLogon && head) {
+    // The drop-file directory as the door would use it.
+    door.session.DropPath = options.dropDirectory.empty() ? head->dropPath : options.dropDirectory;
+    if (door.session.DropPath.empty() || door.session.DropPath.back() != '\\')
+      door.session.DropPath += '\\';
+  }
+  CheckDoorInfoFile(report, host, door);
+  if (options.moduser)
+    report.Ok(std::string(kModuserFileName) + ": written after a validation as " +
+              LinuxPath(files, DropDirectoryFile(door, kModuserFileName)));
+  if (!options.onResult.empty())
+    report.Ok("--on-result: after each decision, /bin/sh -c " + Quoted(options.onResult));
+  CheckPhoneDatabase(report, files);
+  CheckLog(report, files);
+  return report.Finish();
+}
+
+}  // namespace door

@@ -1,0 +1,184 @@
+"""tmark --check TMARK.CFG on a good board and on each kind of broken one:
+one report line per piece, each problem named, exit status 0 or 1, and no
+file touched. The cases that need a file the door may not write run as an
+unprivileged user."""
+
+import os
+import shutil
+import stat
+import subprocess
+import unittest
+
+from bbs_support import bbs_fixture, read, with_lines, write
+from tollmark_e2e import build_path, dos_lines, fixture_path, make_temp_dir
+
+AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+GOOD_LINES = [b"SF", None, b"THE LIGHTHOUSE BBS", b"JOHN DOE", b"0", b"20", b"30"]
+
+
+class CheckTest(unittest.TestCase):
+    def board(self):
+        """A door directory with its configuration, phone database and
+        door information file; the drop directory beside it (Synchronet's
+        SFDOORS.DAT)."""
+        root = make_temp_dir(self, prefix="tollmark-check-")
+        os.chmod(root, 0o755)
+        door, drop = os.path.join(root, "door"), os.path.join(root, "drop")
+        os.mkdir(door)
+        os.mkdir(drop)
+        self.configure(door, drop)
+        for name in ("PHONE.DAT", "SFDOORS.DAT"):
+            shutil.copy(fixture_path("validation", name), os.path.join(door, name))
+        write(os.path.join(drop, "SFDOORS.DAT"), bbs_fixture("synchronet/SFDOORS.DAT"))
+        write(os.path.join(door, "TMARK.LOG"), b"\xfe 03-07-96 JOHN DOE Validated=Yes NewSec=20 \r\n")
+        return door, drop
+
+    def configure(self, door, drop, **changes):
+        lines = list(GOOD_LINES)
+        lines[1] = drop.upper().encode()
+        for number, text in changes.items():
+            lines[int(number[4:]) - 1] = text
+        write(os.path.join(door, "TMARK.CFG"), dos_lines(lines))
+
+    def snapshot(self, *directories):
+        return {os.path.join(d, name): (read(os.path.join(d, name)),
+                                        os.stat(os.path.join(d, name)).st_mtime_ns)
+                for d in directories for name in sorted(os.listdir(d))}
+
+    def check(self, door, *options, line="stdio", as_nobody=False, config="TMARK.CFG"):
+        """The report's lines and the exit status; nothing may change."""
+        env = dict(os.environ)
+        env.pop("TMARK_COM1", None)
+        if line is not None:
+            env["TMARK_COM1"] = line
+        drop = os.path.join(os.path.dirname(door), "drop")
+        before = self.snapshot(door, drop)
+        command = (AS_NOBODY if as_nobody else []) + [build_path("tmark"), "--check", config]
+        result = subprocess.run(command + list(options), cwd=door, env=env, capture_output=True,
+                                timeout=60, stdin=subprocess.DEVNULL)
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(self.snapshot(door, drop), before, "the check changed a file")
+        return result.stdout.decode("utf-8").splitlines(), result.returncode
+
+    def assert_problem(self, lines, start, why):
+        problems = [line for line in lines if " -- NOT USABLE: " in line]
+        self.assertEqual(len(problems), 1, "\n".join(lines))
+        subject, reason = problems[0].split(" -- NOT USABLE: ")
+        self.assertTrue(subject.startswith(start), problems[0])
+        self.assertIn(why, reason)
+        self.assertEqual(lines[-1], "not usable: 1 problem")
+
+    def test_a_good_board_is_usable(self):
+        door, drop = self.board()
+        lines, code = self.check(door, "--drop-dir=" + drop, "--moduser")
+        self.assertEqual(code, 0, "\n".join(lines))
+        self.assertEqual(lines, [
+            'TMARK.CFG line 1 "SF": BBS type SF, the drop file SFDOORS.DAT',
+            'TMARK.CFG line 2 "%s": directory of the drop files (not used: --drop-dir=%s)'
+            % (drop.upper(), drop),
+            'TMARK.CFG line 3 "THE LIGHTHOUSE BBS": name of the board (not used by the door)',
+            'TMARK.CFG line 4 "JOHN DOE": name of the sysop (not used by the door)',
+            'TMARK.CFG line 5 "0": rate the port is locked at: not locked',
+            'TMARK.CFG line 6 "20": security level of a validated caller',
+            'TMARK.CFG line 7 "30": extra minutes of a validated caller: 30',
+            "drop file %s/SFDOORS.DAT: Dana Whitfield, security level 10, 60 minutes left, ANSI, "
+            "COM1 at 38400" % drop,
+            "line COM1: TMARK_COM1=stdio, the door's standard input and output",
+            'door information file %s/SFDOORS.DAT: the caller\'s number (line 31) "503-555-0147", '
+            "rewritten by a validation" % drop,
+            "MODUSER.DAT: written after a validation as %s/MODUSER.DAT" % drop,
+            "PHONE.DAT: 3 records",
+            'TMARK.LOG: last line "\u25a0 03-07-96 JOHN DOE Validated=Yes NewSec=20 "',
+            "usable: the door can serve a caller so",
+        ])
+
+    def test_each_kind_of_broken_board_is_named(self):
+        def no_config(door, drop):
+            os.remove(os.path.join(door, "TMARK.CFG"))
+
+        def line(number, text):
+            return lambda door, drop: self.configure(door, drop, **{"line%d" % number: text})
+
+        def no_drop_file(door, drop):
+            os.remove(os.path.join(drop, "SFDOORS.DAT"))
+
+        def unreadable_drop_file(door, drop):
+            write(os.path.join(drop, "SFDOORS.DAT"),
+                  with_lines(bbs_fixture("synchronet/SFDOORS.DAT"), {11: b"ten"}))
+
+        def no_door_info(door, drop):
+            os.remove(os.path.join(door, "SFDOORS.DAT"))
+
+        def no_phone_database(door, drop):
+            os.remove(os.path.join(door, "PHONE.DAT"))
+
+        cases = [
+            # (what, breaks it, options, line, subject of the problem, why)
+            ("no configuration", no_config, (), "stdio", "TMARK.CFG", "cannot be opened (error 2)"),
+            ("a BBS type with a blank", line(1, b" SF"), (), "stdio", 'TMARK.CFG line 1 " SF"',
+             "none of GAP, PCB, SF"),
+            ("a locked rate that is no number", line(5, b"fast"), (), "stdio",
+             'TMARK.CFG line 5 "fast"', "not a whole number"),
+            ("a level that is no number", line(6, b"twenty"), (), "stdio",
+             'TMARK.CFG line 6 "twenty"', "not a whole number; the door stops with"),
+            ("too many minutes", line(7, b"2000"), (), "stdio", 'TMARK.CFG line 7 "2000"',
+             "the door would grant 1092"),
+            ("no drop file", no_drop_file, (), "stdio", "drop file", "SFDOORS.DAT not found!"),
+            ("a drop file the reader refuses", unreadable_drop_file, (), "stdio", "drop file",
+             "ERROR reading from file: "),
+            ("no line for the caller", None, (), None, "line COM1: TMARK_COM1 is not set",
+             "set TMARK_COM1 to the caller's line"),
+            ("a device that is not there", None, (), "/dev/tollmark-no-such-port",
+             "line COM1: TMARK_COM1=/dev/tollmark-no-such-port", "there is no such device"),
+            ("no door information file", no_door_info, (), "stdio", "door information file",
+             "Data file not found!"),
+            ("no DOOR.SYS for --doorsys", None, ("--doorsys",), "stdio", "door information file",
+             "Data file not found!"),
+            ("no phone database", no_phone_database, (), "stdio", "PHONE.DAT",
+             "run tmarkcfg in this directory"),
+        ]
+        for what, breaks, options, com1, subject, why in cases:
+            with self.subTest(what):
+                door, drop = self.board()
+                if breaks:
+                    breaks(door, drop)
+                lines, code = self.check(door, *options, line=com1)
+                self.assertEqual(code, 1, "\n".join(lines))
+                self.assert_problem(lines, subject, why)
+
+    def test_files_the_door_may_not_write_are_named(self):
+        def read_only(path):
+            os.chmod(path, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
+
+        cases = [
+            ("SFDOORS.DAT", "door information file", "cannot be rewritten (error 5)"),
+            ("TMARK.LOG", "TMARK.LOG", "cannot be written (error 5)"),
+            ("PHONE.DAT", "PHONE.DAT", "cannot be opened for reading and writing"),
+        ]
+        for name, subject, why in cases:
+            with self.subTest(name):
+                door, drop = self.board()
+                for directory in (door, drop):
+                    os.chmod(directory, 0o755)
+                    for entry in os.listdir(directory):
+                        os.chmod(os.path.join(directory, entry), 0o666)
+                read_only(os.path.join(door, name))
+                lines, code = self.check(door, as_nobody=True)
+                self.assertEqual(code, 1, "\n".join(lines))
+                self.assert_problem(lines, subject, why)
+
+    def test_the_drop_file_of_a_door32_bbs_names_its_line(self):
+        door, drop = self.board()
+        self.configure(door, drop, line1=b"DOOR32")
+        write(os.path.join(drop, "door32.sys"), bbs_fixture("maximus/door32.sys"))
+        write(os.path.join(drop, "DOOR.SYS"), bbs_fixture("maximus/Door.Sys"))
+        lines, code = self.check(door, "--doorsys", line=None)
+        self.assertEqual(code, 0, "\n".join(lines))
+        self.assertIn("line COM1: the descriptor the BBS hands over with each call "
+                      "(DOOR32.SYS line 2)", lines)
+        self.assertIn('door information file %s/DOOR.SYS: the caller\'s number (line 12) '
+                      '"416-555-0172", rewritten by a validation' % drop, lines)
+
+
+if __name__ == "__main__":
+    unittest.main()
