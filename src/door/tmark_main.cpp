@@ -12,7 +12,6 @@
 #include "door/runtime/door32_drop_file.h"
 #include "door/runtime/door_options.h"
 #include "door/runtime/door_start.h"
-#include "door/runtime/local_notice.h"
 #include "door/validation/door_check.h"
 #include "door/validation/door_program.h"
 #include "door/validation/validation_context.h"
@@ -98,8 +97,7 @@ void TakeTheDropFilesLine(const door::DoorOptions& options,
 
 // Anything but an ordinary end is a run-time error: one line for the sysop.
 int RunTimeError(door::DoorContext& door, const std::string& what) {
-  door.host.Screen().Write("\r\n");
-  door::LocalNotice(door, "\xFE Run-time error: " + what);
+  host::ShowEndNotice(door.host, "\xFE Run-time error: " + what);
   return 1;
 }
 

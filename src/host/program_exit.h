@@ -16,7 +16,7 @@ struct ProgramExit {
   bool fatalFileError = false;
   // Why the program ends, for the sysop of a door without a screen
   // ("carrier lost"); empty where the end's own lines already tell it.
-  std::string why;
+  std::string why = {};
 };
 
 [[noreturn]] void EndProgram(int code, std::string why = {});

@@ -12,6 +12,7 @@
 #include "door/runtime/door_context.h"
 #include "door/runtime/door_input.h"
 #include "door/runtime/ansi_detection.h"
+#include "door/runtime/charset_probe.h"
 #include "door/runtime/local_keys.h"
 #include "unit/door_runtime_fixture.h"
 
@@ -63,6 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
                   fake.line.carrier = false;
                 },
                 [](door::DoorContext& door) { door::DoorDetectAnsi(door); },
+                "tmark: carrier lost"},
+        EndCase{"CarrierLostAtTheCharsetProbe",
+                [](auto& test, door::DoorContext&, auto& fake) {
+                  static_cast<HeadlessTrace&>(test).Remote();
+                  fake.line.carrier = false;
+                },
+                [](door::DoorContext& door) { door::DoorDetectUtf8(door); },
                 "tmark: carrier lost"},
         EndCase{"SysopF9",
                 [](auto&, door::DoorContext&, auto& fake) { fake.TypeScan(door::kScanF9); },

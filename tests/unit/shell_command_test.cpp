@@ -73,7 +73,8 @@ TEST(ShellCommandTest, EndsAreTold) {
 // The limit: a command that would never end on its own is killed with its
 // whole process group, and what it wrote before still comes back.
 TEST(ShellCommandTest, ACommandThatNeverEndsIsKilledAtTheLimit) {
-  const CommandRun run = RunCommand("echo started; sleep 600 & wait", {}, 100);
+  // A second: time enough for the shell to start and write on a loaded machine.
+  const CommandRun run = RunCommand("echo started; sleep 600 & wait", {}, 1000);
   EXPECT_EQ(run.result.ending, Ending::kTimedOut);
   EXPECT_EQ(run.output, (std::vector<std::string>{"started"}));
 }

@@ -91,7 +91,7 @@ CursorReports ReadCursorReports(DoorContext& door, int16_t seconds) {
   CursorReports reports;
   TickBudget budget(door.host, seconds);
   while (!reports.Both()) {
-    if (!PortCarrier(door)) host::EndProgram(0);
+    if (!PortCarrier(door)) host::EndProgram(0, kCarrierLostWhy);
     const bool received = PortCharWaiting(door);
     if (received) reports.Take(PortReadChar(door));
     if (budget.Spent()) break;
