@@ -192,7 +192,8 @@ host::DosError PhoneDatabase::WriteRecord(int16_t index, std::string_view text) 
   return file_->Write(record.data(), record.size());
 }
 
-host::Result<PhoneWrite> PhoneDatabase::AppendLocked(std::string_view number) {
+host::Result<PhoneWrite> PhoneDatabase::AppendLocked(std::string_view number,
+                                                      int16_t* appendedAt) {
   // At 13 x count: a trailing partial record is overwritten.
   host::Result<int64_t> size = file_->Size();
   if (!size) return size.error();
@@ -204,6 +205,7 @@ host::Result<PhoneWrite> PhoneDatabase::AppendLocked(std::string_view number) {
     (void)file_->Truncate(*size);
     return error;
   }
+  if (appendedAt) *appendedAt = count;
   return PhoneWrite::kWritten;
 }
 
@@ -216,13 +218,37 @@ host::Result<T> PhoneDatabase::UnderLock(Write write) {
   return write(*records);
 }
 
-host::Result<PhoneWrite> PhoneDatabase::AppendIfAbsent(const std::string& number) {
+host::Result<PhoneWrite> PhoneDatabase::AppendIfAbsent(const std::string& number,
+                                                        int16_t* appendedAt) {
   // The record holds 12 characters at most: that is what a second node
   // would have written for the same caller.
   const std::string_view stored = std::string_view(number).substr(0, kPhoneTextSize);
   return UnderLock<PhoneWrite>([&](const std::vector<uint8_t>& records) -> host::Result<PhoneWrite> {
     if (FindIn(records, stored)) return PhoneWrite::kAlreadyThere;
-    return AppendLocked(stored);
+    return AppendLocked(stored, appendedAt);
+  });
+}
+
+host::Result<bool> PhoneDatabase::TakeBackAppend(int16_t index, const std::string& number) {
+  const std::string_view stored = std::string_view(number).substr(0, kPhoneTextSize);
+  return UnderLock<bool>([&](const std::vector<uint8_t>& records) -> host::Result<bool> {
+    const size_t count = records.size() / kPhoneRecordSize;
+    if (index < 0 || static_cast<size_t>(index) >= count) return false;
+    if (TextOf(records.data() + static_cast<size_t>(index) * kPhoneRecordSize) != stored)
+      return false;
+    if (static_cast<size_t>(index) + 1 == count) {
+      host::Result<int64_t> size = file_->Size();
+      if (!size) return size.error();
+      // Cut back to what the file held before the append (a partial record
+      // that was overwritten by it is not brought back).
+      if (*size == static_cast<int64_t>(count) * kPhoneRecordSize) {
+        if (host::DosError error = file_->Truncate(static_cast<int64_t>(index) * kPhoneRecordSize))
+          return error;
+        return true;
+      }
+    }
+    if (host::DosError error = WriteRecord(index, kFreeSlot)) return error;
+    return true;
   });
 }
 

@@ -57,8 +57,15 @@ class PhoneDatabase {
   // counts.
   //
   // The door's append: the first 12 characters of `number` at index =
-  // record count, unless a record holds them already.
-  host::Result<PhoneWrite> AppendIfAbsent(const std::string& number);
+  // record count, unless a record holds them already. The index written,
+  // when asked for, goes to *appendedAt.
+  host::Result<PhoneWrite> AppendIfAbsent(const std::string& number,
+                                          int16_t* appendedAt = nullptr);
+  // Takes back the door's append of `number` at `index` when what followed
+  // it failed: the file is cut back when that record is still its last,
+  // else the record becomes a free slot if it still holds the number.
+  // False when the record holds something else by now (nothing is written).
+  host::Result<bool> TakeBackAppend(int16_t index, const std::string& number);
   // The editor's add: the first free slot, else the end, unless a record
   // holds the number already.
   host::Result<PhoneWrite> StorePhoneNumber(const std::string& number);
@@ -69,7 +76,8 @@ class PhoneDatabase {
  private:
   host::Result<std::vector<uint8_t>> ReadRecords();  // all counted records, one read
   host::DosError WriteRecord(int16_t index, std::string_view text);
-  host::Result<PhoneWrite> AppendLocked(std::string_view number);  // the write lock is held
+  // The write lock is held; the index written goes to *appendedAt.
+  host::Result<PhoneWrite> AppendLocked(std::string_view number, int16_t* appendedAt = nullptr);
   // `write(records)` with the write lock held and the records as the file
   // holds them then.
   template <typename T, typename Write>

@@ -109,18 +109,28 @@ def in_chat(door):
     door.caller.take_until(b" Chat Mode ")
 
 
+# The last, whether the validation is logged by then: it is complete before
+# the door asks for the last key.
 HANGUP_POINTS = (
-    ("menu", (), at_menu),
-    ("intro prompt", ("Intro.Dat",), at_intro_prompt),
-    ("rules question", ("Rules.Dat",), at_rules_question),
-    ("last prompt", (), at_last_prompt),
-    ("chat", (), in_chat),
+    ("menu", (), at_menu, False),
+    ("intro prompt", ("Intro.Dat",), at_intro_prompt, False),
+    ("rules question", ("Rules.Dat",), at_rules_question, False),
+    ("last prompt", (), at_last_prompt, True),
+    ("chat", (), in_chat, False),
 )
+
+
+def read_log(board):
+    try:
+        with open(os.path.join(board, "TMARK.LOG"), "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return b""
 
 
 def check_hangups(testcase, kind):
     """Hangs up at each point of the table on a line of `kind`."""
-    for name, extra, reach in HANGUP_POINTS:
+    for name, extra, reach, logged in HANGUP_POINTS:
         with testcase.subTest(point=name, line=kind):
             board, _ = make_remote_board(testcase, extra=extra)
             door = DoorOnLine(testcase, board, kind)
@@ -130,4 +140,5 @@ def check_hangups(testcase, kind):
             # time-out (three minutes) instead.
             testcase.assertEqual(door.tmux.wait_exit(DEFAULT_TIMEOUT), 0)
             testcase.assertIn(CARRIER_LOST, door.tmux.capture())
+            testcase.assertEqual(b"Validated=Yes" in read_log(board), logged)
             door.tmux.kill()

@@ -39,6 +39,26 @@ def config(drop_dir, bbs_type=b"GAP", locked=b"0", level=b"20", minutes=b"30"):
                       locked, level, minutes])
 
 
+def make_node(main, name, caller_name, number, rate=b"38400"):
+    """A node's own directory in the door's main directory `main`, as a
+    multi-node BBS keeps it: TMARK.CFG, its drop directory with DOOR.SYS,
+    its door information file giving `number`, and PHONE.DAT and TMARK.LOG
+    as symbolic links to the shared copies in `main`. Returns its path."""
+    directory = os.path.join(main, name)
+    drop = os.path.join(directory, "drop")
+    os.makedirs(drop)
+    with open(os.path.join(directory, "TMARK.CFG"), "wb") as f:
+        f.write(config(drop))
+    with open(os.path.join(drop, "DOOR.SYS"), "wb") as f:
+        f.write(door_sys(name=caller_name, rate=rate))
+    with open(os.path.join(directory, "SFDOORS.DAT"), "wb") as f:
+        f.write(door_info(number))
+    # The log need not exist yet: the first decision creates it through the link.
+    for shared in ("PHONE.DAT", "TMARK.LOG"):
+        os.symlink(os.path.join("..", shared), os.path.join(directory, shared))
+    return directory
+
+
 class Board:
     """A door directory with TMARK.CFG, PHONE.DAT and SFDOORS.DAT, and the
     BBS's drop directory beside it holding DOOR.SYS."""

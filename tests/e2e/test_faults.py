@@ -29,10 +29,6 @@ STAGES = {
     "press-Enter": (b"Upgrade Complete", False),
 }
 FAULTS = ("SIGHUP", "SIGTERM", "hang-up")
-# Stages where the door waits for a key. The carrier is tested when a wait
-# begins, so a line that drops during one is noticed at the next wait, or
-# at the idle time-out; the BBS, seeing its caller gone, hangs the door up.
-WAITS = ("menu", "question", "press-Enter")
 
 
 def prompts_before(stage):
@@ -60,9 +56,8 @@ def run_fault(stage, fault, root):
                 caller.send(answer)
             at = caller.wait_for(mark, timeout=RULES_DEADLINE, start=start)
             if fault == "hang-up":
+                # Every wait watches the line: nobody needs to tell the door.
                 caller.hang_up()
-                if stage in WAITS:
-                    caller.signal(signal.SIGHUP)
             else:
                 caller.signal(getattr(signal, fault))
             code = caller.wait_exit(timeout=30)
@@ -74,22 +69,24 @@ def run_fault(stage, fault, root):
                 test.assertTrue(caller.text()[at:].endswith(COLOUR_RESET),
                                 caller.text()[at:][-200:])
             after = board.snapshot()
-            test.assertNotIn("TMARK.LOG", after)
             test.assertEqual(after["TMARK.CFG"], before["TMARK.CFG"])
             new_phone = before["PHONE.DAT"] + phone_record(FIXTURE_NUMBER)
             info = after["SFDOORS.DAT"]
-            if info != before["SFDOORS.DAT"]:
+            upgraded = info != before["SFDOORS.DAT"]
+            if upgraded:
                 rows = info.split(b"\r\n")
                 test.assertEqual((len(rows), rows[-1], rows[10], rows[15]), (40, b"", b"20", b"1800"))
             if stage in ("menu", "rules", "countdown", "question"):
                 test.assertEqual(after, before)
-            elif stage == "progress":
-                test.assertIn(after["PHONE.DAT"], (before["PHONE.DAT"], new_phone))
-                if after["PHONE.DAT"] == new_phone:
-                    test.assertNotEqual(info, before["SFDOORS.DAT"])
+            elif stage == "progress" and not upgraded:
+                # Ended during the rewrite: the number claimed for it went back.
+                test.assertEqual(after, before)
             else:
-                test.assertNotEqual(info, before["SFDOORS.DAT"])
+                # The number, the upgrade and the log line, together: the
+                # validation is complete before the door asks for more.
+                test.assertTrue(upgraded)
                 test.assertEqual(after["PHONE.DAT"], new_phone)
+                test.assertEqual(after.get("TMARK.LOG", b"").count(b"Validated=Yes"), 1)
             test.assertEqual([n for n in os.listdir(board.dir) if n.endswith(".tmp")], [])
         finally:
             caller.close()

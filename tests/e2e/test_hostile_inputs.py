@@ -310,10 +310,11 @@ DOOR_CASES = [
          unchanged=("TMARK.CFG", "SFDOORS.DAT"), check=no_log),
 
     # TMARK.LOG.
-    # The decision is taken before the log line: the fatal file error ends
-    # the door with the upgrade done and the number stored.
+    # The log line is written as soon as the upgrade is done: the fatal file
+    # error ends the door before "Upgrade Complete", with the upgrade done
+    # and the number stored.
     Case("log is a directory", directory("TMARK.LOG"), 5,
-         stderr=[b"Fatal file error 5"], line=[VALIDATED]),
+         stderr=[b"Fatal file error 5"], line=[b" Validation In Progress!"]),
     Case("log of garbage", planted("TMARK.LOG", garbage(12)), 0, check=log_kept_and_grown),
     Case("log of a megabyte line", planted("TMARK.LOG", b"x" * MEGABYTE), 0,
          check=log_kept_and_grown),

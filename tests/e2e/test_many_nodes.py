@@ -16,7 +16,7 @@ import threading
 import time
 import unittest
 
-from reliability_support import RemoteCaller, answer_prompts, config, door_info, door_sys
+from reliability_support import RemoteCaller, answer_prompts, config, make_node
 from tollmark_e2e import Tmux, build_path, crash_report, make_temp_dir, phone_file, wait_until
 
 NODES = 16
@@ -96,23 +96,9 @@ class ManyNodesTest(unittest.TestCase):
             f.write(phone_file((FREE, KEPT) + DELETED))
         with open(os.path.join(self.main, "TMARK.CFG"), "wb") as f:
             f.write(config("/BBS/NODE1", bbs_type=b"SF"))
-        nodes = []
-        for node in range(NODES):
-            directory = os.path.join(self.main, "node%02d" % node)
-            drop = os.path.join(directory, "drop")
-            os.makedirs(drop)
-            with open(os.path.join(directory, "TMARK.CFG"), "wb") as f:
-                f.write(config(drop))
-            with open(os.path.join(drop, "DOOR.SYS"), "wb") as f:
-                f.write(door_sys(name=b"Caller %02d" % node, rate=b"%d" % (2400 * (1 + node % 4))))
-            with open(os.path.join(directory, "SFDOORS.DAT"), "wb") as f:
-                f.write(door_info(node_number(node)))
-            # The log need not exist yet: the first decision creates it
-            # through the link.
-            for shared in ("PHONE.DAT", "TMARK.LOG"):
-                os.symlink(os.path.join("..", shared), os.path.join(directory, shared))
-            nodes.append(directory)
-        return nodes
+        return [make_node(self.main, "node%02d" % node, b"Caller %02d" % node, node_number(node),
+                          rate=b"%d" % (2400 * (1 + node % 4)))
+                for node in range(NODES)]
 
     def test_sixteen_nodes_and_the_editor_share_one_directory(self):
         nodes = self.make_nodes()
@@ -160,7 +146,9 @@ class ManyNodesTest(unittest.TestCase):
                          [b"Caller %02d" % n for n in range(NODES)])
         validated = {int(m.group(1)[-2:]) for m in decisions if b"Yes" in m.group(2)}
         self.assertTrue(set(range(NODES // 2, NODES)) <= validated)
-        self.assertTrue(validated & set(range(NODES // 2)), "nobody of the shared number validated")
+        # The number is claimed before anybody is upgraded: one caller of the
+        # shared number is validated, the others refused.
+        self.assertEqual(len(validated & set(range(NODES // 2))), 1, validated)
 
         # Each node's own door information file: rewritten whole when its
         # caller was validated, untouched when refused.

@@ -70,9 +70,10 @@ TEST(DoorFileAccess, AValidatedCallerWithEveryDisplayFile) {
                               "open Intro.Dat",
                               // the eligibility check
                               "find SFDOORS.DAT", "open SFDOORS.DAT", "open PHONE.DAT",
-                              // the validation
+                              // the validation: the number claimed, the caller
+                              // upgraded, the validation logged
                               "open Rules.Dat", "open TMARK.CFG", "find SFDOORS.DAT",
-                              "open SFDOORS.DAT", "replace SFDOORS.DAT", "open PHONE.DAT",
+                              "open SFDOORS.DAT", "open PHONE.DAT", "replace SFDOORS.DAT",
                               "open TMARK.LOG", "open Valid.Dat"}));
   EXPECT_NE(files.Contents("/board/TMARK.LOG").find("Validated=Yes"), std::string::npos);
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -230,6 +231,41 @@ TEST_F(PhoneDatabaseTest, AppendIfAbsentWithTwoNodesOnOneDatabase) {
   EXPECT_EQ(Ok(second.AppendIfAbsent("555-765-43210")), PhoneWrite::kWritten);
   EXPECT_EQ(Ok(first.AppendIfAbsent("555-765-43219")), PhoneWrite::kAlreadyThere);
   EXPECT_EQ(DatabaseBytes(), kFree + PhoneRecord("555-123-4567") + PhoneRecord("555-765-4321"));
+}
+
+// The door takes its append back when the upgrade it was for did not
+// happen: the file as it was, unless others wrote after it.
+TEST_F(PhoneDatabaseTest, TakingBackTheDoorsAppend) {
+  const std::string before = PhoneRecord("555-111-2222") + PhoneRecord("555-123-4567");
+  const struct {
+    const char* what;
+    std::function<void(PhoneDatabase& other)> meanwhile;
+    bool takenBack;
+    std::string after;
+  } cases[] = {
+      {"still the last record: the file is cut back", [](PhoneDatabase&) {}, true, before},
+      {"another node appended after it: a free slot",
+       [](PhoneDatabase& other) { (void)other.AppendIfAbsent("555-300-0001"); }, true,
+       before + kFree + PhoneRecord("555-300-0001")},
+      {"the editor deleted it and stored another there: left alone",
+       [](PhoneDatabase& other) {
+         (void)other.ClearPhoneNumber("555-246-8100");
+         (void)other.StorePhoneNumber("555-999-0000");
+       },
+       false, before + PhoneRecord("555-999-0000")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteDatabase(before);
+    PhoneDatabase door = Opened(PhoneDatabaseMode::kDoor);
+    PhoneDatabase other = Opened();
+    int16_t index = -1;
+    ASSERT_EQ(Ok(door.AppendIfAbsent("555-246-8100", &index)), PhoneWrite::kWritten);
+    EXPECT_EQ(index, 2);
+    c.meanwhile(other);
+    EXPECT_EQ(Ok(door.TakeBackAppend(index, "555-246-8100")), c.takenBack);
+    EXPECT_EQ(DatabaseBytes(), c.after);
+  }
 }
 
 // Two editors on one database, each between its look-up and its write while

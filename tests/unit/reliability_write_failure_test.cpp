@@ -11,7 +11,9 @@
 
 #include "door/validation/door_info_file.h"
 #include "door/validation/door_program.h"
+#include "door/validation/validation.h"
 #include "door/validation/validation_log.h"
+#include "host/program_exit.h"
 #include "shared/phone_database.h"
 #include "support/fake_file_system.h"
 #include "validation_board.h"
@@ -81,6 +83,59 @@ TEST_F(WriteFailureTest, DoorInfoRewriteCutShortLeavesTheOldFile) {
   EXPECT_LT(steps.size(), 39u);
   ASSERT_FALSE(fake.notices.empty());
   EXPECT_EQ(fake.notices.back(), "Fatal file error 101");
+}
+
+// The validation claims the caller's number before the upgrade: when the
+// upgrade does not happen, the number goes back and nothing is logged, so
+// the caller is not refused as "in use" on the next call.
+TEST(ClaimTakenBackTest, AnUpgradeThatDoesNotHappenGivesTheNumberBack) {
+  const std::string doorInfo = ReadFileBytes(FixturePath("SFDOORS.DAT"));
+  const std::string phone = PhoneRecords({"000-000-0000", "555-111-2222"});
+  struct Case {
+    const char* what;
+    std::function<void(testing_support::FakeFileSystem&, testing_support::WatchedHost&)> arrange;
+    std::optional<int> exitCode;
+    std::string phoneAfter;
+  } cases[] = {
+      {"read-only door information file",
+       [](auto& f, auto&) { f.MakeReadOnly("/board/SFDOORS.DAT"); }, host::kDosAccessDenied,
+       phone},
+      {"disk full during the rewrite", [&](auto& f, auto&) { f.FillDiskAfter(13 + 100); },
+       host::kDosWriteError, phone},
+      {"program ended during the rewrite",
+       [](auto&, auto& h) {
+         h.beforeEachDelay = [](uint32_t) { throw host::ProgramExit{0}; };
+       },
+       0, phone},
+      {"another node appended after the claim, then the end",
+       [](auto& f, auto& h) {
+         h.beforeEachDelay = [&f](uint32_t) {
+           shared::PhoneDatabase other(f);
+           (void)other.Open(shared::PhoneDatabaseMode::kDoor);
+           (void)other.AppendIfAbsent("555-300-0001");
+           (void)other.Close();
+           throw host::ProgramExit{0};
+         };
+       },
+       0, phone + PhoneRecord("000-000-0000") + PhoneRecord("555-300-0001")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::FakeFileSystem files;
+    files.AddFile("/board/TMARK.CFG", ReadFileBytes(FixturePath("TMARK.CFG")));
+    files.AddFile("/board/SFDOORS.DAT", doorInfo);
+    files.AddFile("/board/PHONE.DAT", phone);
+    testing_support::WatchedHost fake;
+    fake.UseFiles(files);
+    door::ValidationContext door{fake};
+    SignOn(door);
+    door::CheckEligibility(door);
+    c.arrange(files, fake);
+    EXPECT_EQ(ExitCodeOf(fake, [&] { door::RunValidation(door); }), c.exitCode);
+    EXPECT_EQ(files.Contents("/board/PHONE.DAT"), c.phoneAfter);
+    EXPECT_EQ(files.Contents("/board/SFDOORS.DAT"), doorInfo);
+    EXPECT_FALSE(files.Exists("/board/TMARK.LOG"));
+  }
 }
 
 // The door's own files as another user's: what the door says and leaves.

@@ -253,7 +253,8 @@ TEST_F(BbsOptionsTest, TheValidatedCommandRunsOnceTheUpgradeIsRecorded) {
   fake.line.Arrive("b", 10);
   ASSERT_EQ(ExitCodeOf(fake, [&] { door::DoorMain(door); }), 0);
   EXPECT_EQ(phoneAtTheCommand, kFixturePhone + PhoneRecord("555-246-8100"));
-  EXPECT_FALSE(board.Has("TMARK.LOG")) << "the caller left before the log line";
+  // The caller left at the last prompt: the log line was written before it.
+  EXPECT_NE(board.Read("TMARK.LOG").find("Validated=Yes"), std::string::npos);
 }
 
 TEST_F(BbsOptionsTest, ACommandThatFailsIsToldToTheSysopOnlyAndChangesNothing) {

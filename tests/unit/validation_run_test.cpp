@@ -224,7 +224,7 @@ TEST_F(ValidationRunTest, LongNumberIsStoredCutAndFoundOnTheNextCall) {
   EXPECT_FALSE(nextCall.eligibility.Eligible);
 }
 
-TEST_F(ValidationRunTest, NumberAddedByAnotherNodeMeanwhileIsNotAddedTwice) {
+TEST_F(ValidationRunTest, NumberClaimedByAnotherNodeMeanwhileRefusesTheCaller) {
   door::CheckEligibility(door);
   ASSERT_TRUE(door.eligibility.Eligible);
   // Another node validated a caller with the same number while this one
@@ -233,21 +233,26 @@ TEST_F(ValidationRunTest, NumberAddedByAnotherNodeMeanwhileIsNotAddedTwice) {
   ASSERT_EQ(otherNode.Open(shared::PhoneDatabaseMode::kDoor), 0);
   ASSERT_EQ(otherNode.AppendIfAbsent("555-246-8100").value_or(shared::PhoneWrite::kNoRoom),
             shared::PhoneWrite::kWritten);
-  fake.TypeKeys("\r");
+  std::vector<std::string> screens;
+  fake.beforeEachKeyRead = [&] { screens.push_back(fake.Row(6) + "|" + fake.Row(7)); };
+  fake.TypeKeys("\r\r");
   EXPECT_EQ(ExitCodeOf(fake, [&] { door::RunValidation(door); }), 0);
-  EXPECT_EQ(otherNode.AppendIfAbsent("555-246-8100").value_or(shared::PhoneWrite::kWritten),
-            shared::PhoneWrite::kAlreadyThere);
   (void)otherNode.Close();
+  // The screens a caller whose number is in use gets at the menu.
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_NE(screens[0].find("you are NOT eligible for automatic upgrade"), std::string::npos)
+      << screens[0];
+  EXPECT_NE(screens[1].find("Sorry JOHN,"), std::string::npos) << screens[1];
   EXPECT_EQ(board.Read("PHONE.DAT"), kFixturePhone + PhoneRecord("555-246-8100"));
-  EXPECT_EQ(board.Read("SFDOORS.DAT"), UpgradedDoorInfo("20", "1800"));
-  EXPECT_EQ(board.Read("TMARK.LOG"), "\xFE 03-07-96 JOHN DOE Validated=Yes NewSec=20 \r\n");
+  EXPECT_EQ(board.Read("SFDOORS.DAT"), ReadFileBytes(FixturePath("SFDOORS.DAT")));
+  EXPECT_EQ(board.Read("TMARK.LOG"), "\xFE 03-07-96 JOHN DOE Validated=No \r\n");
 }
 
-TEST_F(ValidationRunTest, DatabaseGoneAtTheAppendHaltsAfterTheRewrite) {
+TEST_F(ValidationRunTest, DatabaseGoneAtTheClaimHaltsBeforeAnythingIsWritten) {
   door::CheckEligibility(door);
   std::filesystem::remove(board.Path() / "PHONE.DAT");
   EXPECT_EQ(ExitCodeOf(fake, [&] { door::RunValidation(door); }), 255);
-  EXPECT_EQ(board.Read("SFDOORS.DAT"), UpgradedDoorInfo("20", "1800"));
+  EXPECT_EQ(board.Read("SFDOORS.DAT"), ReadFileBytes(FixturePath("SFDOORS.DAT")));
   EXPECT_FALSE(board.Has("PHONE.DAT"));
   EXPECT_FALSE(board.Has("TMARK.LOG"));
   EXPECT_EQ(fake.notices.front(), "\xFE PHONE.DAT Was Not Found!");

@@ -15,6 +15,5 @@ void ShowIntro(DoorContext& door);
 void CheckEligibility(ValidationContext& door);
 // Returns only when the caller chose to quit.
 void MainMenu(ValidationContext& door);
-void ShowNumberInUse(ValidationContext& door);
 
 }  // namespace door

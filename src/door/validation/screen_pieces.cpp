@@ -43,6 +43,18 @@ void TitleBox(DoorContext& door) {
   DoorWriteLn(door, BottomBorder());
 }
 
+void MenuHeading(DoorContext& door) {
+  DoorClearScreen(door);
+  DoorWriteLn(door, "");
+  DoorSetColor(door, 15, 1);
+  DoorWriteLn(door, TopBorder());
+  DoorWriteLn(door, CentredBoxLine("Tollmark v1.0"));
+  DoorWriteLn(door, BottomBorder());
+  DoorWriteLn(door, "");
+  DoorWriteLn(door, "");
+  DoorSetColor(door, 15, 0);
+}
+
 void ClosingBar(DoorContext& door) {
   DoorSetColor(door, 11, 0);
   DoorWriteLn(door, "");

@@ -20,6 +20,9 @@ std::string CentredBoxLine(const std::string& text);
 
 // Top border, title line, bottom border, each as a line.
 void TitleBox(DoorContext& door);
+// The main menu's heading: the screen cleared, the product's name in a
+// white-on-blue box, then white on black two lines below.
+void MenuHeading(DoorContext& door);
 // Colour (11, 0), an empty line, then an empty double-lined box.
 void ClosingBar(DoorContext& door);
 // " Press <ENTER> To Continue " in white; any key continues.

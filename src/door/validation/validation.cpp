@@ -9,6 +9,7 @@
 #include "door/validation/door_phone_database.h"
 #include "door/validation/door_sys_rewrite.h"
 #include "door/validation/moduser_file.h"
+#include "door/validation/refusal.h"
 #include "door/validation/screen_pieces.h"
 #include "door/validation/validation_context.h"
 #include "door/validation/validation_log.h"
@@ -68,14 +69,44 @@ void ProgressStep(DoorContext& door, int16_t lineNumber, const ValidationSetting
   }
 }
 
-void RegisterPhoneNumber(ValidationContext& door) {
+// The caller's number as this node claimed it in "PHONE.DAT".
+struct NumberClaim {
+  bool written = false;  // false: no room left, the caller is validated without a record
+  int16_t index = 0;
+  std::string number;
+};
+
+// Claims the caller's number before anything else is written, under the
+// lock the nodes and the editor share: a number that another node took
+// while this caller read the rules refuses the caller as the menu would
+// have. "PHONE.DAT" missing now leaves the door information file as it was.
+NumberClaim ClaimPhoneNumber(ValidationContext& door) {
   shared::PhoneDatabase database(door.host.Files());
   if (database.Open(shared::PhoneDatabaseMode::kDoor) != host::kDosOk) PhoneDatabaseMissing(door);
-  // Another node may have added the same number while this caller read the
-  // rules; the guard keeps it from being stored twice.
+  NumberClaim claim;
+  claim.number = StoredPhoneNumber(PhoneNumberLine(door));
   const host::Result<shared::PhoneWrite> appended =
-      database.AppendIfAbsent(StoredPhoneNumber(PhoneNumberLine(door)));
+      database.AppendIfAbsent(claim.number, &claim.index);
   if (!appended) host::FatalFileError(appended.error());
+  database.Close();
+  if (*appended == shared::PhoneWrite::kAlreadyThere) {
+    door.eligibility.NumberFound = true;
+    door.eligibility.Eligible = false;
+    MenuHeading(door);
+    RefuseValidation(door);
+  }
+  claim.written = *appended == shared::PhoneWrite::kWritten;
+  return claim;
+}
+
+// The upgrade did not happen: the number goes back, so that the caller is
+// not refused as "in use" on the next call. What cannot be taken back
+// (the file gone, a record that holds another number by now) stays.
+void TakeBackClaim(ValidationContext& door, const NumberClaim& claim) {
+  if (!claim.written) return;
+  shared::PhoneDatabase database(door.host.Files());
+  if (database.Open(shared::PhoneDatabaseMode::kDoor) != host::kDosOk) return;
+  (void)database.TakeBackAppend(claim.index, claim.number);
   database.Close();
 }
 
@@ -97,13 +128,25 @@ void RunValidation(ValidationContext& door) {
   FindDoorInfoFile(door);
   ReadDoorInfoFile(door);
   const uint16_t addedSeconds = AddedSeconds(settings.AddedMinutesText);
+  // The writes in the order that leaves nothing half done: the number is
+  // claimed, then the caller upgraded, then the validation logged, all
+  // before the caller is asked for anything more.
+  const NumberClaim claim = ClaimPhoneNumber(door);
   DoorSetColor(door, 4, 0);
-  RewriteDoorInfoFile(door, settings.NewSecurityLevel, addedSeconds,
-                      [&door, &settings](int16_t lineNumber) {
-                        ProgressStep(door, lineNumber, settings);
-                      });
+  try {
+    RewriteDoorInfoFile(door, settings.NewSecurityLevel, addedSeconds,
+                        [&door, &settings](int16_t lineNumber) {
+                          ProgressStep(door, lineNumber, settings);
+                        });
+  } catch (...) {
+    // A failed rewrite, or an end of the program while it ran: the file
+    // is the old one, and the claim goes with it.
+    TakeBackClaim(door, claim);
+    throw;
+  }
   const Upgrade upgrade{settings.NewSecurityLevel, AddedMinutes(addedSeconds)};
   if (door.options.moduser) WriteModuserFile(door, upgrade.newSecurityLevel, upgrade.addedMinutes);
+  LogValidated(door, settings.NewSecurityLevel);
   DoorGotoXY(door, 72, kProgressRow);
   DoorSetColor(door, 15, 0);
   DoorWrite(door, "-DONE!");
@@ -111,7 +154,6 @@ void RunValidation(ValidationContext& door) {
   DoorGotoXY(door, 2, 14);
   DoorSetColor(door, 15, 8);
   DoorWrite(door, "Upgrade Complete");
-  RegisterPhoneNumber(door);
   // Done and recorded: told now, not after the prompts, which a caller may
   // hang up at.
   TellDecision(door, Outcome::kValidated, &upgrade);
@@ -119,7 +161,6 @@ void RunValidation(ValidationContext& door) {
   ClosingBar(door);
   PressEnterPrompt(door);
   DoorClearScreen(door);
-  LogValidated(door, settings.NewSecurityLevel);
   ShowValidFile(door);
   host::EndProgram(0);
 }

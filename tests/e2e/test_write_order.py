@@ -1,0 +1,145 @@
+"""The order of a validation's writes, with real door processes: the number
+is claimed in PHONE.DAT first (under the lock the nodes share), then the
+door information file is rewritten, then the log line is written - all
+before the caller is asked for anything more. Two nodes validating the same
+number at the same moment upgrade one caller; a door killed between the
+steps leaves the steps before the kill and none after.
+
+Each node has a directory of its own (TMARK.CFG, its drop directory, its
+door information file) in which PHONE.DAT and TMARK.LOG are symbolic links
+to the shared copies, as a multi-node BBS keeps them."""
+
+import os
+import signal
+import time
+import unittest
+
+from reliability_support import FIXTURE_NUMBER, Board, RemoteCaller, answer_prompts, make_node
+from tollmark_e2e import crash_report, make_temp_dir, phone_file, phone_record
+
+FREE = b"000-000-0000"
+BEFORE = phone_file((FREE, b"212-555-0001"))
+MENU = b" What Is Your Preference "
+FIRST_BLOCK = b"\x1b[8;32H\xdb"
+LAST_PROMPT = b" Press <ENTER> To Continue "
+ROUNDS = 5
+DEADLINE = 30.0
+# The door as an unprivileged user, as a BBS that runs its doors as its own
+# user does (the tests run as root, who may write anything).
+AS_NOBODY = ("setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups")
+
+
+class Nodes:
+    """A shared directory with PHONE.DAT and `count` node directories."""
+
+    def __init__(self, testcase, count):
+        self.main = make_temp_dir(testcase, prefix="tollmark-order-")
+        with open(self.path("PHONE.DAT"), "wb") as f:
+            f.write(BEFORE)
+        self.dirs = [make_node(self.main, "node%d" % node, b"Caller %d" % node, FIXTURE_NUMBER)
+                     for node in range(count)]
+        with open(os.path.join(self.dirs[0], "SFDOORS.DAT"), "rb") as f:
+            self.door_info = f.read()
+
+    def path(self, name):
+        return os.path.join(self.main, name)
+
+    def read(self, name):
+        try:
+            with open(self.path(name), "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
+    def upgraded(self, node):
+        with open(os.path.join(self.dirs[node], "SFDOORS.DAT"), "rb") as f:
+            info = f.read()
+        if info == self.door_info:
+            return False
+        rows = info.split(b"\r\n")
+        assert (len(rows), rows[-1], rows[10], rows[15]) == (40, b"", b"20", b"1800"), info
+        return True
+
+    def leftovers(self, node):
+        """Files beside the door information file that were not there."""
+        return sorted(set(os.listdir(self.dirs[node])) -
+                      {"TMARK.CFG", "drop", "SFDOORS.DAT", "PHONE.DAT", "TMARK.LOG"})
+
+
+class WriteOrderTest(unittest.TestCase):
+    def start(self, directory):
+        caller = RemoteCaller(directory)
+        self.addCleanup(caller.close)
+        return caller
+
+    def test_two_nodes_validating_one_number_at_once_upgrade_one_caller(self):
+        for round_number in range(ROUNDS):
+            with self.subTest(round=round_number):
+                nodes = Nodes(self, 2)
+                callers = [self.start(directory) for directory in nodes.dirs]
+                for caller in callers:
+                    caller.cursor = caller.wait_for(MENU)
+                # Both chose B from the menu they saw before either claimed.
+                for caller in callers:
+                    caller.send(b"B")
+                deadline = time.monotonic() + DEADLINE
+                for caller in callers:
+                    answer_prompts(caller, deadline)
+                for caller in callers:
+                    self.assertEqual(caller.wait_exit(), 0)
+                    self.assertIsNone(crash_report(caller.stderr()))
+                self.assertEqual(sorted(nodes.upgraded(n) for n in range(2)), [False, True])
+                self.assertEqual(nodes.read("PHONE.DAT"), BEFORE + phone_record(FIXTURE_NUMBER))
+                log = nodes.read("TMARK.LOG")
+                self.assertEqual((log.count(b"Validated=Yes"), log.count(b"Validated=No")), (1, 1),
+                                 log)
+                winner = 0 if nodes.upgraded(0) else 1
+                self.assertIn(b"Caller %d Validated=Yes" % winner, log)
+
+    def kill_at(self, mark):
+        """A door killed (SIGKILL) once the caller has seen `mark`; what it
+        left behind."""
+        nodes = Nodes(self, 1)
+        caller = self.start(nodes.dirs[0])
+        caller.wait_for(MENU)
+        caller.send(b"B")
+        caller.wait_for(mark)
+        caller.signal(signal.SIGKILL)
+        caller.process.wait()
+        self.assertEqual(nodes.leftovers(0), [])
+        return nodes
+
+    def test_killed_during_the_rewrite_the_number_is_claimed_and_nothing_logged(self):
+        nodes = self.kill_at(FIRST_BLOCK)
+        self.assertEqual(nodes.read("PHONE.DAT"), BEFORE + phone_record(FIXTURE_NUMBER))
+        nodes.upgraded(0)  # the old file or the new one, whole
+        self.assertIsNone(nodes.read("TMARK.LOG"))
+
+    def test_killed_at_the_last_prompt_the_validation_is_complete(self):
+        nodes = self.kill_at(LAST_PROMPT)
+        self.assertEqual(nodes.read("PHONE.DAT"), BEFORE + phone_record(FIXTURE_NUMBER))
+        self.assertTrue(nodes.upgraded(0))
+        log = nodes.read("TMARK.LOG")
+        self.assertTrue(log.startswith(b"\xfe ") and log.endswith(b" Caller 0 Validated=Yes "
+                                                                   b"NewSec=20 \r\n"), log)
+
+
+class UpgradeRefusedTest(unittest.TestCase):
+    def test_a_door_information_file_the_door_may_not_write_gives_the_number_back(self):
+        board = Board(self)
+        for directory in (board.root, board.dir, board.drop):
+            os.chmod(directory, 0o755)  # nobody may enter, and create nothing
+        os.chmod(board.path("PHONE.DAT"), 0o666)
+        before = board.snapshot()
+        caller = RemoteCaller(board.dir, run_as=AS_NOBODY)
+        self.addCleanup(caller.close)
+        caller.wait_for(MENU)
+        caller.send(b"B")
+        self.assertEqual(caller.wait_exit(), 5)
+        self.assertIn(b"Fatal file error 5", caller.stderr())
+        # Claimed before the rewrite, and taken back when it failed.
+        self.assertEqual(board.snapshot(), before)
+
+
+if __name__ == "__main__":
+    unittest.main()
