@@ -25,11 +25,11 @@ constexpr double kUs = 1e-3;  // nanoseconds to microseconds
 double Measure(const Paths& paths, const std::string& directory, const char* what) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  SpawnSpec spec;
-  spec.argv = {paths.Program("bench_first_lookup"), what};
-  spec.directory = directory;
-  spec.descriptors = {{ends[1], 1}};
-  const pid_t pid = Spawn(spec);
+  SpawnRequest request;
+  request.argv = {paths.Program("bench_first_lookup"), what};
+  request.directory = directory;
+  request.descriptors = {{ends[1], 1}};
+  const pid_t pid = Spawn(request);
   close(ends[1]);
   char text[64] = {};
   size_t got = 0;

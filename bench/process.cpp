@@ -20,15 +20,15 @@ namespace bench {
 
 namespace {
 
-std::vector<std::string> Environment(const SpawnSpec& spec) {
+std::vector<std::string> Environment(const SpawnRequest& request) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry; ++entry) {
     const std::string text = *entry;
     bool replaced = false;
-    for (const auto& [name, value] : spec.env) replaced |= text.rfind(name + "=", 0) == 0;
+    for (const auto& [name, value] : request.env) replaced |= text.rfind(name + "=", 0) == 0;
     if (!replaced) env.push_back(text);
   }
-  for (const auto& [name, value] : spec.env) env.push_back(name + "=" + value);
+  for (const auto& [name, value] : request.env) env.push_back(name + "=" + value);
   return env;
 }
 
@@ -56,7 +56,7 @@ std::vector<std::string> Tasks(pid_t pid) {
 
 }  // namespace
 
-pid_t Spawn(const SpawnSpec& spec) {
+pid_t Spawn(const SpawnRequest& request) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   Check(posix_spawn_file_actions_init(&actions), "posix_spawn_file_actions_init");
@@ -66,13 +66,13 @@ pid_t Spawn(const SpawnSpec& spec) {
   Check(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID), "setflags");
 
   bool standard[3] = {};
-  if (!spec.terminal.empty()) {
-    Check(posix_spawn_file_actions_addopen(&actions, 0, spec.terminal.c_str(), O_RDWR, 0), "open");
+  if (!request.terminal.empty()) {
+    Check(posix_spawn_file_actions_addopen(&actions, 0, request.terminal.c_str(), O_RDWR, 0), "open");
     Check(posix_spawn_file_actions_adddup2(&actions, 0, 1), "dup2");
     Check(posix_spawn_file_actions_adddup2(&actions, 0, 2), "dup2");
     standard[0] = standard[1] = standard[2] = true;
   }
-  for (const auto& [from, to] : spec.descriptors) {
+  for (const auto& [from, to] : request.descriptors) {
     // dup2 onto itself would keep the close-on-exec flag.
     if (from == to) {
       Check(posix_spawn_file_actions_adddup2(&actions, from, 1000 + to), "dup2");
@@ -86,11 +86,11 @@ pid_t Spawn(const SpawnSpec& spec) {
   for (int fd = 0; fd < 3; ++fd)
     if (!standard[fd])
       Check(posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0), "open");
-  if (!spec.directory.empty())
-    Check(posix_spawn_file_actions_addchdir_np(&actions, spec.directory.c_str()), "chdir");
+  if (!request.directory.empty())
+    Check(posix_spawn_file_actions_addchdir_np(&actions, request.directory.c_str()), "chdir");
 
-  std::vector<std::string> argv = spec.argv;
-  std::vector<std::string> env = Environment(spec);
+  std::vector<std::string> argv = request.argv;
+  std::vector<std::string> env = Environment(request);
   pid_t pid = 0;
   const int error = posix_spawn(&pid, argv[0].c_str(), &actions, &attributes,
                                 Pointers(argv).data(), Pointers(env).data());

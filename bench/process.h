@@ -11,7 +11,7 @@
 
 namespace bench {
 
-struct SpawnSpec {
+struct SpawnRequest {
   std::vector<std::string> argv;                          // argv[0] is the program's path
   std::vector<std::pair<std::string, std::string>> env;   // set over the driver's own
   std::string directory;                                   // empty: the driver's
@@ -24,7 +24,7 @@ struct SpawnSpec {
 };
 
 // Starts the program in a session of its own; throws when it cannot.
-pid_t Spawn(const SpawnSpec& spec);
+pid_t Spawn(const SpawnRequest& request);
 
 struct Ended {
   int status = 0;

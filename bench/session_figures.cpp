@@ -137,12 +137,12 @@ void DoorWriteFigure(const Paths& paths, int runs) {
   for (int i = 0; i < runs; ++i) {
     Running running;
     running.line = ConnectLoopback();
-    SpawnSpec spec;
-    spec.argv = {paths.Program("bench_door_write"), text};
-    spec.env = {{"TMARK_COM1", "fd:1"}};
-    spec.descriptors = {{running.line.door, 1}};
+    SpawnRequest request;
+    request.argv = {paths.Program("bench_door_write"), text};
+    request.env = {{"TMARK_COM1", "fd:1"}};
+    request.descriptors = {{running.line.door, 1}};
     running.started = Now();
-    running.pid = Spawn(spec);
+    running.pid = Spawn(request);
     CloseEnd(running.line.door);
     CallerReader reader(running.line.caller, "", 1 << 20);
     reader.ReadToEnd();

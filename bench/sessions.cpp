@@ -12,13 +12,13 @@ namespace bench {
 Running StartDoor(const Paths& paths, const std::string& board, bool noDelay) {
   Running running;
   running.line = ConnectLoopback(noDelay);
-  SpawnSpec spec;
-  spec.argv = {paths.Program("tmark"), "TMARK.CFG"};
-  spec.env = {{"TMARK_COM1", "fd:3"}};
-  spec.directory = board;
-  spec.descriptors = {{running.line.door, 3}};
+  SpawnRequest request;
+  request.argv = {paths.Program("tmark"), "TMARK.CFG"};
+  request.env = {{"TMARK_COM1", "fd:3"}};
+  request.directory = board;
+  request.descriptors = {{running.line.door, 3}};
   running.started = Now();
-  running.pid = Spawn(spec);
+  running.pid = Spawn(request);
   CloseEnd(running.line.door);
   return running;
 }
@@ -26,11 +26,11 @@ Running StartDoor(const Paths& paths, const std::string& board, bool noDelay) {
 Running StartCat(const std::string& file, bool noDelay) {
   Running running;
   running.line = ConnectLoopback(noDelay);
-  SpawnSpec spec;
-  spec.argv = {"/bin/cat", file};
-  spec.descriptors = {{running.line.door, 1}};
+  SpawnRequest request;
+  request.argv = {"/bin/cat", file};
+  request.descriptors = {{running.line.door, 1}};
   running.started = Now();
-  running.pid = Spawn(spec);
+  running.pid = Spawn(request);
   CloseEnd(running.line.door);
   return running;
 }

@@ -42,13 +42,13 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
 
   pid_t Start(std::vector<std::string> argv, const std::string& directory) {
-    SpawnSpec spec;
-    spec.argv = std::move(argv);
-    spec.env = {{"TERM", "xterm"}};
-    spec.directory = directory;
-    spec.terminal = path_;
+    SpawnRequest request;
+    request.argv = std::move(argv);
+    request.env = {{"TERM", "xterm"}};
+    request.directory = directory;
+    request.terminal = path_;
     started_ = Now();
-    return Spawn(spec);
+    return Spawn(request);
   }
 
   // Reads what the program draws until `text` is among it; the seconds
