@@ -92,35 +92,58 @@ constexpr std::array<bool, 256> kMovesOnly = [] {
 
 bool MovesOnly(uint8_t c) { return kMovesOnly[c]; }
 
-// Cells of `count` characters in one attribute. Four at a time where a cell
-// is the character's byte and then the attribute's: the four characters
-// spread to every other byte of a word, the attribute in the bytes between.
+// Cells of `count` characters in one attribute. Runs between colour codes
+// are short, so a run is drawn in a few wide stores: the last store of a run
+// that is not a whole number of them starts `width` cells before the run's
+// end and draws some cells again with the same values.
 void DrawRun(Cell* cells, const uint8_t* characters, std::ptrdiff_t count, uint8_t attribute) {
   std::ptrdiff_t i = 0;
   static_assert(std::is_trivially_copyable_v<Cell>);
 #if defined(__SSE2__)
-  // Sixteen at a time: the characters interleaved with the attribute.
+  // Eight or sixteen at a time: the characters interleaved with the attribute.
   if constexpr (sizeof(Cell) == 2) {
     const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
-    for (; i + 16 <= count; i += 16) {
-      const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), _mm_unpacklo_epi8(sixteen, attributes));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i + 8), _mm_unpackhi_epi8(sixteen, attributes));
+    const auto sixteenAt = [&](std::ptrdiff_t at) {
+      const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + at), _mm_unpacklo_epi8(sixteen, attributes));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + at + 8), _mm_unpackhi_epi8(sixteen, attributes));
+    };
+    const auto eightAt = [&](std::ptrdiff_t at) {
+      const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(characters + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + at), _mm_unpacklo_epi8(eight, attributes));
+    };
+    if (count >= 16) {
+      for (; i + 16 <= count; i += 16) sixteenAt(i);
+      if (i < count) sixteenAt(count - 16);
+      return;
+    }
+    if (count >= 8) {
+      eightAt(0);
+      eightAt(count - 8);
+      return;
     }
   }
 #endif
   if constexpr (std::endian::native == std::endian::little && sizeof(Cell) == 2) {
+    // Four at a time where a cell is the character's byte and then the
+    // attribute's: the four characters spread to every other byte of a
+    // word, the attribute in the bytes between.
     const uint64_t attributes = 0x0100010001000100u * attribute;
-    for (; i + 4 <= count; i += 4) {
+    const auto fourAt = [&](std::ptrdiff_t at) {
       uint32_t four;
-      std::memcpy(&four, characters + i, sizeof four);
+      std::memcpy(&four, characters + at, sizeof four);
       uint64_t spread = four;
       spread = (spread | (spread << 16)) & 0x0000FFFF0000FFFFu;
       spread = (spread | (spread << 8)) & 0x00FF00FF00FF00FFu;
       spread |= attributes;
       // Cell is trivially copyable; only its default values make it look
       // otherwise to the compiler's warning.
-      std::memcpy(static_cast<void*>(cells + i), &spread, sizeof spread);
+      std::memcpy(static_cast<void*>(cells + at), &spread, sizeof spread);
+    };
+    if (count >= 4) {
+      for (; i + 4 <= count; i += 4) fourAt(i);
+      if (i < count) fourAt(count - 4);
+      return;
     }
   }
   for (; i < count; ++i) cells[i] = Cell{characters[i], attribute};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using host::Cell;
@@ -126,6 +128,50 @@ TEST(TextScreen, ForegroundAboveFifteenSetsBlink) {
   EXPECT_EQ(s.Attribute(), 0x14);
   s.SetBackground(7);
   EXPECT_EQ(s.Attribute(), 0x74);
+}
+
+// A run of glyphs is drawn in wide stores that may overlap; every length
+// from every column, in a full-width and a narrow window, must leave the
+// cells and the cursor exactly as drawing the glyphs one at a time does, and
+// the cells around the run untouched.
+bool SameCells(const TextScreen& a, const TextScreen& b) {
+  for (int y = 1; y <= TextScreen::kRows; ++y)
+    for (int x = 1; x <= TextScreen::kColumns; ++x)
+      if (!(a.CellAt(x, y) == b.CellAt(x, y))) return false;
+  return true;
+}
+
+TEST(TextScreen, GlyphRunsOfEveryLengthDrawAsOneAtATime) {
+  struct Window {
+    int x1, y1, x2, y2;
+  };
+  const Window windows[] = {{1, 1, 80, 23}, {11, 3, 50, 9}, {5, 2, 8, 4}};
+  std::string glyphs;
+  for (int i = 0; i < 170; ++i) glyphs.push_back(static_cast<char>(i % 2 ? 0xB0 + i % 48 : 'A' + i % 26));
+  for (const Window& w : windows) {
+    TextScreen before;
+    before.SetAttribute(0x5A);
+    for (int y = 1; y <= TextScreen::kRows; ++y)
+      for (int x = 1; x <= TextScreen::kColumns; ++x) before.PutCell(x, y, Cell{static_cast<uint8_t>('a' + (x + y) % 26), 0x5A});
+    before.SetWindow(w.x1, w.y1, w.x2, w.y2);
+    before.SetAttribute(0x1E);
+    for (int column : {1, 2, 3, 4, 7, 8, 9, 16, 17, 33, 40, 64, 65, 72, 73, 79, 80}) {
+      if (column > w.x2 - w.x1 + 1) continue;
+      for (size_t length = 0; length <= glyphs.size(); ++length) {
+        TextScreen run = before, one = before;
+        run.MoveCursor(column, 2);
+        one.MoveCursor(column, 2);
+        run.WriteGlyphs(std::string_view(glyphs).substr(0, length));
+        for (size_t i = 0; i < length; ++i) one.Write(static_cast<uint8_t>(glyphs[i]));
+        const auto where = [&] {
+          return testing::Message() << "window " << w.x1 << "-" << w.x2 << ", column " << column << ", length " << length;
+        };
+        ASSERT_EQ(run.CursorColumn(), one.CursorColumn()) << where();
+        ASSERT_EQ(run.CursorRow(), one.CursorRow()) << where();
+        ASSERT_TRUE(SameCells(run, one)) << where();
+      }
+    }
+  }
 }
 
 }  // namespace
