@@ -243,14 +243,13 @@ constexpr std::array<bool, 256> kGlyph = [] {
 
 bool DrawnAsIs(uint8_t c) { return kDrawnAsIs[c]; }
 
-// The glyphs from `next` on; every character that is not one is below 14,
-// ESC or DEL.
-const uint8_t* GlyphRunEnd(const uint8_t* next, const uint8_t* end) {
-  for (;;) {
-    next = host::FindControlCandidate(next, end);
-    if (next == end || !kGlyph[*next]) return next;
-    ++next;
-  }
+// The glyphs from `next` on, in the text from `begin` to `end`; every
+// character that is not one is below 14, ESC or DEL.
+const uint8_t* GlyphRunEnd(const uint8_t* begin, const uint8_t* next, const uint8_t* end) {
+  // The byte at `next` is looked at first: after a run it is most often the
+  // ESC of a colour code or the CR that ends the line.
+  while (next < end && kGlyph[*next]) next = host::FindControlCandidate(begin, next + 1, end);
+  return next;
 }
 
 // A sequence that starts at `next` (an ESC, outside any sequence) and ends
@@ -284,11 +283,12 @@ const uint8_t* WholeSequence(host::TextScreen& screen, LocalAnsiState& state, co
 }  // namespace
 
 void LocalPutText(host::TextScreen& screen, LocalAnsiState& state, std::string_view text) {
-  const uint8_t* next = reinterpret_cast<const uint8_t*>(text.data());
-  const uint8_t* const end = next + text.size();
+  const uint8_t* const begin = reinterpret_cast<const uint8_t*>(text.data());
+  const uint8_t* const end = begin + text.size();
+  const uint8_t* next = begin;
   while (next < end) {
     if (state.Phase == AnsiPhase::kPlain) {
-      const uint8_t* const run = GlyphRunEnd(next, end);
+      const uint8_t* const run = GlyphRunEnd(begin, next, end);
       if (run > next) {
         screen.WriteGlyphs(std::string_view(reinterpret_cast<const char*>(next), static_cast<size_t>(run - next)));
         next = run;
