@@ -65,10 +65,9 @@ void LineChannel::Kick() {
   }
 }
 
-bool LineChannel::Backlogged() const {
-  std::lock_guard<std::mutex> hold(lock_);
-  return !backlog_.empty();
-}
+bool LineChannel::Backlogged() const { return backlogged_.load(std::memory_order_acquire); }
+
+void LineChannel::NoteBacklogLocked() { backlogged_.store(!backlog_.empty(), std::memory_order_release); }
 
 void LineChannel::HangUp() {
   std::lock_guard<std::mutex> hold(lock_);
@@ -79,6 +78,7 @@ void LineChannel::HangUp() {
 void LineChannel::MarkGoneLocked() {
   gone_.store(true, std::memory_order_release);
   backlog_.clear();
+  NoteBacklogLocked();
 }
 
 void LineChannel::MarkGone() {
@@ -137,7 +137,10 @@ bool LineChannel::Send(const uint8_t* bytes, size_t count) {
         kick = count > 0;  // the thread starts watching for room
       }
     }
-    if (!failed) backlog_.append(reinterpret_cast<const char*>(bytes), count);
+    if (!failed && count > 0) {
+      backlog_.append(reinterpret_cast<const char*>(bytes), count);
+      NoteBacklogLocked();
+    }
   }
   if (failed) {
     wake_();
@@ -150,7 +153,10 @@ bool LineChannel::Send(const uint8_t* bytes, size_t count) {
 ssize_t LineChannel::SendBacklogLocked() {
   const ssize_t sent =
       WriteNow(reinterpret_cast<const uint8_t*>(backlog_.data()), backlog_.size());
-  if (sent > 0) backlog_.erase(0, static_cast<size_t>(sent));
+  if (sent > 0) {
+    backlog_.erase(0, static_cast<size_t>(sent));
+    NoteBacklogLocked();
+  }
   return sent;
 }
 

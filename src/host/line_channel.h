@@ -87,6 +87,8 @@ class LineChannel {
   // Sends from the backlog on room; true when something went out.
   bool SendBacklog();
   void MarkGoneLocked();
+  // Under lock_, after the backlog changed: what Backlogged answers.
+  void NoteBacklogLocked();
   void MarkGone();
   void Kick();
   int64_t Now() const;
@@ -95,6 +97,9 @@ class LineChannel {
   std::function<void()> wake_;
   mutable std::mutex lock_;
   std::string backlog_;  // guarded by lock_
+  // Whether backlog_ holds anything, for the door's check on every write
+  // without taking the lock; stored under lock_ whenever backlog_ changes.
+  std::atomic<bool> backlogged_{false};
   std::atomic<bool> gone_{false};
   std::atomic<bool> stop_{false};
   int control_ = -1;  // eventfd: a stop request or new backlog
