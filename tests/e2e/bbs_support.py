@@ -16,8 +16,8 @@ import termios
 import threading
 import time
 
-from tollmark_e2e import (DEFAULT_TIMEOUT, build_path, exit_code_of, fixture_path, make_temp_dir,
-                          stop_process)
+from tollmark_e2e import (DEFAULT_TIMEOUT, build_path, drain_line, exit_code_of, fixture_path,
+                          make_temp_dir, stop_process)
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 EXAMPLES = os.path.join(SOURCE, "doc", "examples", "bbs")
@@ -146,18 +146,7 @@ class BbsCall:
             return b""
 
     def _drain(self):
-        while True:
-            try:
-                data = self._recv()
-            except OSError:
-                data = b""
-            with self.condition:
-                if not data:
-                    self.closed = True
-                    self.condition.notify_all()
-                    return
-                self.received += data
-                self.condition.notify_all()
+        drain_line(self, self._recv)
 
     def send(self, data):
         try:

@@ -12,8 +12,8 @@ import tempfile
 import threading
 import time
 
-from tollmark_e2e import (DEFAULT_TIMEOUT, FIXTURE_NUMBER, build_path, dos_lines, exit_code_of,
-                          fixture_path, make_temp_dir, stop_process)
+from tollmark_e2e import (DEFAULT_TIMEOUT, FIXTURE_NUMBER, build_path, dos_lines, drain_line,
+                          exit_code_of, fixture_path, make_temp_dir, stop_process)
 
 CALLER_NAME = b"Marcus Wendt"
 
@@ -138,22 +138,15 @@ class RemoteCaller:
 
     def _drain(self):
         probes = 0
-        while True:
-            try:
-                data = self.caller.recv(65536)
-            except OSError:
-                data = b""
-            with self.condition:
-                if not data:
-                    self.closed = True
-                    self.condition.notify_all()
-                    return
-                self.received += data
-                if self.answer_probe:
-                    while self.received.count(self.PROBE) > probes:
-                        probes += 1
-                        self.send(b"\x1b[12;40R")
-                self.condition.notify_all()
+
+        def answer_probes():
+            nonlocal probes
+            while self.received.count(self.PROBE) > probes:
+                probes += 1
+                self.send(b"\x1b[12;40R")
+
+        drain_line(self, lambda: self.caller.recv(65536),
+                   answer_probes if self.answer_probe else None)
 
     # --- the caller's keys and screen ---
     def send(self, data):

@@ -108,6 +108,26 @@ def phone_file(numbers):
     return b"".join(phone_record(number) for number in numbers)
 
 
+def drain_line(owner, receive, after_data=None):
+    """Receives the caller's side of a line until it ends, into
+    owner.received under owner.condition; sets owner.closed at the end.
+    `after_data`, when given, runs under the condition after each piece."""
+    while True:
+        try:
+            data = receive()
+        except OSError:
+            data = b""
+        with owner.condition:
+            if not data:
+                owner.closed = True
+                owner.condition.notify_all()
+                return
+            owner.received += data
+            if after_data is not None:
+                after_data()
+            owner.condition.notify_all()
+
+
 def copy_tree(source, destination):
     """Copies the contents of directory `source` into `destination`."""
     shutil.copytree(source, destination, dirs_exist_ok=True)
