@@ -1,11 +1,7 @@
 #include "shared/dos_text.h"
 
 #include <algorithm>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "host/line_end_search.h"
 
 namespace shared {
 
@@ -85,34 +81,7 @@ host::DosError DosTextReader::Load(host::FileSystem& files, const std::string& d
 
 bool DosTextReader::AtEnd() const { return position_ >= end_; }
 
-const uint8_t* FindLineEnd(const uint8_t* from, const uint8_t* end) {
-#if defined(__SSE2__)
-  // Sixteen bytes at a time, looked at for both line-end characters at once.
-  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr)), lf = _mm_set1_epi8(static_cast<char>(kLf));
-  for (; end - from >= 16; from += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const unsigned found =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
-    if (found != 0) return from + __builtin_ctz(found);
-  }
-  while (from < end && *from != kCr && *from != kLf) ++from;
-  return from;
-#else
-  // memchr for each of the two, a window at a time, so that a file without
-  // one of them is not searched to its end for every line.
-  constexpr std::ptrdiff_t kWindow = 512;
-  while (from < end) {
-    const uint8_t* const window = end - from > kWindow ? from + kWindow : end;
-    const void* const lf = std::memchr(from, kLf, static_cast<size_t>(window - from));
-    const uint8_t* const limit = lf ? static_cast<const uint8_t*>(lf) : window;
-    if (const void* cr = std::memchr(from, kCr, static_cast<size_t>(limit - from)))
-      return static_cast<const uint8_t*>(cr);
-    if (lf) return limit;
-    from = window;
-  }
-  return end;
-#endif
-}
+const uint8_t* FindLineEnd(const uint8_t* from, const uint8_t* end) { return host::FindCrOrLf(from, end); }
 
 std::string DosTextReader::ReadLine() {
   const uint8_t* const from = bytes_.data() + position_;
