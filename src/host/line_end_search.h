@@ -16,13 +16,26 @@ namespace host {
 inline const uint8_t* FindCrOrLf(const uint8_t* from, const uint8_t* end) {
   constexpr uint8_t kCr = 13, kLf = 10;
 #if defined(__SSE2__)
-  // Both characters looked for at once.
+  // Both characters looked for at once, 32 bytes a step while there are as
+  // many (a display line is often longer than 100), then 16.
   const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr)), lf = _mm_set1_epi8(static_cast<char>(kLf));
-  for (; end - from >= 16; from += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const unsigned found = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
-    if (found != 0) return from + __builtin_ctz(found);
+  auto lineEnds = [&](const uint8_t* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf));
+  };
+  const uint8_t* const lastStep = from + ((end - from) & ~std::ptrdiff_t{31});
+  for (; from != lastStep; from += 32) {
+    const __m128i low = lineEnds(from), high = lineEnds(from + 16);
+    if (_mm_movemask_epi8(_mm_or_si128(low, high)) != 0) {
+      const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(low)) |
+                             static_cast<unsigned>(_mm_movemask_epi8(high)) << 16;
+      return from + __builtin_ctz(found);
+    }
+  }
+  if (end - from >= 16) {
+    if (const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(lineEnds(from))))
+      return from + __builtin_ctz(found);
+    from += 16;
   }
   while (from < end && *from != kCr && *from != kLf) ++from;
   return from;
