@@ -265,6 +265,14 @@ const uint8_t* GlyphRunEnd(const uint8_t* begin, const uint8_t* next, const uint
     }
     return GlyphRunEnd(begin, next + 16, end);
   }
+  if (end - begin >= 16) {  // the last run of a text: the sixteen bytes that end it
+    const unsigned offset = static_cast<unsigned>(16 - (end - next));
+    for (unsigned mask = host::ControlCandidateMask(end - 16) >> offset; mask != 0; mask &= mask - 1) {
+      const uint8_t* const candidate = next + __builtin_ctz(mask);
+      if (!kGlyph[*candidate]) return candidate;
+    }
+    return end;
+  }
 #endif
   return GlyphRunEnd(begin, next, end);
 }
