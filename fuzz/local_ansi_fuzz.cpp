@@ -3,7 +3,8 @@
 // changes, nothing outside it is drawn, a pending sequence never holds more
 // than 255 characters, and the whole stream handed over at once
 // (LocalPutText, which carries out whole sequences without collecting them)
-// leaves the same screen and state as character by character.
+// leaves the same screen and state as character by character, and marks
+// every cell it changed for the console to draw.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -79,9 +80,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(Outside(screen) == outside);
 
   door::LocalAnsiState wholeState;
+  const std::vector<host::Cell> before = AllCells(whole);
+  whole.MarkAllClean();
   door::LocalPutText(whole, wholeState,
                      std::string_view(reinterpret_cast<const char*>(stream.data()), stream.size()));
   FUZZ_CHECK(AllCells(whole) == AllCells(screen));
+  const std::vector<host::Cell> after = AllCells(whole);
+  for (size_t i = 0; i < after.size(); ++i) {
+    const int column = static_cast<int>(i % TextScreen::kColumns) + 1;
+    const int row = static_cast<int>(i / TextScreen::kColumns) + 1;
+    FUZZ_CHECK(after[i] == before[i] || whole.Dirty(column, row));
+  }
   FUZZ_CHECK(whole.CursorScreenColumn() == screen.CursorScreenColumn());
   FUZZ_CHECK(whole.CursorScreenRow() == screen.CursorScreenRow());
   FUZZ_CHECK(whole.Attribute() == screen.Attribute());

@@ -1,16 +1,11 @@
 #include "host/text_screen.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstring>
-#include <type_traits>
 
 #include "host/byte_scan.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "host/cell_run.h"
 
 namespace host {
 
@@ -92,63 +87,6 @@ constexpr std::array<bool, 256> kMovesOnly = [] {
 
 bool MovesOnly(uint8_t c) { return kMovesOnly[c]; }
 
-// Cells of `count` characters in one attribute. Runs between colour codes
-// are short, so a run is drawn in a few wide stores: the last store of a run
-// that is not a whole number of them starts `width` cells before the run's
-// end and draws some cells again with the same values.
-void DrawRun(Cell* cells, const uint8_t* characters, std::ptrdiff_t count, uint8_t attribute) {
-  std::ptrdiff_t i = 0;
-  static_assert(std::is_trivially_copyable_v<Cell>);
-#if defined(__SSE2__)
-  // Eight or sixteen at a time: the characters interleaved with the attribute.
-  if constexpr (sizeof(Cell) == 2) {
-    const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
-    const auto sixteenAt = [&](std::ptrdiff_t at) {
-      const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + at));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + at), _mm_unpacklo_epi8(sixteen, attributes));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + at + 8), _mm_unpackhi_epi8(sixteen, attributes));
-    };
-    const auto eightAt = [&](std::ptrdiff_t at) {
-      const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(characters + at));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + at), _mm_unpacklo_epi8(eight, attributes));
-    };
-    if (count >= 16) {
-      for (; i + 16 <= count; i += 16) sixteenAt(i);
-      if (i < count) sixteenAt(count - 16);
-      return;
-    }
-    if (count >= 8) {
-      eightAt(0);
-      eightAt(count - 8);
-      return;
-    }
-  }
-#endif
-  if constexpr (std::endian::native == std::endian::little && sizeof(Cell) == 2) {
-    // Four at a time where a cell is the character's byte and then the
-    // attribute's: the four characters spread to every other byte of a
-    // word, the attribute in the bytes between.
-    const uint64_t attributes = 0x0100010001000100u * attribute;
-    const auto fourAt = [&](std::ptrdiff_t at) {
-      uint32_t four;
-      std::memcpy(&four, characters + at, sizeof four);
-      uint64_t spread = four;
-      spread = (spread | (spread << 16)) & 0x0000FFFF0000FFFFu;
-      spread = (spread | (spread << 8)) & 0x00FF00FF00FF00FFu;
-      spread |= attributes;
-      // Cell is trivially copyable; only its default values make it look
-      // otherwise to the compiler's warning.
-      std::memcpy(static_cast<void*>(cells + at), &spread, sizeof spread);
-    };
-    if (count >= 4) {
-      for (; i + 4 <= count; i += 4) fourAt(i);
-      if (i < count) fourAt(count - 4);
-      return;
-    }
-  }
-  for (; i < count; ++i) cells[i] = Cell{characters[i], attribute};
-}
-
 }  // namespace
 
 void TextScreen::Write(std::string_view text) {
@@ -173,7 +111,7 @@ void TextScreen::WriteGlyphs(std::string_view glyphs) {
     // one pass. Held in locals: stores through the byte pointers could
     // otherwise change them, and the compiler would load them for every cell.
     const std::ptrdiff_t drawn = std::min<std::ptrdiff_t>(right_ - cursorX_ + 1, end - next);
-    DrawRun(RowCells(cursorY_) + (cursorX_ - 1), next, drawn, attribute_);
+    DrawCellRun(RowCells(cursorY_) + (cursorX_ - 1), next, drawn, attribute_);
     // The row counts as changed whole, as after a scroll: marking each cell,
     // or comparing it first, costs more than the console's redraw of the
     // row (its own comparison keeps what goes to the terminal small).
@@ -206,8 +144,9 @@ void TextScreen::ScrollWindowUp() {
     const uint8_t leaving = rowAt_[top_ - 1];
     std::memmove(&rowAt_[top_ - 1], &rowAt_[top_], static_cast<size_t>(bottom_ - top_));
     rowAt_[bottom_ - 1] = leaving;
-    cells_[leaving].fill(blank);
-    std::fill(rowDirty_.begin() + (top_ - 1), rowDirty_.begin() + bottom_, true);
+    static_assert(kColumns >= 8);
+    FillCells(cells_[leaving].data(), kColumns, blank);
+    std::memset(&rowDirty_[top_ - 1], true, static_cast<size_t>(bottom_ - top_ + 1));
     anyDirty_ = true;
     return;
   }

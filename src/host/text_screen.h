@@ -4,17 +4,15 @@
 // shows it, the status line and the screen copies read and write its cells.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
 
-namespace host {
+#include "host/cell_run.h"
+#include "host/screen_cell.h"
 
-struct Cell {
-  uint8_t character = ' ';
-  uint8_t attribute = 0x07;
-  bool operator==(const Cell&) const = default;
-};
+namespace host {
 
 class TextScreen {
  public:
@@ -58,6 +56,49 @@ class TextScreen {
   void Write(std::string_view text);
   // Write of a text that holds no CR, LF, BS or 7: every character drawn.
   void WriteGlyphs(std::string_view glyphs);
+
+  // The cursor's row held by a writer that draws many short runs of glyphs
+  // with codes of its own between them (the local ANSI interpreter): the
+  // row, cursor and attribute in a few locals, a run drawn without a call.
+  // While it is held the cursor never leaves the row: a run that would
+  // reach the window's right edge, and anything that moves to another row,
+  // waits until the pen is handed back.
+  class RowPen {
+   public:
+    // Cells from the cursor to the window's right edge, at least 1.
+    std::ptrdiff_t CellsLeft() const { return rowEnd_ - cursor_; }
+    // `count` glyphs, fewer than CellsLeft(), in the pen's attribute.
+    [[gnu::always_inline]] void Draw(const uint8_t* glyphs, std::ptrdiff_t count) {
+      DrawCellRun(cursor_, glyphs, count, attribute);
+      cursor_ += count;
+      drawn_ = true;
+    }
+    void CarriageReturn() { cursor_ = rowStart_; }
+    uint8_t attribute;
+
+   private:
+    friend class TextScreen;
+    RowPen(Cell* rowStart, Cell* cursor, Cell* rowEnd, uint8_t penAttribute)
+        : attribute(penAttribute), rowStart_(rowStart), cursor_(cursor), rowEnd_(rowEnd) {}
+    Cell* rowStart_;
+    Cell* cursor_;
+    Cell* rowEnd_;
+    bool drawn_ = false;
+  };
+  RowPen TakeRowPen() {
+    Cell* const row = RowCells(cursorY_);
+    return RowPen(row + (left_ - 1), row + (cursorX_ - 1), row + right_, attribute_);
+  }
+  // The cursor and attribute where the pen left them; a row drawn on is
+  // marked changed whole.
+  void ReturnRowPen(const RowPen& pen) {
+    cursorX_ = left_ + static_cast<int>(pen.cursor_ - pen.rowStart_);
+    attribute_ = pen.attribute;
+    if (pen.drawn_) {
+      rowDirty_[cursorY_ - 1] = true;
+      anyDirty_ = true;
+    }
+  }
 
   // Whole-screen cell access, counted from 1; out-of-range reads give a
   // blank and writes are ignored.

@@ -120,6 +120,52 @@ TEST(OutputRunsTest, LocalPutTextMatchesLocalPutCharWhereverTheTextIsCut) {
   }
 }
 
+// Colour codes read in one go where a code is short, the long way where it
+// is not: each code at every distance from the text's end (the short reading
+// looks at a fixed number of bytes), cut off before its end, and drawn up to
+// the window's edge, must come out as character by character.
+TEST(OutputRunsTest, ColourCodesAtOnceMatchEachCharacterWhereverTheyFall) {
+  const std::vector<std::string> parameters = {
+      "1;33", "0;1;33;40", "33", "5", "0", "47", "48", "99", "100", "255", "65535", "65536", "07", "007",
+      "1;;5", ";5", "1;", "0;1;2;3;4;5;6;7", "0;1;2;3;4;5;6;7;", "0;1;2;3;4;5;6;7;8", "01;05;31;41;44",
+      // Numbers that start and end at the last places the short reading takes.
+      "0;1;2;3;4;5;6;78", "11;22;33;44;55;6", "11;22;33;44;55;66", "1;2;3;4;5;6;7;47", "1;2;3;4;5;6;7;477"};
+  for (const std::string& code : parameters) {
+    for (const char final : {'m', 'H', 'J'}) {
+      for (int column : {1, 79, 80}) {
+        // The short reading looks at eighteen bytes from the ESC.
+        for (size_t trailing = 0; trailing <= 17; ++trailing) {
+          for (const bool cut : {false, true}) {
+            std::string text = std::string(static_cast<size_t>(column - 1), '\xB0');
+            text += "\x1b[" + code;
+            if (!cut) text += std::string(1, final) + std::string(trailing, '\xDB');
+            SCOPED_TRACE(testing::Message() << "code " << code << final << " column " << column << " trailing "
+                                            << trailing << (cut ? " cut" : ""));
+            TextScreen expected, screen;
+            for (TextScreen* s : {&expected, &screen}) {
+              s->SetWindow(1, 1, 80, 23);
+              s->SetAttribute(0x1E);
+            }
+            door::LocalAnsiState expectedState, state;
+            for (char c : text) door::LocalPutChar(expected, expectedState, static_cast<uint8_t>(c));
+            const TextScreen before = screen;
+            screen.MarkAllClean();
+            door::LocalPutText(screen, state, text);
+            ExpectSameScreen(expected, screen);
+            ASSERT_EQ(state.Phase, expectedState.Phase);
+            ASSERT_EQ(state.Parameters, expectedState.Parameters);
+            for (int row = 1; row <= 2; ++row) {  // the text's row and the one it wraps to
+              for (int x = 1; x <= TextScreen::kColumns; ++x) {
+                EXPECT_TRUE(before.CellAt(x, row) == screen.CellAt(x, row) || screen.Dirty(x, row)) << x << "," << row;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 class PortSendTextTest : public ::testing::Test {
  protected:
   void SetUp() override { door::PortOpen(door, 1); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "door/runtime/colour_digits.h"
@@ -252,6 +253,22 @@ const uint8_t* GlyphRunEnd(const uint8_t* begin, const uint8_t* next, const uint
   return next;
 }
 
+// GlyphRunEnd where the run is most often short: the sixteen bytes from
+// `next` looked at in one piece.
+[[gnu::always_inline]] inline const uint8_t* ShortGlyphRunEnd(const uint8_t* begin, const uint8_t* next,
+                                                              const uint8_t* end) {
+#if defined(__SSE2__)
+  if (end - next >= 16) {
+    for (unsigned mask = host::ControlCandidateMask(next); mask != 0; mask &= mask - 1) {
+      const uint8_t* const candidate = next + __builtin_ctz(mask);
+      if (!kGlyph[*candidate]) return candidate;
+    }
+    return GlyphRunEnd(begin, next + 16, end);
+  }
+#endif
+  return GlyphRunEnd(begin, next, end);
+}
+
 // A sequence that starts at `next` (an ESC, outside any sequence) and ends
 // before `end`, carried out at once with the same effect as character by
 // character. Returns where the text goes on, or nullptr when the sequence
@@ -280,21 +297,119 @@ const uint8_t* WholeSequence(host::TextScreen& screen, LocalAnsiState& state, co
   return final + 1;
 }
 
+uint8_t Changed(uint8_t attribute, ColourChange change) {
+  return static_cast<uint8_t>((attribute & change.keep) | change.set);
+}
+
+// What each number of one or two digits does as a colour parameter.
+constexpr std::array<ColourChange, 100> kShortNumberChanges = [] {
+  std::array<ColourChange, 100> changes{};
+  for (size_t n = 0; n < kColourChanges.size(); ++n) changes[n] = kColourChanges[n];
+  return changes;
+}();
+
+// The bytes a short colour code is read from: ESC, "[", at most fifteen
+// parameter characters and the "m".
+constexpr std::ptrdiff_t kShortCodeBytes = 18;
+
+// The usual colour code, whole in the text from `at` (its ESC): numbers of
+// one or two digits, at most fifteen parameter characters, and
+// kShortCodeBytes in the text from `at`. Returns where the text goes on
+// after it, with `attribute` changed as the code changes it; anything else
+// gives nullptr and is left to WholeSequence and the collecting of a
+// sequence, which read every code the long way.
+[[gnu::always_inline]] inline const uint8_t* ShortColourCodeAt(const uint8_t* at, uint8_t& attribute) {
+  const uint8_t* p = at + 2;
+  const uint8_t* const last = at + kShortCodeBytes - 2;  // where the last number may start
+  uint8_t a = attribute;
+  for (;;) {
+    unsigned number = static_cast<unsigned>(p[0] - '0');
+    if (number > 9) return nullptr;
+    const unsigned second = static_cast<unsigned>(p[1] - '0');
+    if (second <= 9) {
+      number = number * 10 + second;
+      p += 2;
+    } else {
+      p += 1;
+    }
+    a = Changed(a, kShortNumberChanges[number]);
+    if (*p == 'm') {
+      attribute = a;
+      return p + 1;
+    }
+    if (*p != ';' || ++p >= last) return nullptr;
+  }
+}
+
+// The same near the text's end: its last bytes with zeros after them,
+// which end no code.
+[[gnu::noinline]] const uint8_t* PaddedShortColourCodeAt(const uint8_t* at, const uint8_t* end, uint8_t& attribute) {
+  std::array<uint8_t, kShortCodeBytes> padded{};
+  std::memcpy(padded.data(), at, static_cast<size_t>(end - at));
+  const uint8_t* const after = ShortColourCodeAt(padded.data(), attribute);
+  return after ? at + (after - padded.data()) : nullptr;
+}
+
+// A short colour code at `at` (an ESC), wherever it falls in the text.
+[[gnu::always_inline]] inline const uint8_t* TakeColourCode(const uint8_t* at, const uint8_t* end, uint8_t& attribute) {
+  if (end - at < 4 || at[1] != '[') return nullptr;
+  return end - at >= kShortCodeBytes ? ShortColourCodeAt(at, attribute) : PaddedShortColourCodeAt(at, end, attribute);
+}
+
+// Outside any sequence: glyph runs, colour codes and carriage returns, as
+// long as the cursor stays in its row, drawn with the row held. Returns
+// where something else begins (or the text ends).
+const uint8_t* DrawInRow(host::TextScreen& screen, const uint8_t* begin, const uint8_t* next, const uint8_t* end) {
+  host::TextScreen::RowPen pen = screen.TakeRowPen();
+  uint8_t attribute = pen.attribute;
+  while (next < end) {
+    const uint8_t* const run = ShortGlyphRunEnd(begin, next, end);
+    if (run > next) {
+      if (run - next >= pen.CellsLeft()) break;  // it wraps: the screen's own write
+      pen.Draw(next, run - next);
+      next = run;
+      if (next == end) break;
+    }
+    if (*next == '\r') {
+      pen.CarriageReturn();
+      ++next;
+    } else if (const uint8_t* after = *next == kEsc ? TakeColourCode(next, end, attribute) : nullptr) {
+      next = after;
+      pen.attribute = attribute;
+    } else {
+      break;
+    }
+  }
+  screen.ReturnRowPen(pen);
+  return next;
+}
+
 }  // namespace
 
 void LocalPutText(host::TextScreen& screen, LocalAnsiState& state, std::string_view text) {
   const uint8_t* const begin = reinterpret_cast<const uint8_t*>(text.data());
   const uint8_t* const end = begin + text.size();
   const uint8_t* next = begin;
+  if (text.size() <= 2) {  // a line end, one character: the screen's own write
+    for (; next < end; ++next) {
+      if (state.Phase == AnsiPhase::kPlain && DrawnAsIs(*next))
+        screen.Write(*next);
+      else
+        LocalPutChar(screen, state, *next);
+    }
+    return;
+  }
   while (next < end) {
     if (state.Phase == AnsiPhase::kPlain) {
+      next = DrawInRow(screen, begin, next, end);
+      if (next == end) return;
       const uint8_t* const run = GlyphRunEnd(begin, next, end);
-      if (run > next) {
+      if (run > next) {  // a run that wraps
         screen.WriteGlyphs(std::string_view(reinterpret_cast<const char*>(next), static_cast<size_t>(run - next)));
         next = run;
         continue;
       }
-      if (DrawnAsIs(*next)) {  // CR, LF or 7, which the screen itself carries out
+      if (DrawnAsIs(*next)) {  // LF or 7, which the screen itself carries out
         screen.Write(*next++);
         continue;
       }
