@@ -65,8 +65,6 @@ void LineChannel::Kick() {
   }
 }
 
-bool LineChannel::Backlogged() const { return backlogged_.load(std::memory_order_acquire); }
-
 void LineChannel::NoteBacklogLocked() { backlogged_.store(!backlog_.empty(), std::memory_order_release); }
 
 void LineChannel::HangUp() {

@@ -63,7 +63,7 @@ class LineChannel {
   // backlog. False when the line is gone (nothing is kept then).
   bool Send(const uint8_t* bytes, size_t count);
   // Output waits for room.
-  bool Backlogged() const;
+  bool Backlogged() const { return backlogged_.load(std::memory_order_acquire); }
   // Before the line closes, with the thread stopped: sends the backlog as
   // long as the line takes it, giving up after kCloseGraceMilliseconds
   // without progress, or at once when the program is ending or the line gone.

@@ -4,16 +4,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "host/line_descriptor.h"
 
 namespace host {
-
-namespace {
-// Output is held back until a flush or until this much has collected. Each
-// write to a socket costs a pass through the network stack, so the chunk is
-// large; it is also what can still go out after an XOFF is seen.
-constexpr size_t kOutputChunk = 16384;
-}  // namespace
 
 RawTerminal::RawTerminal(int fd) : fd_(fd) {
   if (!isatty(fd) || tcgetattr(fd, &original_) != 0) return;
@@ -98,35 +93,59 @@ void StreamLine::Received(const uint8_t* bytes, size_t count) {
 }
 
 void StreamLine::Send(uint8_t byte) {
-  if (telnet_)
-    TelnetFilter::Escape(byte, &pending_);
-  else
-    pending_.push_back(static_cast<char>(byte));
-  if (pending_.size() >= kOutputChunk) Flush();
+  if (!telnet_) {
+    Queue(byte);
+    return;
+  }
+  escaped_.clear();
+  TelnetFilter::Escape(byte, &escaped_);
+  for (char c : escaped_) Queue(static_cast<uint8_t>(c));
 }
 
 void StreamLine::SendBytes(const uint8_t* bytes, size_t count) {
+  // Nearly always the bytes fit the buffer with room to spare.
+  if (count < pending_.size() - pendingCount_ && !telnet_) {
+    uint8_t* const to = pending_.data() + pendingCount_;
+    pendingCount_ += count;
+    std::memcpy(to, bytes, count);
+    return;
+  }
+  QueueBytes(bytes, count);
+}
+
+void StreamLine::QueueBytes(const uint8_t* bytes, size_t count) {
   if (telnet_) {
     for (size_t i = 0; i < count; ++i) Send(bytes[i]);
     return;
   }
-  pending_.append(reinterpret_cast<const char*>(bytes), count);
-  if (pending_.size() >= kOutputChunk) Flush();
+  for (;;) {
+    const size_t room = pending_.size() - pendingCount_;
+    const size_t take = count < room ? count : room;
+    std::memcpy(pending_.data() + pendingCount_, bytes, take);
+    pendingCount_ += take;
+    if (pendingCount_ < pending_.size()) return;
+    Flush();
+    bytes += take;
+    count -= take;
+    if (count == 0) return;
+  }
+}
+
+void StreamLine::Queue(uint8_t byte) {
+  pending_[pendingCount_++] = byte;
+  if (pendingCount_ == pending_.size()) Flush();
 }
 
 void StreamLine::Flush() {
-  if (pending_.empty()) return;
-  // The buffer is kept for the next bytes rather than grown anew each time.
-  Write(pending_);
-  pending_.clear();
+  if (pendingCount_ == 0) return;
+  channel_->Send(pending_.data(), pendingCount_);
+  pendingCount_ = 0;
 }
 
 void StreamLine::Write(const std::string& bytes) {
   if (!bytes.empty())
     channel_->Send(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
-
-bool StreamLine::TransmitterEmpty() { return !channel_->Backlogged(); }
 
 bool StreamLine::Carrier() { return !channel_->Gone() && !PeerGone(options_.readFd); }
 
@@ -135,7 +154,7 @@ void StreamLine::SetDtr(bool on) {
   // Dropping DTR hangs up: a socket is shut down so the caller's side sees
   // the end; any other stream can only stop being used.
   channel_->HangUp();
-  pending_.clear();
+  pendingCount_ = 0;
   if (socket_) shutdown(options_.writeFd, SHUT_RDWR);
   if (options_.readFd != options_.writeFd && IsSocket(options_.readFd))
     shutdown(options_.readFd, SHUT_RDWR);

@@ -6,6 +6,7 @@
 
 #include <termios.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,7 +52,7 @@ class StreamLine : public SerialLine {
   bool Carrier() override;
   bool ClearToSend() override { return true; }
   // Everything sent so far has gone to the line: nothing waits for room.
-  bool TransmitterEmpty() override;
+  bool TransmitterEmpty() override { return !channel_->Backlogged(); }
   void SetDtr(bool on) override;
   void SetRts(bool) override {}
   void SetDivisor(uint16_t divisor) override { divisor_ = divisor; }
@@ -59,6 +60,10 @@ class StreamLine : public SerialLine {
 
  private:
   void Received(const uint8_t* bytes, size_t count);
+  // One byte into the output buffer, which is written when it is full.
+  void Queue(uint8_t byte);
+  // SendBytes when the bytes fill the buffer or go to a telnet client.
+  void QueueBytes(const uint8_t* bytes, size_t count);
   // Straight to the channel (the receiver answers telnet negotiation).
   void Write(const std::string& bytes);
 
@@ -69,7 +74,13 @@ class StreamLine : public SerialLine {
   std::unique_ptr<RawTerminal> rawInput_, rawOutput_;
   std::unique_ptr<TelnetFilter> telnet_;
   std::string decoded_, replies_;  // the receiver's own scratch space
-  std::string pending_;
+  std::string escaped_;            // one byte for a telnet client
+  // Output is held back until a flush or until the buffer is full. Each
+  // write to a socket costs a pass through the network stack, so the buffer
+  // is large; it is also what can still go out after an XOFF is seen.
+  static constexpr size_t kOutputChunk = 16384;
+  std::array<uint8_t, kOutputChunk> pending_;
+  size_t pendingCount_ = 0;
   std::unique_ptr<LineChannel> channel_;
   uint16_t divisor_ = 0;
   uint8_t lineControl_ = 0;

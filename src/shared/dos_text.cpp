@@ -1,7 +1,7 @@
 #include "shared/dos_text.h"
 
 #include <algorithm>
-#include <cstring>
+#include "host/line_end_search.h"
 
 namespace shared {
 
@@ -81,21 +81,7 @@ host::DosError DosTextReader::Load(host::FileSystem& files, const std::string& d
 
 bool DosTextReader::AtEnd() const { return position_ >= end_; }
 
-const uint8_t* FindLineEnd(const uint8_t* from, const uint8_t* end) {
-  // memchr for each of the two, a window at a time, so that a file without
-  // one of them is not searched to its end for every line.
-  constexpr std::ptrdiff_t kWindow = 512;
-  while (from < end) {
-    const uint8_t* const window = end - from > kWindow ? from + kWindow : end;
-    const void* const lf = std::memchr(from, kLf, static_cast<size_t>(window - from));
-    const uint8_t* const limit = lf ? static_cast<const uint8_t*>(lf) : window;
-    if (const void* cr = std::memchr(from, kCr, static_cast<size_t>(limit - from)))
-      return static_cast<const uint8_t*>(cr);
-    if (lf) return limit;
-    from = window;
-  }
-  return end;
-}
+const uint8_t* FindLineEnd(const uint8_t* from, const uint8_t* end) { return host::FindCrOrLf(from, end); }
 
 std::string DosTextReader::ReadLine() {
   const uint8_t* const from = bytes_.data() + position_;

@@ -39,6 +39,23 @@ bool DosTextStream::Fill() {
 bool DosTextStream::AtEnd() { return !Fill(); }
 
 std::string_view DosTextStream::ReadLine() {
+  // Nearly every line lies in the piece with its line end and the byte
+  // after it: it is handed on where it is, without being copied.
+  if (position_ + 1 < filled_) {
+    const uint8_t* const from = piece_.data() + position_;
+    const uint8_t* const end = piece_.data() + filled_;
+    const uint8_t* const lineEnd = FindLineEnd(from, end);
+    if (end - lineEnd >= 2) {
+      position_ = static_cast<size_t>(lineEnd - piece_.data()) + 1;
+      if (*lineEnd == kCr && piece_[position_] == kLf) ++position_;
+      return std::string_view(reinterpret_cast<const char*>(from),
+                              std::min(static_cast<size_t>(lineEnd - from), kShortStringMax));
+    }
+  }
+  return ReadLineAcrossPieces();
+}
+
+std::string_view DosTextStream::ReadLineAcrossPieces() {
   size_t kept = 0;
   while (Fill()) {
     const uint8_t* const from = piece_.data() + position_;

@@ -28,13 +28,16 @@ class DosTextStream {
   // True when nothing but (possibly) the end mark is left, or reading failed.
   bool AtEnd();
   // The next line, cut to 255 characters; empty past the end. It stays as
-  // it is until the next call.
+  // it is until the next call of ReadLine or AtEnd.
   std::string_view ReadLine();
   // The first failure of the source (kDosOk while there is none); the
   // stream ends at it.
   host::DosError Error() const { return error_; }
 
  private:
+  // ReadLine for a line that may go on into the next piece, or whose line
+  // end may: collected in line_.
+  std::string_view ReadLineAcrossPieces();
   // The next piece, when the last one is used up; false at the end.
   bool Fill();
   // Past the line end at the read position, if there is one.

@@ -148,27 +148,28 @@ host::Result<std::vector<uint8_t>> PhoneDatabase::ReadRecords() {
   host::Result<int16_t> count = RecordCount();
   if (!count) return count.error();
   std::vector<uint8_t> records(static_cast<size_t>(*count) * kPhoneRecordSize);
-  if (host::DosError error = file_->Seek(0)) return error;
-  host::Result<size_t> got = file_->Read(records.data(), records.size());
+  host::Result<size_t> got = file_->ReadAt(0, records.data(), records.size());
   if (!got) return got.error();
   records.resize(*got - *got % kPhoneRecordSize);
   return records;
 }
 
 host::Result<std::optional<int16_t>> PhoneDatabase::FindPhoneNumber(const std::string& number) {
-  host::Result<int16_t> count = RecordCount();
-  if (!count) return count.error();
-  if (host::DosError error = file_->Seek(0)) return error;
+  if (!file_) return host::kDosInvalidHandle;
+  // Read to the end of the file (or of the records a count can reach)
+  // rather than asking for its size first: a short piece is the end, and a
+  // trailing partial record is not a record.
   std::array<uint8_t, kRecordsPerPiece * kPhoneRecordSize> piece;
   size_t first = 0;  // the index of the piece's first record
-  while (first < static_cast<size_t>(*count)) {
-    const size_t wanted = std::min(kRecordsPerPiece, static_cast<size_t>(*count) - first);
-    host::Result<size_t> got = file_->Read(piece.data(), wanted * kPhoneRecordSize);
+  while (first < static_cast<size_t>(kMaxRecords)) {
+    const size_t wanted = std::min(kRecordsPerPiece, static_cast<size_t>(kMaxRecords) - first);
+    host::Result<size_t> got = file_->ReadAt(static_cast<int64_t>(first) * kPhoneRecordSize,
+                                             piece.data(), wanted * kPhoneRecordSize);
     if (!got) return got.error();
     const size_t records = *got / kPhoneRecordSize;
     if (std::optional<size_t> index = FindIn(piece.data(), records, number))
       return std::optional<int16_t>(static_cast<int16_t>(first + *index));
-    if (records < wanted) break;  // the file ended early
+    if (records < wanted) break;  // the end of the file
     first += records;
   }
   return std::optional<int16_t>();
@@ -179,8 +180,8 @@ host::Result<std::string> PhoneDatabase::RecordText(int16_t index) {
   if (!count) return count.error();
   if (index < 0 || index >= *count) return std::string();
   Record record{};
-  if (host::DosError error = file_->Seek(static_cast<int64_t>(index) * kPhoneRecordSize)) return error;
-  host::Result<size_t> got = file_->Read(record.data(), record.size());
+  host::Result<size_t> got =
+      file_->ReadAt(static_cast<int64_t>(index) * kPhoneRecordSize, record.data(), record.size());
   if (!got) return got.error();
   if (*got < record.size()) return std::string();
   return std::string(TextOf(record.data()));

@@ -23,6 +23,7 @@ class FakeLineHandle : public host::SerialLine {
   void Send(uint8_t byte) override {
     line_.sent.push_back(static_cast<char>(byte));
     line_.sendTimes.push_back(host_.NowMilliseconds());
+    if (line_.onSend) line_.onSend(line_);
   }
   void Flush() override { ++line_.flushes; }
   bool Carrier() override {

@@ -44,6 +44,8 @@ class FakeLine {
   // Called after every DTR change (a modem that hangs up on DTR off sets
   // carrier = false here).
   std::function<void(FakeLine&, bool dtrOn)> onDtr;
+  // Called after every byte sent.
+  std::function<void(FakeLine&)> onSend;
   // Times of the DTR changes and of each byte sent, in virtual milliseconds.
   std::vector<std::pair<int64_t, bool>> dtrChanges;
   std::vector<int64_t> sendTimes;

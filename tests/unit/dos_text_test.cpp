@@ -115,6 +115,37 @@ TEST(DosTextReader, ANumberLongerThan32CharactersIsNoNumberAndItsLineIsSkippedWh
   EXPECT_EQ(exact.ReadLine(), "next");
 }
 
+// The line-end search looks at many bytes at a time: wherever the first CR
+// or LF lies, from wherever the search starts, whatever follows it, it must
+// find what a search a byte at a time finds. The neighbours of both (9, 11,
+// 12, 14) and their high-bit twins are no line ends.
+TEST(FindLineEnd, FindsWhatAByteAtATimeSearchFinds) {
+  auto oneByOne = [](const uint8_t* from, const uint8_t* end) {
+    while (from < end && *from != 13 && *from != 10) ++from;
+    return from;
+  };
+  for (size_t size = 0; size <= 70; ++size) {
+    for (size_t place = 0; place <= size; ++place) {
+      for (const uint8_t mark : {uint8_t{13}, uint8_t{10}, uint8_t{11}}) {
+        std::vector<uint8_t> text(size);
+        for (size_t i = 0; i < size; ++i) {
+          static constexpr uint8_t kFiller[] = {'a', 9, 12, 14, 13 + 128, 10 + 128, 0, 255};
+          text[i] = kFiller[i % sizeof kFiller];
+        }
+        if (place < size) text[place] = mark;
+        // A second line end after the first must not be taken for it.
+        if (place + 3 < size) text[place + 3] = 10;
+        for (size_t start = 0; start <= size; ++start) {
+          const uint8_t* const from = text.data() + start;
+          const uint8_t* const end = text.data() + size;
+          ASSERT_EQ(shared::FindLineEnd(from, end) - text.data(), oneByOne(from, end) - text.data())
+              << "size " << size << ", mark " << int{mark} << " at " << place << ", from " << start;
+        }
+      }
+    }
+  }
+}
+
 TEST(ParseWholeNumber, Syntax) {
   struct Case {
     const char* text;

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -195,6 +196,43 @@ TEST_F(PortSendTextTest, XoffHoldsTheTextUntilXon) {
   EXPECT_GE(fake.line.flushes, 1);  // what came before went out before the wait
 }
 
+// A text and what follows it go as one text: the flow control is looked
+// at before every kSendPiece characters of the two together, so an XOFF
+// that comes while a piece goes out holds everything after that piece,
+// wherever the first part ends.
+TEST_F(PortSendTextTest, AnXoffHoldsWhatFollowsThePieceItCameIn) {
+  struct Case {
+    size_t text, more;
+    size_t xoffAfter;  // bytes sent when the XOFF comes
+  };
+  const size_t piece = door::kSendPiece;
+  for (const Case c : {Case{100, 20, 1}, Case{100, 20, 119}, Case{piece - 6, 20, 3}, Case{piece, 20, 3},
+                       Case{piece + 44, 300, piece + 4}, Case{0, 300, 5}, Case{2 * piece + 88, 0, piece},
+                       Case{20, 2 * piece + 7, piece + 1}}) {
+    SCOPED_TRACE(testing::Message() << c.text << " + " << c.more << ", XOFF after " << c.xoffAfter);
+    std::string text, more;
+    for (size_t i = 0; i < c.text; ++i) text += static_cast<char>('a' + i % 26);
+    for (size_t i = 0; i < c.more; ++i) more += static_cast<char>('A' + i % 26);
+    // Nothing left from the case before: no XOFF, no XON still to come.
+    fake.line.incoming.clear();
+    fake.line.onByte(door::kXon);
+    fake.line.sent.clear();
+    fake.line.sendTimes.clear();
+    const int64_t xonAt = fake.NowMilliseconds() + 5000;
+    fake.line.onSend = [&](testing_support::FakeLine& line) {
+      if (line.sent.size() == c.xoffAfter) {
+        line.onByte(door::kXoff);
+        line.Arrive(std::string(1, static_cast<char>(door::kXon)), xonAt);
+      }
+    };
+    door::PortSendText(door, text, more);
+    EXPECT_EQ(fake.line.sent, text + more);
+    const size_t beforeXon = static_cast<size_t>(
+        std::count_if(fake.line.sendTimes.begin(), fake.line.sendTimes.end(), [&](int64_t t) { return t < xonAt; }));
+    EXPECT_EQ(beforeXon, std::min(c.text + c.more, (c.xoffAfter + piece - 1) / piece * piece));
+  }
+}
+
 TEST_F(PortSendTextTest, CtsHeldLowDropsEachCharacterAfterItsBudget) {
   fake.line.clearToSend = false;
   const int64_t startTicks = TicksAt(fake.NowMilliseconds());
@@ -225,28 +263,28 @@ std::string ReadAll(int fd, size_t count) {
 }
 
 // A stream line over a socket takes bytes in bulk as it takes them one by
-// one: plain on an inherited descriptor, 255 doubled on a telnet socket.
+// one: plain on an inherited descriptor, 255 doubled on a telnet socket;
+// pieces of every length from one to four, so that some fill the output
+// buffer exactly and some run over into the next.
 TEST(OutputRunsTest, StreamLineSendBytesMatchesSend) {
-  struct Case {
-    const char* prefix;
-    std::string expected;
-  };
   const std::string bytes("ab\xFF" "c", 4);
-  for (const Case& c : {Case{"fd:", bytes}, Case{"telnet:", std::string("ab\xFF\xFF" "c", 5)}}) {
-    SCOPED_TRACE(c.prefix);
+  for (const std::string prefix : {"fd:", "telnet:"}) {
+    SCOPED_TRACE(prefix);
+    const bool telnet = prefix == "telnet:";
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    setenv("TMARK_COM4", (c.prefix + std::to_string(fds[0])).c_str(), 1);
+    setenv("TMARK_COM4", (prefix + std::to_string(fds[0])).c_str(), 1);
     host::OpenedLine opened = host::OpenLineBackend(4, [] {});
     unsetenv("TMARK_COM4");
     ASSERT_TRUE(opened.ok()) << opened.error();
     std::unique_ptr<host::SerialLine> line = std::move(*opened);
-    if (std::string(c.prefix) == "telnet:") ReadAll(fds[1], 9);  // the greeting
+    if (telnet) ReadAll(fds[1], 9);  // the greeting
     // More than one output chunk, so the bulk path also flushes by itself.
     std::string expected;
-    for (int i = 0; i < 6000; ++i) {
-      line->SendBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-      expected += c.expected;
+    for (int i = 0; i < 12000; ++i) {
+      const size_t length = 1 + static_cast<size_t>(i % 4 + i / 7 % 3) % 4;
+      line->SendBytes(reinterpret_cast<const uint8_t*>(bytes.data()), length);
+      for (char c : bytes.substr(0, length)) expected += telnet && c == '\xFF' ? std::string(2, c) : std::string(1, c);
     }
     line->Flush();
     EXPECT_EQ(ReadAll(fds[1], expected.size()), expected);

@@ -155,6 +155,23 @@ TEST_F(PhoneDatabaseTest, ATrailingPartialRecordIsNotCountedAndAnAppendOverwrite
   EXPECT_EQ(DatabaseBytes(), PhoneRecord("111-111-1111") + PhoneRecord("333-333-3333"));
 }
 
+// The lookup reads to the end of the file: a trailing partial record that
+// would match is no record, wherever the pieces of the reading end.
+TEST_F(PhoneDatabaseTest, ATrailingPartialRecordIsNeverFound) {
+  const std::string partial = PhoneRecord("2222").substr(0, 12);
+  for (const int records : {0, 1, 5040, 5041, 5042, 10082}) {
+    SCOPED_TRACE(testing::Message() << records << " whole records");
+    std::string bytes;
+    for (int i = 0; i < records; ++i) bytes += PhoneRecord("111-111-1111");
+    WriteDatabase(bytes + partial);
+    PhoneDatabase db = Opened(PhoneDatabaseMode::kDoor);
+    EXPECT_EQ(Ok(db.FindPhoneNumber("2222")), std::nullopt);
+    EXPECT_EQ(Ok(db.FindPhoneNumber("111-111-1111")), records ? std::optional<int16_t>(0) : std::nullopt);
+    WriteDatabase(bytes + PhoneRecord("2222"));
+    EXPECT_EQ(Ok(db.FindPhoneNumber("2222")), records);
+  }
+}
+
 TEST_F(PhoneDatabaseTest, ZeroRecords) {
   WriteDatabase("");
   PhoneDatabase db = Opened();

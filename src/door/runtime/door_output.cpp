@@ -14,40 +14,52 @@ namespace door {
 
 namespace {
 
-// The colour code of every attribute, made once: a code depends on the
-// attribute value's low 8 bits only.
-constexpr size_t kColourCodeMax = 16;
-
-struct ColourCodes {
-  std::array<std::array<char, kColourCodeMax>, 256> text{};
+// A text for each of the 256 values of an attribute's low 8 bits, made once.
+template <size_t kMax>
+struct AttributeTexts {
+  std::array<std::array<char, kMax>, 256> text{};
   std::array<uint8_t, 256> length{};
+
+  constexpr void Append(int v, std::string_view piece) {
+    for (char c : piece) text[v][length[v]++] = c;
+  }
+  constexpr std::string_view Of(uint8_t v) const { return {text[v].data(), length[v]}; }
 };
 
-constexpr ColourCodes kColourCodes = [] {
-  ColourCodes codes;
+// The colour code of every attribute.
+constexpr size_t kColourCodeMax = 16;
+
+constexpr AttributeTexts<kColourCodeMax> kColourCodes = [] {
+  AttributeTexts<kColourCodeMax> codes;
   for (int v = 0; v < 256; ++v) {
-    std::array<char, kColourCodeMax>& code = codes.text[v];
-    uint8_t n = 0;
-    auto append = [&](const char* piece) {
-      while (*piece) code[n++] = *piece++;
-    };
+    const char foreground[] = {static_cast<char>('0' + kColourDigitTable[v & 7]), 0};
+    const char background[] = {static_cast<char>('0' + kColourDigitTable[(v >> 4) & 7]), 0};
     // The reset comes first, so every code sets the whole colour state.
-    append("\x1b[0");
-    if (v & 0x80) append(";5");
-    if (v & 0x08) append(";1");
-    append(";3");
-    code[n++] = static_cast<char>('0' + kColourDigitTable[v & 7]);
-    append(";4");
-    code[n++] = static_cast<char>('0' + kColourDigitTable[(v >> 4) & 7]);
-    code[n++] = 'm';
-    codes.length[v] = n;
+    codes.Append(v, "\x1b[0");
+    if (v & 0x80) codes.Append(v, ";5");
+    if (v & 0x08) codes.Append(v, ";1");
+    codes.Append(v, ";3");
+    codes.Append(v, foreground);
+    codes.Append(v, ";4");
+    codes.Append(v, background);
+    codes.Append(v, "m");
   }
   return codes;
 }();
 
-std::string_view ColourCodeOf(uint8_t attribute) {
-  return {kColourCodes.text[attribute].data(), kColourCodes.length[attribute]};
-}
+std::string_view ColourCodeOf(uint8_t attribute) { return kColourCodes.Of(attribute); }
+
+// What DoorWriteLn sends after the text to an ANSI caller, for each colour
+// the text leaves: the grey on black of the line end, CR LF, that colour.
+constexpr AttributeTexts<2 * kColourCodeMax + 2> kAnsiLineEnds = [] {
+  AttributeTexts<2 * kColourCodeMax + 2> ends;
+  for (int v = 0; v < 256; ++v) {
+    ends.Append(v, kColourCodes.Of(0x07));
+    ends.Append(v, "\r\n");
+    ends.Append(v, kColourCodes.Of(static_cast<uint8_t>(v)));
+  }
+  return ends;
+}();
 
 }  // namespace
 
@@ -87,34 +99,13 @@ void DoorWriteLn(DoorContext& door, std::string_view text) {
   // The line end, and any scrolling it causes, happens in grey on black:
   // DoorSetColor 7 on 0, CR LF, DoorSetColor of the colour before.
   const bool ansi = door.session.AnsiMode;
-  std::array<char, 2 * kColourCodeMax + 2> lineEnd;
-  size_t length = 0;
-  auto add = [&](std::string_view bytes) {
-    std::copy(bytes.begin(), bytes.end(), lineEnd.begin() + length);
-    length += bytes.size();
-  };
-  if (ansi) {
-    LocalSetColor(door, 7, 0);
-    add(ColourCodeOf(0x07));
-  }
+  if (ansi) LocalSetColor(door, 7, 0);
   LocalWrite(door, "\r\n");
-  add("\r\n");
-  if (ansi) {
-    LocalSetColor(door, attribute & 0x0F, attribute >> 4);
-    add(ColourCodeOf(attribute));
-  }
+  if (ansi) LocalSetColor(door, attribute & 0x0F, attribute >> 4);
   if (!door.session.Remote()) return;
-  // Drawn step by step, and sent to the line as one piece: the text and
-  // its line end, as DoorWrite and DoorSetColor would send them.
-  std::array<char, 512> whole;
-  if (text.size() + length > whole.size()) {
-    LineWrite(door, text);
-    LineWrite(door, std::string_view(lineEnd.data(), length));
-    return;
-  }
-  std::copy(text.begin(), text.end(), whole.begin());
-  std::copy_n(lineEnd.begin(), length, whole.begin() + text.size());
-  LineWrite(door, std::string_view(whole.data(), text.size() + length));
+  // Drawn step by step, and sent to the line as one text: the text and its
+  // line end, as DoorWrite and DoorSetColor would send them.
+  PortSendText(door, text, ansi ? kAnsiLineEnds.Of(attribute) : std::string_view("\r\n"));
 }
 
 void DoorWriteInt(DoorContext& door, int16_t value) { DoorWrite(door, std::to_string(value)); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "door/runtime/charset_line.h"
 #include "door/runtime/door_context.h"
@@ -86,6 +87,45 @@ void ApplyModemControl(PortState& port, uint8_t newValue) {
   if (port.line == nullptr) return;
   if (changed & kDtr) port.line->SetDtr((newValue & kDtr) != 0);
   if (changed & kRts) port.line->SetRts((newValue & kRts) != 0);
+}
+
+// Every byte sent raises DTR, RTS and OUT2 first; they are nearly always up
+// already.
+void RaiseModemControl(PortState& port) {
+  if ((port.modemControl & kRaiseAll) != kRaiseAll) ApplyModemControl(port, port.modemControl | kRaiseAll);
+}
+
+// Whether a piece may go to the line without a character's waits: CTS up,
+// no XOFF, the transmitter empty; on the way out, always.
+inline bool TakesPieceNow(DoorContext& door, host::SerialLine& line) {
+  return door.runtime.Ending || (line.ClearToSend() && !door.port.xoffReceived.load(std::memory_order_acquire) &&
+                                 line.TransmitterEmpty());
+}
+
+// PortSendText a piece at a time, the flow control looked at before each.
+// Kept apart, so the usual case does not pay for what this needs.
+[[gnu::noinline]] void SendInPieces(DoorContext& door, std::string_view text, std::string_view more) {
+  PortState& port = door.port;
+  while (!text.empty() || !more.empty()) {
+    if (text.empty()) std::swap(text, more);
+    if (!LineUsable(port)) return;
+    host::SerialLine& line = *port.line;
+    RaiseModemControl(port);
+    if (!TakesPieceNow(door, line)) {
+      PortSendChar(door, static_cast<uint8_t>(text.front()));
+      text.remove_prefix(1);
+      continue;
+    }
+    // One piece, from the text and, where it ends within the piece, the rest.
+    const size_t first = std::min(text.size(), kSendPiece);
+    line.SendBytes(reinterpret_cast<const uint8_t*>(text.data()), first);
+    text.remove_prefix(first);
+    if (text.empty() && !more.empty() && first < kSendPiece) {
+      const size_t second = std::min(more.size(), kSendPiece - first);
+      line.SendBytes(reinterpret_cast<const uint8_t*>(more.data()), second);
+      more.remove_prefix(second);
+    }
+  }
 }
 
 }  // namespace
@@ -187,7 +227,7 @@ void PortSendChar(DoorContext& door, uint8_t character) {
   PortState& port = door.port;
   if (!LineUsable(port)) return;
   host::SerialLine& line = *port.line;
-  ApplyModemControl(port, port.modemControl | kRaiseAll);
+  RaiseModemControl(port);
   // On the way out nothing waits for the line any more: what it takes goes.
   if (door.runtime.Ending) {
     line.Send(character);
@@ -215,23 +255,21 @@ void PortSendChar(DoorContext& door, uint8_t character) {
   line.Send(character);
 }
 
-void PortSendText(DoorContext& door, std::string_view text) {
+void PortSendText(DoorContext& door, std::string_view text) { PortSendText(door, text, {}); }
+
+void PortSendText(DoorContext& door, std::string_view text, std::string_view more) {
   PortState& port = door.port;
-  size_t at = 0;
-  while (at < text.size()) {
-    if (!LineUsable(port)) return;
+  // Nearly always: both within one piece, and the line takes it now.
+  if (text.size() + more.size() <= kSendPiece && LineUsable(port)) {
+    RaiseModemControl(port);
     host::SerialLine& line = *port.line;
-    ApplyModemControl(port, port.modemControl | kRaiseAll);
-    if (!door.runtime.Ending &&
-        (!line.ClearToSend() || port.xoffReceived.load(std::memory_order_acquire) ||
-         !line.TransmitterEmpty())) {
-      PortSendChar(door, static_cast<uint8_t>(text[at++]));
-      continue;
+    if (TakesPieceNow(door, line)) {
+      line.SendBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+      if (!more.empty()) line.SendBytes(reinterpret_cast<const uint8_t*>(more.data()), more.size());
+      return;
     }
-    const size_t piece = std::min(text.size() - at, kSendPiece);
-    line.SendBytes(reinterpret_cast<const uint8_t*>(text.data() + at), piece);
-    at += piece;
   }
+  SendInPieces(door, text, more);
 }
 
 void PortInterrupt(DoorContext& door, uint8_t received) {

@@ -34,6 +34,8 @@ void PortSendChar(DoorContext& door, uint8_t character);
 // a character that must wait goes through PortSendChar with its budget.
 inline constexpr size_t kSendPiece = 256;
 void PortSendText(DoorContext& door, std::string_view text);
+// PortSendText of the text followed by `more`, as one text.
+void PortSendText(DoorContext& door, std::string_view text, std::string_view more);
 // The receive side: one received byte (XON/XOFF filter, ring).
 void PortInterrupt(DoorContext& door, uint8_t received);
 // Sends what is buffered for the line (before every wait, sleep and read).
