@@ -80,6 +80,7 @@ inline void FillCells(Cell* cells, std::ptrdiff_t count, Cell cell) {
   if constexpr (sizeof(Cell) == 2) {
     const __m128i eight = _mm_set1_epi16(static_cast<short>(cell.character | (cell.attribute << 8)));
     std::ptrdiff_t i = 0;
+#pragma GCC unroll 10
     for (; i + 8 <= count; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), eight);
     if (i < count) _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + count - 8), eight);
     return;
