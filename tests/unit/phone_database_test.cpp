@@ -210,6 +210,41 @@ TEST_F(PhoneDatabaseTest, TheFirstRecordIsFoundWhereverItLiesInTheFile) {
   }
 }
 
+// The writes search the file a piece at a time too: a number in a later
+// piece than the first free slot is still there, and the lowest free slot
+// is taken wherever it lies.
+TEST_F(PhoneDatabaseTest, TheWritesSeeEveryPieceOfTheFile) {
+  constexpr int kRecords = 12000;
+  const auto database = [&](int freeAt, int numberAt) {
+    std::string bytes;
+    for (int i = 0; i < kRecords; ++i)
+      bytes += i == freeAt ? kFree : PhoneRecord(i == numberAt ? "555-246-8100" : "111-111-1111");
+    return bytes;
+  };
+  const auto withRecord = [&](std::string bytes, int index, const std::string& number) {
+    return bytes.replace(static_cast<size_t>(index) * 13, 13, PhoneRecord(number));
+  };
+  for (const int numberAt : {5040, 5041, 10082, kRecords - 1}) {
+    SCOPED_TRACE(testing::Message() << "the number at " << numberAt);
+    const std::string bytes = database(3, numberAt);
+    WriteDatabase(bytes);
+    PhoneDatabase db = Opened();
+    EXPECT_EQ(Ok(db.StorePhoneNumber("555-246-8100")), PhoneWrite::kAlreadyThere);
+    EXPECT_EQ(Ok(db.AppendIfAbsent("555-246-8100")), PhoneWrite::kAlreadyThere);
+    EXPECT_EQ(DatabaseBytes(), bytes);
+    EXPECT_TRUE(Ok(db.ClearPhoneNumber("555-246-8100")));
+    EXPECT_EQ(DatabaseBytes(), withRecord(bytes, numberAt, "000-000-0000"));
+  }
+  for (const int freeAt : {5040, 5041, 10083}) {
+    SCOPED_TRACE(testing::Message() << "the free slot at " << freeAt);
+    const std::string bytes = database(freeAt, -1);
+    WriteDatabase(bytes);
+    PhoneDatabase db = Opened();
+    EXPECT_EQ(Ok(db.StorePhoneNumber("555-246-8100")), PhoneWrite::kWritten);
+    EXPECT_EQ(DatabaseBytes(), withRecord(bytes, freeAt, "555-246-8100"));
+  }
+}
+
 TEST_F(PhoneDatabaseTest, BeyondThe16BitCountNothingIsSeenOrWritten) {
   std::string bytes;
   for (int i = 0; i < 32767; ++i) bytes += PhoneRecord("111-111-1111");
