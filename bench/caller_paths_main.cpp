@@ -1,6 +1,6 @@
 // The paths a caller and a sysop meet, as whole processes beside their
 // peers: `bench_caller_paths BUILD WORK FIGURE...`, FIGURE one of session,
-// nagle, doors, lookup, startup, idle, and the secondary doorwrite. Every
+// instructions, nagle, doors, lookup, startup, idle, and the secondary doorwrite. Every
 // program is started directly (posix_spawn), each figure interleaved run
 // by run with its peer.
 
@@ -15,7 +15,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: %s BUILD WORK session|nagle|doors|lookup|startup|idle|doorwrite...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s BUILD WORK session|instructions|nagle|doors|lookup|startup|idle|doorwrite...\n", argv[0]);
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
       const std::string figure = argv[i];
       if (figure == "session") bench::SessionFigure(paths, 21);
+      else if (figure == "instructions") bench::InstructionFigure(paths);
       else if (figure == "nagle") bench::NagleFigure(paths, 15);
       else if (figure == "doors") bench::ConcurrentDoorsFigure(paths, 7);
       else if (figure == "doorwrite") bench::DoorWriteFigure(paths, 21);

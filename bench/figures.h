@@ -9,6 +9,10 @@ namespace bench {
 // cat of the door's own output, with the door's peak memory, and one of
 // 1 MB of plain text; `runs` per size (fewer for 8 MB).
 void SessionFigure(const Paths& paths, int runs);
+// The instructions of one whole session (valgrind's callgrind, every thread
+// of the door) with 1 MB and 8 MB display files and 1 MB of plain text: the
+// figure that moves least on a busy machine.
+void InstructionFigure(const Paths& paths);
 // The press-Enter prompt after display files of 70-200 KB: the door on the
 // socket as handed over, the same with TCP_NODELAY set by the BBS, and cat.
 void NagleFigure(const Paths& paths, int runs);

@@ -7,7 +7,12 @@
 //   bench_first_lookup warm    the same lookup again and again: the fastest
 //   bench_first_lookup compare a fixed 13-byte compare of every record of
 //                              the file's bytes in memory: the fastest
-// PHONE.DAT is taken from the current directory.
+// PHONE.DAT is taken from the current directory. With a second parameter
+// `after-door-sys`, first and read measure the second file the process
+// reads: DOOR.SYS is read before the clock starts, by the lookup's side as
+// the door reads it just before its lookup (opened, read whole, closed
+// through the door's file system), by the read's side with its own
+// sequential read.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,11 +26,22 @@
 #include "phone_fixture.h"
 #include "process.h"
 #include "host/real_file_system.h"
+#include "shared/dos_text.h"
 #include "shared/phone_database.h"
 
 namespace {
 
 constexpr int kRepeats = 200;
+
+constexpr char kDoorSys[] = "DOOR.SYS";
+
+// What the door does just before its lookup: it reads the door
+// information file whole.
+bool ReadDoorSysAsTheDoor() {
+  host::RealFileSystem files;
+  shared::DosTextReader reader;
+  return reader.Load(files, kDoorSys) == host::kDosOk && !reader.AtEnd();
+}
 
 double FirstLookup() {
   const double start = bench::Now();
@@ -38,14 +54,20 @@ double FirstLookup() {
   return found ? -1 : elapsed;
 }
 
-double SequentialRead() {
+// The bytes of the file, read in 64 KB pieces (open, read, close).
+size_t ReadWhole(const char* name) {
   static char piece[64 << 10];
-  const double start = bench::Now();
-  const int fd = open(shared::kPhoneDatabaseName, O_RDONLY);
-  if (fd < 0) return -1;
+  const int fd = open(name, O_RDONLY);
+  if (fd < 0) return 0;
   size_t total = 0;
   for (ssize_t got; (got = read(fd, piece, sizeof piece)) > 0;) total += static_cast<size_t>(got);
   close(fd);
+  return total;
+}
+
+double SequentialRead() {
+  const double start = bench::Now();
+  const size_t total = ReadWhole(shared::kPhoneDatabaseName);
   const double elapsed = bench::Now() - start;
   return total ? elapsed : -1;
 }
@@ -96,14 +118,17 @@ double Compare() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string what = argc == 2 ? argv[1] : "";
+  const std::string what = argc >= 2 ? argv[1] : "";
+  const bool afterDoorSys = argc == 3 && std::string(argv[2]) == "after-door-sys";
+  if (argc > 3 || (argc == 3 && (!afterDoorSys || (what != "first" && what != "read")))) return 2;
+  if (afterDoorSys && !(what == "first" ? ReadDoorSysAsTheDoor() : ReadWhole(kDoorSys) > 0)) return 1;
   double seconds = -1;
   if (what == "first") seconds = FirstLookup();
   else if (what == "read") seconds = SequentialRead();
   else if (what == "warm") seconds = WarmLookup();
   else if (what == "compare") seconds = Compare();
   else {
-    std::fprintf(stderr, "usage: %s first|read|warm|compare\n", argv[0]);
+    std::fprintf(stderr, "usage: %s first|read [after-door-sys] | warm|compare\n", argv[0]);
     return 2;
   }
   if (seconds < 0) return 1;

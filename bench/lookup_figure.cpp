@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "board.h"
 #include "figures.h"
 #include "phone_fixture.h"
 #include "samples.h"
@@ -21,12 +22,15 @@ namespace {
 
 constexpr double kUs = 1e-3;  // nanoseconds to microseconds
 
-// Runs `bench_first_lookup what` in `directory`; the nanoseconds it printed.
-double Measure(const Paths& paths, const std::string& directory, const char* what) {
+// Runs `bench_first_lookup what [after]` in `directory`; the nanoseconds it
+// printed.
+double Measure(const Paths& paths, const std::string& directory, const char* what,
+               const char* after = nullptr) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   SpawnRequest request;
   request.argv = {paths.Program("bench_first_lookup"), what};
+  if (after) request.argv.push_back(after);
   request.directory = directory;
   request.descriptors = {{ends[1], 1}};
   const pid_t pid = Spawn(request);
@@ -49,12 +53,14 @@ void LookupFigure(const Paths& paths, int runs) {
     const std::string directory = paths.work + "/lookup-" + std::to_string(records);
     mkdir(directory.c_str(), 0755);
     const std::vector<uint8_t> bytes = MakePhoneRecords(records);
-    WritePhoneDatabase(directory, bytes);
+    WriteBoard(directory, "", records);  // PHONE.DAT of these records, and a DOOR.SYS
     std::printf(" %d records (%zu bytes; load %.1f)\n", records, bytes.size(), LoadAverage());
-    Samples first, read, warm, compare;
+    Samples first, read, firstAfter, readAfter, warm, compare;
     for (int i = 0; i < runs; ++i) {  // interleaved
       first.Add(Measure(paths, directory, "first"));
       read.Add(Measure(paths, directory, "read"));
+      firstAfter.Add(Measure(paths, directory, "first", "after-door-sys"));
+      readAfter.Add(Measure(paths, directory, "read", "after-door-sys"));
     }
     for (int i = 0; i < std::max(3, runs / 5); ++i) {
       warm.Add(Measure(paths, directory, "warm"));
@@ -62,6 +68,8 @@ void LookupFigure(const Paths& paths, int runs) {
     }
     PrintPaired("first lookup (open, find, close)", first, "one sequential read (64 KB pieces)", read,
                 kUs, "us");
+    PrintPaired("the same after DOOR.SYS, as in the door", firstAfter,
+                "the read after DOOR.SYS read the same way", readAfter, kUs, "us");
     PrintPaired("warm lookup (fastest of 200)", warm, "fixed 13-byte compare in memory", compare, kUs,
                 "us");
   }

@@ -3,8 +3,8 @@
 # figure of bench/README.md, each beside its peer in the same run.
 #   bench/run.sh                  all figures
 #   bench/run.sh session lookup   some of them
-# Figures of the paths a caller meets (bench_caller_paths): session nagle
-# doors lookup startup idle. Secondary: doorwrite warm ansi phone editor
+# Figures of the paths a caller meets (bench_caller_paths): session
+# instructions (needs valgrind) nagle doors lookup startup idle. Secondary: doorwrite warm ansi phone editor
 # waiting memory paging. Figures are printed; nothing is asserted.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -19,12 +19,12 @@ cmake --build "$build" -j"$(nproc)" >/dev/null
 
 figures=("$@")
 ((${#figures[@]})) ||
-  figures=(session nagle doors lookup startup idle doorwrite warm ansi phone editor waiting memory paging)
+  figures=(session instructions nagle doors lookup startup idle doorwrite warm ansi phone editor waiting memory paging)
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs);" \
   "$(uname -sr); load $(cut -d' ' -f1-3 /proc/loadavg)"
 for figure in "${figures[@]}"; do
   case "$figure" in
-    session|nagle|doors|lookup|startup|idle|doorwrite)
+    session|instructions|nagle|doors|lookup|startup|idle|doorwrite)
       "$build/bench_caller_paths" "$build" "$work" "$figure" ;;
     ansi) "$build/bench_local_ansi" ;;
     phone) "$build/bench_phone_lookup" ;;

@@ -1,10 +1,14 @@
 // Whole sessions on a TCP connection: the display-file sizes, the Nagle
 // stall after a middling display file, and many doors at once.
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <vector>
@@ -110,6 +114,44 @@ void SessionFigure(const Paths& paths, int runs) {
   std::printf("  %-44s door %.3f ms, cat %.3f ms: %.2fx\n", "wall", door * kMs, cat * kMs, door / cat);
   std::printf("  %-44s door %.3f ms, cat %.3f ms: %.2fx\n", "CPU", doorCpu * kMs, catCpu * kMs,
               doorCpu / catCpu);
+}
+
+namespace {
+
+// The door's instructions in one session on `board`, counted by callgrind.
+double SessionInstructions(const Paths& paths, const std::string& board) {
+  const std::string log = paths.work + "/callgrind.log";
+  const int errors = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (errors < 0) throw std::runtime_error("cannot write " + log);
+  Running running = StartDoor(paths, board, false,
+                              {"/usr/bin/valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"}, errors);
+  close(errors);
+  CallerReader reader(running.line.caller, kPressEnterPrompt);
+  reader.ReadToEnd();
+  HangUp(running);
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find("Collected : ");
+    if (at != std::string::npos) return std::strtod(line.c_str() + at + 12, nullptr);
+  }
+  throw std::runtime_error("valgrind counted nothing (is it installed?)");
+}
+
+}  // namespace
+
+void InstructionFigure(const Paths& paths) {
+  std::printf("instructions: one whole session under callgrind, every thread of the door\n");
+  const SessionBoard one = MakeSessionBoard(paths, "instructions-1 MB", 1 << 20);
+  const SessionBoard eight = MakeSessionBoard(paths, "instructions-8 MB", 8 << 20);
+  const SessionBoard text = MakeSessionBoard(paths, "instructions-text", 1 << 20, true);
+  const double oneCount = SessionInstructions(paths, one.board);
+  const double eightCount = SessionInstructions(paths, eight.board);
+  const double textCount = SessionInstructions(paths, text.board);
+  constexpr double kM = 1e-6;
+  std::printf("  %-44s %.2f M\n", "1 MB display file", oneCount * kM);
+  std::printf("  %-44s %.2f M\n", "8 MB display file", eightCount * kM);
+  std::printf("  %-44s %.2f M\n", "per extra MB (8 MB less 1 MB, over 7)", (eightCount - oneCount) / 7 * kM);
+  std::printf("  %-44s %.2f M\n", "1 MB of plain text", textCount * kM);
 }
 
 void NagleFigure(const Paths& paths, int runs) {

@@ -9,14 +9,18 @@
 
 namespace bench {
 
-Running StartDoor(const Paths& paths, const std::string& board, bool noDelay) {
+Running StartDoor(const Paths& paths, const std::string& board, bool noDelay,
+                  const std::vector<std::string>& wrapper, int errors) {
   Running running;
   running.line = ConnectLoopback(noDelay);
   SpawnRequest request;
-  request.argv = {paths.Program("tmark"), "TMARK.CFG"};
+  request.argv = wrapper;
+  request.argv.insert(request.argv.end(), {paths.Program("tmark"), "TMARK.CFG"});
   request.env = {{"TMARK_COM1", "fd:3"}};
   request.directory = board;
-  request.descriptors = {{running.line.door, 3}};
+  // Standard error first: `errors` may itself be descriptor 3.
+  if (errors >= 0) request.descriptors.push_back({errors, 2});
+  request.descriptors.push_back({running.line.door, 3});
   running.started = Now();
   running.pid = Spawn(request);
   CloseEnd(running.line.door);

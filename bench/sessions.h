@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "caller_line.h"
 #include "process.h"
@@ -25,7 +26,11 @@ struct Running {
   double started = 0;
 };
 
-Running StartDoor(const Paths& paths, const std::string& board, bool noDelay = false);
+// With `wrapper` (a program and its arguments, such as valgrind's), the
+// door is started under it; `errors` (a descriptor of the driver's, or -1
+// for /dev/null) becomes its standard error.
+Running StartDoor(const Paths& paths, const std::string& board, bool noDelay = false,
+                  const std::vector<std::string>& wrapper = {}, int errors = -1);
 Running StartCat(const std::string& file, bool noDelay = false);
 
 // The caller hangs up and the program is told with SIGHUP, as a BBS does;

@@ -2,6 +2,11 @@
 
 namespace host {
 
+Result<size_t> File::ReadAt(int64_t offset, void* buffer, size_t size) {
+  if (DosError error = Seek(offset)) return error;
+  return Read(buffer, size);
+}
+
 Result<std::vector<uint8_t>> File::ReadAll() {
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];

@@ -39,6 +39,9 @@ class File {
   // All `size` bytes at the current position (or at the end when appending).
   virtual DosError Write(const void* buffer, size_t size) = 0;
   virtual DosError Seek(int64_t offset) = 0;
+  // Up to `size` bytes from `offset`; fewer only at the end. The position
+  // that a plain Read continues from is not defined afterwards.
+  virtual Result<size_t> ReadAt(int64_t offset, void* buffer, size_t size);
   virtual Result<int64_t> Size() = 0;
   // Cuts the file to `size` bytes: takes back what a failed write added.
   virtual DosError Truncate(int64_t size) = 0;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <memory>
@@ -29,19 +30,16 @@ class RealFile : public File {
   RealFile& operator=(const RealFile&) = delete;
 
   Result<size_t> Read(void* buffer, size_t size) override {
-    if (fd_ < 0) return kDosInvalidHandle;
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    size_t got = 0;
-    while (got < size) {
-      const ssize_t n = ::read(fd_, bytes + got, size - got);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return Failure(false);
-      }
-      if (n == 0) break;
-      got += static_cast<size_t>(n);
-    }
-    return got;
+    return ReadFully(buffer, size, [this](uint8_t* into, size_t wanted, size_t) {
+      return ::read(fd_, into, wanted);
+    });
+  }
+
+  // One call where a seek and a read would be two.
+  Result<size_t> ReadAt(int64_t offset, void* buffer, size_t size) override {
+    return ReadFully(buffer, size, [this, offset](uint8_t* into, size_t wanted, size_t got) {
+      return ::pread(fd_, into, wanted, static_cast<off_t>(offset + static_cast<int64_t>(got)));
+    });
   }
 
   DosError Write(const void* buffer, size_t size) override {
@@ -92,6 +90,25 @@ class RealFile : public File {
   }
 
  private:
+  // Reads until `size` bytes or the end, retrying interruptions:
+  // readSome(into, wanted, got) is one read of the next piece.
+  template <typename ReadSome>
+  Result<size_t> ReadFully(void* buffer, size_t size, ReadSome readSome) {
+    if (fd_ < 0) return kDosInvalidHandle;
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    size_t got = 0;
+    while (got < size) {
+      const ssize_t n = readSome(bytes + got, size - got, got);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return Failure(false);
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    return got;
+  }
+
   DosError Flock(int operation) {
     if (fd_ < 0) return kDosInvalidHandle;
     while (::flock(fd_, operation) != 0) {
@@ -119,6 +136,24 @@ int OpenFlags(OpenMode mode) {
   return O_RDONLY;
 }
 
+int OpenDescriptor(const char* path, OpenMode mode) {
+  int fd;
+  do {
+    fd = ::open(path, OpenFlags(mode) | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// The path opened with its separators as "/" and every component as
+// spelled; -1 when that fails, whatever the reason.
+int OpenAsSpelled(const std::string& dosPath, OpenMode mode) {
+  if (dosPath.empty()) return -1;
+  if (dosPath.find('\\') == std::string::npos) return OpenDescriptor(dosPath.c_str(), mode);
+  std::string path = dosPath;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return OpenDescriptor(path.c_str(), mode);
+}
+
 std::optional<std::string> FindEntry(const std::string& directory, const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
   if (name == "." || name == "..") return name;
@@ -140,17 +175,24 @@ std::optional<std::string> FindEntry(const std::string& directory, const std::st
 std::string ResolveDosPath(const std::string& dosPath) { return ResolveDosPath(dosPath, FindEntry); }
 
 Result<std::unique_ptr<File>> RealFileSystem::Open(const std::string& dosPath, OpenMode mode) {
-  const std::string path = ResolveDosPath(dosPath);
-  if (path.empty()) return kDosFileNotFound;
-  int fd;
-  do {
-    fd = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return OpenFailure(path, errno, mode != OpenMode::kRead);
-  // Reading opens a directory without complaint; a directory standing where
-  // a file is expected is access denied, as DOS reports it.
+  // A name spelled as it is on the disk, the usual case, opens without a
+  // search: when every component opens as spelled, each is the exact match
+  // that the search would have taken first. A mode that may create a file
+  // searches first, so as to find the file under another spelling rather
+  // than create a second one.
+  int fd = -1;
+  if (mode == OpenMode::kRead || mode == OpenMode::kReadWrite) fd = OpenAsSpelled(dosPath, mode);
+  if (fd < 0) {
+    const std::string path = ResolveDosPath(dosPath);
+    if (path.empty()) return kDosFileNotFound;
+    fd = OpenDescriptor(path.c_str(), mode);
+    if (fd < 0) return OpenFailure(path, errno, mode != OpenMode::kRead);
+  }
+  // Reading opens a directory without complaint (the other modes refuse
+  // one); a directory standing where a file is expected is access denied,
+  // as DOS reports it.
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (mode == OpenMode::kRead && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     return kDosAccessDenied;
   }

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 namespace shared {
 
@@ -66,13 +65,7 @@ std::optional<size_t> FindIn(const uint8_t* records, size_t count, std::string_v
   return std::nullopt;
 }
 
-std::optional<int16_t> FindIn(const std::vector<uint8_t>& records, std::string_view number) {
-  if (std::optional<size_t> index = FindIn(records.data(), records.size() / kPhoneRecordSize, number))
-    return static_cast<int16_t>(*index);
-  return std::nullopt;
-}
-
-// The lookup reads the file in pieces of whole records through one buffer
+// The records are read in pieces of whole records through one buffer
 // (close to 64 KB), compared while they are fresh in the cache.
 constexpr size_t kRecordsPerPiece = 65536 / kPhoneRecordSize;
 
@@ -144,34 +137,40 @@ host::Result<int16_t> PhoneDatabase::RecordCount() {
   return RecordsIn(*size);
 }
 
-host::Result<std::vector<uint8_t>> PhoneDatabase::ReadRecords() {
-  host::Result<int16_t> count = RecordCount();
-  if (!count) return count.error();
-  std::vector<uint8_t> records(static_cast<size_t>(*count) * kPhoneRecordSize);
-  if (host::DosError error = file_->Seek(0)) return error;
-  host::Result<size_t> got = file_->Read(records.data(), records.size());
-  if (!got) return got.error();
-  records.resize(*got - *got % kPhoneRecordSize);
-  return records;
+template <typename Visit>
+host::DosError PhoneDatabase::ForEachPiece(Visit visit) {
+  if (!file_) return host::kDosInvalidHandle;
+  // Read to the end of the file (or of the records a count can reach)
+  // rather than asking for its size first: a short piece is the end, and a
+  // trailing partial record is not a record.
+  std::array<uint8_t, kRecordsPerPiece * kPhoneRecordSize> piece;
+  size_t first = 0;  // the index of the piece's first record
+  while (first < static_cast<size_t>(kMaxRecords)) {
+    const size_t wanted = std::min(kRecordsPerPiece, static_cast<size_t>(kMaxRecords) - first);
+    host::Result<size_t> got = file_->ReadAt(static_cast<int64_t>(first) * kPhoneRecordSize,
+                                             piece.data(), wanted * kPhoneRecordSize);
+    if (!got) return got.error();
+    const size_t records = *got / kPhoneRecordSize;
+    if (visit(piece.data(), first, records)) break;
+    if (records < wanted) break;  // the end of the file
+    first += records;
+  }
+  return host::kDosOk;
+}
+
+host::Result<std::optional<int16_t>> PhoneDatabase::Find(std::string_view number) {
+  std::optional<int16_t> found;
+  const host::DosError error = ForEachPiece([&](const uint8_t* records, size_t first, size_t count) {
+    if (std::optional<size_t> index = FindIn(records, count, number))
+      found = static_cast<int16_t>(first + *index);
+    return found.has_value();
+  });
+  if (error) return error;
+  return found;
 }
 
 host::Result<std::optional<int16_t>> PhoneDatabase::FindPhoneNumber(const std::string& number) {
-  host::Result<int16_t> count = RecordCount();
-  if (!count) return count.error();
-  if (host::DosError error = file_->Seek(0)) return error;
-  std::array<uint8_t, kRecordsPerPiece * kPhoneRecordSize> piece;
-  size_t first = 0;  // the index of the piece's first record
-  while (first < static_cast<size_t>(*count)) {
-    const size_t wanted = std::min(kRecordsPerPiece, static_cast<size_t>(*count) - first);
-    host::Result<size_t> got = file_->Read(piece.data(), wanted * kPhoneRecordSize);
-    if (!got) return got.error();
-    const size_t records = *got / kPhoneRecordSize;
-    if (std::optional<size_t> index = FindIn(piece.data(), records, number))
-      return std::optional<int16_t>(static_cast<int16_t>(first + *index));
-    if (records < wanted) break;  // the file ended early
-    first += records;
-  }
-  return std::optional<int16_t>();
+  return Find(number);
 }
 
 host::Result<std::string> PhoneDatabase::RecordText(int16_t index) {
@@ -179,8 +178,8 @@ host::Result<std::string> PhoneDatabase::RecordText(int16_t index) {
   if (!count) return count.error();
   if (index < 0 || index >= *count) return std::string();
   Record record{};
-  if (host::DosError error = file_->Seek(static_cast<int64_t>(index) * kPhoneRecordSize)) return error;
-  host::Result<size_t> got = file_->Read(record.data(), record.size());
+  host::Result<size_t> got =
+      file_->ReadAt(static_cast<int64_t>(index) * kPhoneRecordSize, record.data(), record.size());
   if (!got) return got.error();
   if (*got < record.size()) return std::string();
   return std::string(TextOf(record.data()));
@@ -213,9 +212,7 @@ template <typename T, typename Write>
 host::Result<T> PhoneDatabase::UnderLock(Write write) {
   WriteLock lock(file_.get());
   if (lock.error()) return lock.error();
-  host::Result<std::vector<uint8_t>> records = ReadRecords();
-  if (!records) return records.error();
-  return write(*records);
+  return write();
 }
 
 host::Result<PhoneWrite> PhoneDatabase::AppendIfAbsent(const std::string& number,
@@ -223,22 +220,25 @@ host::Result<PhoneWrite> PhoneDatabase::AppendIfAbsent(const std::string& number
   // The record holds 12 characters at most: that is what a second node
   // would have written for the same caller.
   const std::string_view stored = std::string_view(number).substr(0, kPhoneTextSize);
-  return UnderLock<PhoneWrite>([&](const std::vector<uint8_t>& records) -> host::Result<PhoneWrite> {
-    if (FindIn(records, stored)) return PhoneWrite::kAlreadyThere;
+  return UnderLock<PhoneWrite>([&]() -> host::Result<PhoneWrite> {
+    host::Result<std::optional<int16_t>> found = Find(stored);
+    if (!found) return found.error();
+    if (*found) return PhoneWrite::kAlreadyThere;
     return AppendLocked(stored, appendedAt);
   });
 }
 
 host::Result<bool> PhoneDatabase::TakeBackAppend(int16_t index, const std::string& number) {
   const std::string_view stored = std::string_view(number).substr(0, kPhoneTextSize);
-  return UnderLock<bool>([&](const std::vector<uint8_t>& records) -> host::Result<bool> {
-    const size_t count = records.size() / kPhoneRecordSize;
-    if (index < 0 || static_cast<size_t>(index) >= count) return false;
-    if (TextOf(records.data() + static_cast<size_t>(index) * kPhoneRecordSize) != stored)
-      return false;
-    if (static_cast<size_t>(index) + 1 == count) {
-      host::Result<int64_t> size = file_->Size();
-      if (!size) return size.error();
+  return UnderLock<bool>([&]() -> host::Result<bool> {
+    host::Result<int64_t> size = file_->Size();
+    if (!size) return size.error();
+    const int16_t count = RecordsIn(*size);
+    if (index < 0 || index >= count) return false;
+    host::Result<std::string> text = RecordText(index);
+    if (!text) return text.error();
+    if (*text != stored) return false;
+    if (index + 1 == count) {
       // Cut back to what the file held before the append (a partial record
       // that was overwritten by it is not brought back).
       if (*size == static_cast<int64_t>(count) * kPhoneRecordSize) {
@@ -253,9 +253,21 @@ host::Result<bool> PhoneDatabase::TakeBackAppend(int16_t index, const std::strin
 }
 
 host::Result<PhoneWrite> PhoneDatabase::StorePhoneNumber(const std::string& number) {
-  return UnderLock<PhoneWrite>([&](const std::vector<uint8_t>& records) -> host::Result<PhoneWrite> {
-    if (FindIn(records, number)) return PhoneWrite::kAlreadyThere;
-    if (std::optional<int16_t> slot = FindIn(records, kFreeSlot)) {
+  return UnderLock<PhoneWrite>([&]() -> host::Result<PhoneWrite> {
+    // One pass: the number anywhere, and the first free slot.
+    bool there = false;
+    std::optional<int16_t> slot;
+    const host::DosError scan = ForEachPiece([&](const uint8_t* records, size_t first, size_t count) {
+      there = FindIn(records, count, number).has_value();
+      if (!slot) {
+        if (std::optional<size_t> free = FindIn(records, count, kFreeSlot))
+          slot = static_cast<int16_t>(first + *free);
+      }
+      return there;
+    });
+    if (scan) return scan;
+    if (there) return PhoneWrite::kAlreadyThere;
+    if (slot) {
       if (host::DosError error = WriteRecord(*slot, number)) return error;
       return PhoneWrite::kWritten;
     }
@@ -264,10 +276,11 @@ host::Result<PhoneWrite> PhoneDatabase::StorePhoneNumber(const std::string& numb
 }
 
 host::Result<bool> PhoneDatabase::ClearPhoneNumber(const std::string& number) {
-  return UnderLock<bool>([&](const std::vector<uint8_t>& records) -> host::Result<bool> {
-    const std::optional<int16_t> index = FindIn(records, number);
-    if (!index) return false;
-    if (host::DosError error = WriteRecord(*index, kFreeSlot)) return error;
+  return UnderLock<bool>([&]() -> host::Result<bool> {
+    host::Result<std::optional<int16_t>> index = Find(number);
+    if (!index) return index.error();
+    if (!*index) return false;
+    if (host::DosError error = WriteRecord(**index, kFreeSlot)) return error;
     return true;
   });
 }

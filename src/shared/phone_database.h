@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "host/file_system.h"
 
@@ -74,12 +73,15 @@ class PhoneDatabase {
   host::Result<bool> ClearPhoneNumber(const std::string& number);
 
  private:
-  host::Result<std::vector<uint8_t>> ReadRecords();  // all counted records, one read
+  // visit(records, firstIndex, count) for each piece of the records in
+  // turn, from the first, until it returns true or the records end.
+  template <typename Visit>
+  host::DosError ForEachPiece(Visit visit);
+  host::Result<std::optional<int16_t>> Find(std::string_view number);
   host::DosError WriteRecord(int16_t index, std::string_view text);
   // The write lock is held; the index written goes to *appendedAt.
   host::Result<PhoneWrite> AppendLocked(std::string_view number, int16_t* appendedAt = nullptr);
-  // `write(records)` with the write lock held and the records as the file
-  // holds them then.
+  // `write()` with the write lock held.
   template <typename T, typename Write>
   host::Result<T> UnderLock(Write write);
 

@@ -106,7 +106,11 @@ TEST_P(FileSystemContract, OpenErrors) {
       {"nodir/file", OpenMode::kCreate, host::kDosPathNotFound},
       {"plain/file", OpenMode::kRead, host::kDosPathNotFound},
       {"FOLDER", OpenMode::kRead, host::kDosAccessDenied},
+      {"Folder", OpenMode::kRead, host::kDosAccessDenied},
       {"folder", OpenMode::kReadWrite, host::kDosAccessDenied},
+      {"Folder", OpenMode::kReadWrite, host::kDosAccessDenied},
+      {"Folder/file", OpenMode::kReadWrite, host::kDosFileNotFound},
+      {"FOLDER\\file", OpenMode::kRead, host::kDosFileNotFound},
       {"Folder", OpenMode::kCreate, host::kDosAccessDenied},
       {"Folder", OpenMode::kAppend, host::kDosAccessDenied},
       {"PLAIN", OpenMode::kCreateNew, host::kDosFileExists},
@@ -146,6 +150,58 @@ TEST_P(FileSystemContract, ReadsWritesSeeksTruncatesAndAppends) {
   EXPECT_EQ(board().Get("DATA.BIN"), "hello!");
   // A file opened for reading takes no writes.
   EXPECT_NE(Opened("DATA.BIN", OpenMode::kRead)->Write("x", 1), host::kDosOk);
+}
+
+TEST_P(FileSystemContract, ReadAtReadsFromTheOffsetGiven) {
+  board().Put("DATA.BIN", "0123456789");
+  std::unique_ptr<File> file = Opened("data.bin", OpenMode::kReadWrite);
+  char buffer[8];
+  const struct {
+    int64_t offset;
+    size_t size;
+    const char* bytes;  // fewer only at the end
+  } cases[] = {{3, 4, "3456"}, {0, 2, "01"}, {7, 8, "789"}, {10, 8, ""}, {12, 8, ""}, {9, 0, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "at " << c.offset);
+    host::Result<size_t> got = file->ReadAt(c.offset, buffer, c.size);
+    ASSERT_TRUE(got.ok()) << got.error();
+    EXPECT_EQ(std::string(buffer, *got), c.bytes);
+  }
+  EXPECT_EQ(file->ReadAt(-1, buffer, 1).error(), host::kDosReadError);
+  // Where a plain read goes on is not said, but a seek puts it anywhere.
+  ASSERT_EQ(file->Seek(5), host::kDosOk);
+  EXPECT_EQ(file->Read(buffer, 2).value_or(0), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "56");
+  ASSERT_EQ(file->Close(), host::kDosOk);
+  EXPECT_EQ(file->ReadAt(0, buffer, 1).error(), host::kDosInvalidHandle);
+}
+
+// Opening reads the file that the name picks: the exact spelling, else of
+// the spellings ignoring case the byte-wise smallest; in every mode that
+// opens an existing file, with either separator.
+TEST_P(FileSystemContract, OpenReadsTheFileTheNamePicks) {
+  board().MakeDirectory("Sub");
+  board().Put("Sub/Door.Sys", "a");
+  board().Put("Sub/DOOR.SYS", "b");
+  board().Put("Sub/phone.dat", "p");
+  const struct {
+    const char* name;
+    const char* contents;
+  } cases[] = {
+      {"Sub/Door.Sys", "a"}, {"Sub\\Door.Sys", "a"}, {"Sub/DOOR.SYS", "b"}, {"SUB\\door.sys", "b"},
+      {"sub/DOOR.SYS", "b"}, {"Sub/PHONE.DAT", "p"}, {"Sub/phone.dat", "p"}, {"SUB/Phone.Dat", "p"},
+  };
+  for (const auto& c : cases) {
+    for (OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite}) {
+      SCOPED_TRACE(testing::Message() << c.name << " mode " << static_cast<int>(mode));
+      auto file = files().Open(board().Root() + "/" + c.name, mode);
+      ASSERT_TRUE(file.ok()) << file.error();
+      auto bytes = (*file)->ReadAll();
+      ASSERT_TRUE(bytes.ok());
+      EXPECT_EQ(std::string(bytes->begin(), bytes->end()), c.contents);
+    }
+  }
+  EXPECT_EQ(OpenError("Sub/PHONE.DA", OpenMode::kReadWrite), host::kDosFileNotFound);
 }
 
 TEST_P(FileSystemContract, NamesMatchIgnoringCaseExactMatchFirst) {

@@ -155,6 +155,23 @@ TEST_F(PhoneDatabaseTest, ATrailingPartialRecordIsNotCountedAndAnAppendOverwrite
   EXPECT_EQ(DatabaseBytes(), PhoneRecord("111-111-1111") + PhoneRecord("333-333-3333"));
 }
 
+// The lookup reads to the end of the file: a trailing partial record that
+// would match is no record, wherever the pieces of the reading end.
+TEST_F(PhoneDatabaseTest, ATrailingPartialRecordIsNeverFound) {
+  const std::string partial = PhoneRecord("2222").substr(0, 12);
+  for (const int records : {0, 1, 5040, 5041, 5042, 10082}) {
+    SCOPED_TRACE(testing::Message() << records << " whole records");
+    std::string bytes;
+    for (int i = 0; i < records; ++i) bytes += PhoneRecord("111-111-1111");
+    WriteDatabase(bytes + partial);
+    PhoneDatabase db = Opened(PhoneDatabaseMode::kDoor);
+    EXPECT_EQ(Ok(db.FindPhoneNumber("2222")), std::nullopt);
+    EXPECT_EQ(Ok(db.FindPhoneNumber("111-111-1111")), records ? std::optional<int16_t>(0) : std::nullopt);
+    WriteDatabase(bytes + PhoneRecord("2222"));
+    EXPECT_EQ(Ok(db.FindPhoneNumber("2222")), records);
+  }
+}
+
 TEST_F(PhoneDatabaseTest, ZeroRecords) {
   WriteDatabase("");
   PhoneDatabase db = Opened();
@@ -190,6 +207,41 @@ TEST_F(PhoneDatabaseTest, TheFirstRecordIsFoundWhereverItLiesInTheFile) {
       EXPECT_EQ(Ok(db.FindPhoneNumber(number)), index);
       EXPECT_EQ(Ok(db.FindPhoneNumber("555-246-810")), std::nullopt);
     }
+  }
+}
+
+// The writes search the file a piece at a time too: a number in a later
+// piece than the first free slot is still there, and the lowest free slot
+// is taken wherever it lies.
+TEST_F(PhoneDatabaseTest, TheWritesSeeEveryPieceOfTheFile) {
+  constexpr int kRecords = 12000;
+  const auto database = [&](int freeAt, int numberAt) {
+    std::string bytes;
+    for (int i = 0; i < kRecords; ++i)
+      bytes += i == freeAt ? kFree : PhoneRecord(i == numberAt ? "555-246-8100" : "111-111-1111");
+    return bytes;
+  };
+  const auto withRecord = [&](std::string bytes, int index, const std::string& number) {
+    return bytes.replace(static_cast<size_t>(index) * 13, 13, PhoneRecord(number));
+  };
+  for (const int numberAt : {5040, 5041, 10082, kRecords - 1}) {
+    SCOPED_TRACE(testing::Message() << "the number at " << numberAt);
+    const std::string bytes = database(3, numberAt);
+    WriteDatabase(bytes);
+    PhoneDatabase db = Opened();
+    EXPECT_EQ(Ok(db.StorePhoneNumber("555-246-8100")), PhoneWrite::kAlreadyThere);
+    EXPECT_EQ(Ok(db.AppendIfAbsent("555-246-8100")), PhoneWrite::kAlreadyThere);
+    EXPECT_EQ(DatabaseBytes(), bytes);
+    EXPECT_TRUE(Ok(db.ClearPhoneNumber("555-246-8100")));
+    EXPECT_EQ(DatabaseBytes(), withRecord(bytes, numberAt, "000-000-0000"));
+  }
+  for (const int freeAt : {5040, 5041, 10083}) {
+    SCOPED_TRACE(testing::Message() << "the free slot at " << freeAt);
+    const std::string bytes = database(freeAt, -1);
+    WriteDatabase(bytes);
+    PhoneDatabase db = Opened();
+    EXPECT_EQ(Ok(db.StorePhoneNumber("555-246-8100")), PhoneWrite::kWritten);
+    EXPECT_EQ(DatabaseBytes(), withRecord(bytes, freeAt, "555-246-8100"));
   }
 }
 

@@ -154,6 +154,23 @@ TEST(RealFileSystem, OpenErrorsAsDosNumbers) {
   EXPECT_EQ(OpenError("", OpenMode::kRead), kDosFileNotFound);
 }
 
+// The exact spelling is the entry a name picks, whatever kind it is: a link
+// is followed, and one that leads nowhere is a file not found even beside
+// another spelling of the name.
+TEST(RealFileSystem, TheExactEntryIsOpenedEvenWhenItIsALink) {
+  testing_support::ScratchDirectory dir;
+  WriteFile(dir.File("real.dat"), "real");
+  fs::create_symlink(dir.File("real.dat"), dir.File("PHONE.DAT"));
+  WriteFile(dir.File("door.sys"), "other spelling");
+  fs::create_symlink(dir.File("gone"), dir.File("DOOR.SYS"));
+  for (OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite}) {
+    Result<std::vector<uint8_t>> bytes = Opened(dir.File("PHONE.DAT"), mode)->ReadAll();
+    ASSERT_TRUE(bytes.ok());
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "real");
+    EXPECT_EQ(OpenError(dir.File("DOOR.SYS"), mode), kDosFileNotFound);
+  }
+}
+
 TEST(RealFileSystem, ReadsWritesSeeksAndAppends) {
   testing_support::ScratchDirectory dir;
   std::unique_ptr<File> file = Opened(dir.File("DATA.BIN"), OpenMode::kCreate);

@@ -253,17 +253,25 @@ const uint8_t* GlyphRunEnd(const uint8_t* begin, const uint8_t* next, const uint
   return next;
 }
 
-// GlyphRunEnd where the run is most often short: the sixteen bytes from
-// `next` looked at in one piece.
+// GlyphRunEnd for a run that is most often short: sixteen bytes at a time
+// from `next`, and the sixteen that end the text for its last piece.
 [[gnu::always_inline]] inline const uint8_t* ShortGlyphRunEnd(const uint8_t* begin, const uint8_t* next,
                                                               const uint8_t* end) {
 #if defined(__SSE2__)
-  if (end - next >= 16) {
+  while (end - next >= 16) {
     for (unsigned mask = host::ControlCandidateMask(next); mask != 0; mask &= mask - 1) {
       const uint8_t* const candidate = next + __builtin_ctz(mask);
       if (!kGlyph[*candidate]) return candidate;
     }
-    return GlyphRunEnd(begin, next + 16, end);
+    next += 16;
+  }
+  if (end - begin >= 16) {
+    const unsigned offset = static_cast<unsigned>(16 - (end - next));
+    for (unsigned mask = host::ControlCandidateMask(end - 16) >> offset; mask != 0; mask &= mask - 1) {
+      const uint8_t* const candidate = next + __builtin_ctz(mask);
+      if (!kGlyph[*candidate]) return candidate;
+    }
+    return end;
   }
 #endif
   return GlyphRunEnd(begin, next, end);
