@@ -11,13 +11,13 @@ constexpr uint8_t kLf = 10;
 constexpr uint8_t kEndOfFile = 26;
 }  // namespace
 
-DosTextStream::DosTextStream(Source source) : source_(std::move(source)), piece_(kPieceSize) {}
+DosTextStream::DosTextStream(Source source) : source_(std::move(source)), piece_(std::make_unique_for_overwrite<uint8_t[]>(kPieceSize)) {}
 
 bool DosTextStream::Fill() {
   if (position_ < filled_) return true;
   if (ended_) return false;
   position_ = filled_ = 0;
-  host::Result<size_t> got = source_(piece_.data(), piece_.size());
+  host::Result<size_t> got = source_(piece_.get(), kPieceSize);
   if (!got) {
     error_ = got.error();
     ended_ = true;
@@ -29,8 +29,8 @@ bool DosTextStream::Fill() {
   }
   filled_ = *got;
   // Nothing after the end mark counts, whatever follows it.
-  if (const void* mark = std::memchr(piece_.data(), kEndOfFile, filled_)) {
-    filled_ = static_cast<size_t>(static_cast<const uint8_t*>(mark) - piece_.data());
+  if (const void* mark = std::memchr(piece_.get(), kEndOfFile, filled_)) {
+    filled_ = static_cast<size_t>(static_cast<const uint8_t*>(mark) - piece_.get());
     ended_ = true;
   }
   return filled_ > 0;
@@ -42,11 +42,11 @@ std::string_view DosTextStream::ReadLine() {
   // Nearly every line lies in the piece with its line end and the byte
   // after it: it is handed on where it is, without being copied.
   if (position_ + 1 < filled_) {
-    const uint8_t* const from = piece_.data() + position_;
-    const uint8_t* const end = piece_.data() + filled_;
+    const uint8_t* const from = piece_.get() + position_;
+    const uint8_t* const end = piece_.get() + filled_;
     const uint8_t* const lineEnd = FindLineEnd(from, end);
     if (end - lineEnd >= 2) {
-      position_ = static_cast<size_t>(lineEnd - piece_.data()) + 1;
+      position_ = static_cast<size_t>(lineEnd - piece_.get()) + 1;
       if (*lineEnd == kCr && piece_[position_] == kLf) ++position_;
       return std::string_view(reinterpret_cast<const char*>(from),
                               std::min(static_cast<size_t>(lineEnd - from), kShortStringMax));
@@ -58,8 +58,8 @@ std::string_view DosTextStream::ReadLine() {
 std::string_view DosTextStream::ReadLineAcrossPieces() {
   size_t kept = 0;
   while (Fill()) {
-    const uint8_t* const from = piece_.data() + position_;
-    const uint8_t* const end = piece_.data() + filled_;
+    const uint8_t* const from = piece_.get() + position_;
+    const uint8_t* const end = piece_.get() + filled_;
     const uint8_t* const lineEnd = FindLineEnd(from, end);
     const size_t take = std::min(static_cast<size_t>(lineEnd - from), line_.size() - kept);
     std::memcpy(line_.data() + kept, from, take);

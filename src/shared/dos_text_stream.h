@@ -7,8 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "host/dos_error.h"
 #include "shared/dos_text.h"
@@ -44,7 +44,7 @@ class DosTextStream {
   void SkipLineEnd();
 
   Source source_;
-  std::vector<uint8_t> piece_;
+  std::unique_ptr<uint8_t[]> piece_;  // kPieceSize bytes, filled_ of them read
   size_t position_ = 0;
   size_t filled_ = 0;
   bool ended_ = false;  // the source gave its last byte, or an end mark came
