@@ -279,9 +279,10 @@ TEST(OutputRunsTest, StreamLineSendBytesMatchesSend) {
     ASSERT_TRUE(opened.ok()) << opened.error();
     std::unique_ptr<host::SerialLine> line = std::move(*opened);
     if (telnet) ReadAll(fds[1], 9);  // the greeting
-    // More than one output chunk, so the bulk path also flushes by itself.
+    // More than one output chunk of a socket (64 KB), so the bulk path also
+    // flushes by itself.
     std::string expected;
-    for (int i = 0; i < 12000; ++i) {
+    for (int i = 0; i < 40000; ++i) {
       const size_t length = 1 + static_cast<size_t>(i % 4 + i / 7 % 3) % 4;
       line->SendBytes(reinterpret_cast<const uint8_t*>(bytes.data()), length);
       for (char c : bytes.substr(0, length)) expected += telnet && c == '\xFF' ? std::string(2, c) : std::string(1, c);
