@@ -76,9 +76,12 @@ class StreamLine : public SerialLine {
   std::string decoded_, replies_;  // the receiver's own scratch space
   std::string escaped_;            // one byte for a telnet client
   // Output is held back until a flush or until the buffer is full. Each
-  // write to a socket costs a pass through the network stack, so the buffer
-  // is large; it is also what can still go out after an XOFF is seen.
-  static constexpr size_t kOutputChunk = 16384;
+  // write to a socket costs a pass through the network stack (on the
+  // loopback the receiver's side too), so the buffer is large: a display
+  // file goes out in writes of the size it is read in. It is also what can
+  // still go out after an XOFF is seen, next to what the kernel's socket
+  // buffer already holds.
+  static constexpr size_t kOutputChunk = 65536;
   std::array<uint8_t, kOutputChunk> pending_;
   size_t pendingCount_ = 0;
   std::unique_ptr<LineChannel> channel_;
