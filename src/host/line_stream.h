@@ -48,11 +48,13 @@ class StreamLine : public SerialLine {
   void StopReceiving() override;
   void Send(uint8_t byte) override;
   void SendBytes(const uint8_t* bytes, size_t count) override;
+  void SendJoined(const uint8_t* first, size_t firstCount, const uint8_t* second, size_t secondCount) override;
   void Flush() override;
   bool Carrier() override;
   bool ClearToSend() override { return true; }
   // Everything sent so far has gone to the line: nothing waits for room.
   bool TransmitterEmpty() override { return !channel_->Backlogged(); }
+  bool ReadyToSend() override { return !channel_->Backlogged(); }  // CTS is always up
   void SetDtr(bool on) override;
   void SetRts(bool) override {}
   void SetDivisor(uint16_t divisor) override { divisor_ = divisor; }
