@@ -25,7 +25,8 @@ namespace host {
   std::ptrdiff_t i = 0;
   static_assert(std::is_trivially_copyable_v<Cell>);
 #if defined(__SSE2__)
-  // Eight or sixteen at a time: the characters interleaved with the attribute.
+  // Two, four, eight or sixteen at a time: the characters interleaved with
+  // the attribute.
   if constexpr (sizeof(Cell) == 2) {
     const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
     const auto sixteenAt = [&](std::ptrdiff_t at) {
@@ -45,6 +46,27 @@ namespace host {
     if (count >= 8) {
       eightAt(0);
       eightAt(count - 8);
+      return;
+    }
+    const auto fourAt = [&](std::ptrdiff_t at) {
+      int32_t four;
+      std::memcpy(&four, characters + at, sizeof four);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(cells + at), _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), attributes));
+    };
+    if (count >= 4) {
+      fourAt(0);
+      fourAt(count - 4);
+      return;
+    }
+    const auto twoAt = [&](std::ptrdiff_t at) {
+      uint16_t two;
+      std::memcpy(&two, characters + at, sizeof two);
+      const int32_t twoCells = _mm_cvtsi128_si32(_mm_unpacklo_epi8(_mm_cvtsi32_si128(two), attributes));
+      std::memcpy(static_cast<void*>(cells + at), &twoCells, sizeof twoCells);
+    };
+    if (count >= 2) {
+      twoAt(0);
+      twoAt(count - 2);
       return;
     }
   }

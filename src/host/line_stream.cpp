@@ -113,6 +113,20 @@ void StreamLine::SendBytes(const uint8_t* bytes, size_t count) {
   QueueBytes(bytes, count);
 }
 
+void StreamLine::SendJoined(const uint8_t* first, size_t firstCount, const uint8_t* second,
+                            size_t secondCount) {
+  if (firstCount + secondCount < pending_.size() - pendingCount_ && !telnet_) {
+    uint8_t* const to = pending_.data() + pendingCount_;
+    pendingCount_ += firstCount + secondCount;
+    // Either may be empty, and then without bytes behind it.
+    if (firstCount != 0) std::memcpy(to, first, firstCount);
+    if (secondCount != 0) std::memcpy(to + firstCount, second, secondCount);
+    return;
+  }
+  QueueBytes(first, firstCount);
+  QueueBytes(second, secondCount);
+}
+
 void StreamLine::QueueBytes(const uint8_t* bytes, size_t count) {
   if (telnet_) {
     for (size_t i = 0; i < count; ++i) Send(bytes[i]);

@@ -48,11 +48,13 @@ class StreamLine : public SerialLine {
   void StopReceiving() override;
   void Send(uint8_t byte) override;
   void SendBytes(const uint8_t* bytes, size_t count) override;
+  void SendJoined(const uint8_t* first, size_t firstCount, const uint8_t* second, size_t secondCount) override;
   void Flush() override;
   bool Carrier() override;
   bool ClearToSend() override { return true; }
   // Everything sent so far has gone to the line: nothing waits for room.
   bool TransmitterEmpty() override { return !channel_->Backlogged(); }
+  bool ReadyToSend() override { return !channel_->Backlogged(); }  // CTS is always up
   void SetDtr(bool on) override;
   void SetRts(bool) override {}
   void SetDivisor(uint16_t divisor) override { divisor_ = divisor; }
@@ -76,9 +78,12 @@ class StreamLine : public SerialLine {
   std::string decoded_, replies_;  // the receiver's own scratch space
   std::string escaped_;            // one byte for a telnet client
   // Output is held back until a flush or until the buffer is full. Each
-  // write to a socket costs a pass through the network stack, so the buffer
-  // is large; it is also what can still go out after an XOFF is seen.
-  static constexpr size_t kOutputChunk = 16384;
+  // write to a socket costs a pass through the network stack (on the
+  // loopback the receiver's side too), so the buffer is large: a display
+  // file goes out in writes of the size it is read in. It is also what can
+  // still go out after an XOFF is seen, next to what the kernel's socket
+  // buffer already holds.
+  static constexpr size_t kOutputChunk = 65536;
   std::array<uint8_t, kOutputChunk> pending_;
   size_t pendingCount_ = 0;
   std::unique_ptr<LineChannel> channel_;

@@ -36,4 +36,13 @@ void Utf8Line::SendBytes(const uint8_t* bytes, size_t count) {
   backend_->SendBytes(reinterpret_cast<const uint8_t*>(encoded_.data()), encoded_.size());
 }
 
+void Utf8Line::SendJoined(const uint8_t* first, size_t firstCount, const uint8_t* second, size_t secondCount) {
+  if (!Translating()) {
+    backend_->SendJoined(first, firstCount, second, secondCount);
+    return;
+  }
+  SendBytes(first, firstCount);
+  SendBytes(second, secondCount);
+}
+
 }  // namespace host

@@ -33,10 +33,12 @@ class Utf8Line : public SerialLine {
   void StopReceiving() override { backend_->StopReceiving(); }
   void Send(uint8_t byte) override;
   void SendBytes(const uint8_t* bytes, size_t count) override;
+  void SendJoined(const uint8_t* first, size_t firstCount, const uint8_t* second, size_t secondCount) override;
   void Flush() override { backend_->Flush(); }
   bool Carrier() override { return backend_->Carrier(); }
   bool ClearToSend() override { return backend_->ClearToSend(); }
   bool TransmitterEmpty() override { return backend_->TransmitterEmpty(); }
+  bool ReadyToSend() override { return backend_->ReadyToSend(); }
   void SetDtr(bool on) override { backend_->SetDtr(on); }
   void SetRts(bool on) override { backend_->SetRts(on); }
   void SetDivisor(uint16_t divisor) override { backend_->SetDivisor(divisor); }

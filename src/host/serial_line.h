@@ -27,15 +27,18 @@ class SerialLine {
   // Queues one byte for the caller; bytes go out at the latest on Flush().
   virtual void Send(uint8_t byte) = 0;
   // The same for each byte; a backend that buffers takes them in one step.
-  virtual void SendBytes(const uint8_t* bytes, size_t count) {
-    for (size_t i = 0; i < count; ++i) Send(bytes[i]);
-  }
+  virtual void SendBytes(const uint8_t* bytes, size_t count);
+  // SendBytes of the first bytes, then of the second, in one step. Either
+  // count may be 0 (its pointer then null).
+  virtual void SendJoined(const uint8_t* first, size_t firstCount, const uint8_t* second, size_t secondCount);
   virtual void Flush() = 0;
 
   // Modem status: carrier detect and clear-to-send; transmitter empty.
   virtual bool Carrier() = 0;
   virtual bool ClearToSend() = 0;
   virtual bool TransmitterEmpty() = 0;
+  // Both at once: bytes sent now go without a wait.
+  virtual bool ReadyToSend();
 
   // Modem control lines.
   virtual void SetDtr(bool on) = 0;

@@ -11,7 +11,13 @@
 
 namespace host {
 
+// Read on every piece of output, through the header (an atomic like the
+// flags below).
+std::atomic<bool> signal_flags::hangup{false};
+
 namespace {
+
+using signal_flags::hangup;
 
 std::atomic<bool> installed{false};
 int wakePipe[2] = {-1, -1};
@@ -19,7 +25,6 @@ int wakePipe[2] = {-1, -1};
 // thread while the door's thread reads the flags. Lock-free, so they are
 // safe in a handler too.
 std::atomic<bool> endingSignal{false};
-std::atomic<bool> hangup{false};
 std::atomic<bool> windowResized{false};
 std::atomic<bool> endThrown{false};
 std::atomic<int> endingSignalNumber{0};
@@ -82,8 +87,6 @@ void DrainSignalWakeDescriptor() {
 }
 
 bool EndingSignalPending() { return endingSignal.load(); }
-
-bool HangupReceived() { return hangup.load(); }
 
 std::string EndingSignalWhy() {
   switch (endingSignalNumber.load()) {

@@ -8,6 +8,7 @@
 // also means the line is gone. SIGPIPE is ignored (a failed write is a lost
 // carrier). SIGWINCH asks the console to redraw at its new size.
 
+#include <atomic>
 #include <string>
 
 namespace host {
@@ -22,8 +23,14 @@ void DrainSignalWakeDescriptor();
 
 // SIGTERM, SIGINT, SIGQUIT or SIGHUP has arrived.
 bool EndingSignalPending();
+namespace signal_flags {
+// Set by the handler of SIGHUP (signals.cpp).
+extern std::atomic<bool> hangup;
+}  // namespace signal_flags
+
 // SIGHUP has arrived: the caller's line is gone, nothing more may be sent.
-bool HangupReceived();
+// Asked before every piece of output, so read where it is asked.
+inline bool HangupReceived() { return signal_flags::hangup.load(); }
 // Which ending signal came first, as the why of the program's end.
 std::string EndingSignalWhy();
 // Throws ProgramExit{0} the first time it is called after an ending signal;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/line_end_search.h"
 #include "host/real_file_system.h"
 #include "support/scratch_directory.h"
 
@@ -115,16 +116,17 @@ TEST(DosTextReader, ANumberLongerThan32CharactersIsNoNumberAndItsLineIsSkippedWh
   EXPECT_EQ(exact.ReadLine(), "next");
 }
 
-// The line-end search looks at many bytes at a time: wherever the first CR
-// or LF lies, from wherever the search starts, whatever follows it, it must
-// find what a search a byte at a time finds. The neighbours of both (9, 11,
+// The line-end search looks at many bytes at a time, one way with AVX2 and
+// one without: wherever the first CR or LF lies, from wherever the search
+// starts, whatever follows it, it must find what a search a byte at a time
+// finds. The neighbours of both (9, 11,
 // 12, 14) and their high-bit twins are no line ends.
 TEST(FindLineEnd, FindsWhatAByteAtATimeSearchFinds) {
   auto oneByOne = [](const uint8_t* from, const uint8_t* end) {
     while (from < end && *from != 13 && *from != 10) ++from;
     return from;
   };
-  for (size_t size = 0; size <= 70; ++size) {
+  for (size_t size = 0; size <= 100; ++size) {
     for (size_t place = 0; place <= size; ++place) {
       for (const uint8_t mark : {uint8_t{13}, uint8_t{10}, uint8_t{11}}) {
         std::vector<uint8_t> text(size);
@@ -138,8 +140,11 @@ TEST(FindLineEnd, FindsWhatAByteAtATimeSearchFinds) {
         for (size_t start = 0; start <= size; ++start) {
           const uint8_t* const from = text.data() + start;
           const uint8_t* const end = text.data() + size;
-          ASSERT_EQ(shared::FindLineEnd(from, end) - text.data(), oneByOne(from, end) - text.data())
+          const std::ptrdiff_t expected = oneByOne(from, end) - text.data();
+          ASSERT_EQ(shared::FindLineEnd(from, end) - text.data(), expected)
               << "size " << size << ", mark " << int{mark} << " at " << place << ", from " << start;
+          ASSERT_EQ(host::FindCrOrLfWithoutAvx2(from, end) - text.data(), expected)
+              << "without AVX2: size " << size << ", mark " << int{mark} << " at " << place << ", from " << start;
         }
       }
     }

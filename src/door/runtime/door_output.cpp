@@ -82,6 +82,27 @@ void LocalSetColor(DoorContext& door, int16_t foreground, int16_t background) {
     door.host.Screen().SetAttribute(attribute);
 }
 
+uint8_t LocalLineEnd(DoorContext& door, bool grey) {
+  host::TextScreen& screen = door.host.Screen();
+  // Taken after the text, so a colour inside it is the one restored.
+  const uint8_t attribute = screen.Attribute();
+  // The line end, and any scrolling it causes, happens in grey on black:
+  // DoorSetColor 7 on 0, CR LF, DoorSetColor of the colour before.
+  if (door.localAnsi.InSequence()) {
+    if (grey) LocalSetColor(door, 7, 0);
+    LocalWrite(door, "\r\n");
+    if (grey) LocalSetColor(door, attribute & 0x0F, attribute >> 4);
+    return attribute;
+  }
+  // Between sequences the colours are the attribute alone, and CR and LF
+  // go to the screen as they are.
+  if (grey) screen.SetAttribute(0x07);
+  screen.Write('\r');
+  screen.Write('\n');
+  screen.SetAttribute(attribute);
+  return attribute;
+}
+
 void LineWrite(DoorContext& door, std::string_view text) {
   PortSendText(door, text);
 }
@@ -94,14 +115,8 @@ void DoorWrite(DoorContext& door, std::string_view text) {
 
 void DoorWriteLn(DoorContext& door, std::string_view text) {
   LocalWrite(door, text);
-  // Taken after the text, so a colour inside it is the one restored.
-  const uint8_t attribute = door.host.Screen().Attribute();
-  // The line end, and any scrolling it causes, happens in grey on black:
-  // DoorSetColor 7 on 0, CR LF, DoorSetColor of the colour before.
   const bool ansi = door.session.AnsiMode;
-  if (ansi) LocalSetColor(door, 7, 0);
-  LocalWrite(door, "\r\n");
-  if (ansi) LocalSetColor(door, attribute & 0x0F, attribute >> 4);
+  const uint8_t attribute = LocalLineEnd(door, ansi);
   if (!door.session.Remote()) return;
   // Drawn step by step, and sent to the line as one text: the text and its
   // line end, as DoorWrite and DoorSetColor would send them.

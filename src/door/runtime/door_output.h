@@ -27,6 +27,10 @@ void DoorPause(DoorContext& door, uint32_t milliseconds);
 std::string AnsiColorCode(int16_t attributeValue);
 void LocalWrite(DoorContext& door, std::string_view text);
 void LocalSetColor(DoorContext& door, int16_t foreground, int16_t background);
+// DoorWriteLn's line end on the local screen: CR LF, in grey on black when
+// `grey` (an ANSI caller's line end), the colour before it restored after
+// it. Returns that colour's attribute.
+uint8_t LocalLineEnd(DoorContext& door, bool grey);
 void LineWrite(DoorContext& door, std::string_view text);
 
 // How the door clears an ANSI caller's screen: the clear, then the cursor

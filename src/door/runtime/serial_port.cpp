@@ -98,8 +98,7 @@ void RaiseModemControl(PortState& port) {
 // Whether a piece may go to the line without a character's waits: CTS up,
 // no XOFF, the transmitter empty; on the way out, always.
 inline bool TakesPieceNow(DoorContext& door, host::SerialLine& line) {
-  return door.runtime.Ending || (line.ClearToSend() && !door.port.xoffReceived.load(std::memory_order_acquire) &&
-                                 line.TransmitterEmpty());
+  return door.runtime.Ending || (!door.port.xoffReceived.load(std::memory_order_acquire) && line.ReadyToSend());
 }
 
 // PortSendText a piece at a time, the flow control looked at before each.
@@ -259,15 +258,13 @@ void PortSendText(DoorContext& door, std::string_view text) { PortSendText(door,
 
 void PortSendText(DoorContext& door, std::string_view text, std::string_view more) {
   PortState& port = door.port;
-  // Nearly always: both within one piece, and the line takes it now.
-  if (text.size() + more.size() <= kSendPiece && LineUsable(port)) {
-    RaiseModemControl(port);
-    host::SerialLine& line = *port.line;
-    if (TakesPieceNow(door, line)) {
-      line.SendBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-      if (!more.empty()) line.SendBytes(reinterpret_cast<const uint8_t*>(more.data()), more.size());
-      return;
-    }
+  // Nearly always: both within one piece, DTR, RTS and OUT2 up, and the line
+  // takes the piece now. Anything else goes a piece at a time.
+  if (text.size() + more.size() <= kSendPiece && (port.modemControl & kRaiseAll) == kRaiseAll &&
+      LineUsable(port) && TakesPieceNow(door, *port.line)) {
+    port.line->SendJoined(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                          reinterpret_cast<const uint8_t*>(more.data()), more.size());
+    return;
   }
   SendInPieces(door, text, more);
 }
