@@ -77,15 +77,14 @@ class StreamLine : public SerialLine {
   std::unique_ptr<TelnetFilter> telnet_;
   std::string decoded_, replies_;  // the receiver's own scratch space
   std::string escaped_;            // one byte for a telnet client
-  // Output is held back until a flush or until the buffer is full; what it
-  // holds can still go out after an XOFF is seen. Each write to a socket
-  // costs a pass through the network stack (on the loopback, the receiving
-  // side's too), so a socket's buffer is the larger: the socket itself holds
-  // more than that for the caller anyway. A pipe or a terminal takes 16 KB.
-  static constexpr size_t kSocketChunk = 65536;
-  static constexpr size_t kStreamChunk = 16384;
-  std::array<uint8_t, kSocketChunk> pending_;
-  size_t pendingLimit_ = kStreamChunk;  // what is written at once, full
+  // Output is held back until a flush or until the buffer is full. Each
+  // write to a socket costs a pass through the network stack (on the
+  // loopback the receiver's side too), so the buffer is large: a display
+  // file goes out in writes of the size it is read in. It is also what can
+  // still go out after an XOFF is seen, next to what the kernel's socket
+  // buffer already holds.
+  static constexpr size_t kOutputChunk = 65536;
+  std::array<uint8_t, kOutputChunk> pending_;
   size_t pendingCount_ = 0;
   std::unique_ptr<LineChannel> channel_;
   uint16_t divisor_ = 0;

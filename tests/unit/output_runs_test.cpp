@@ -167,6 +167,32 @@ TEST(OutputRunsTest, ColourCodesAtOnceMatchEachCharacterWhereverTheyFall) {
   }
 }
 
+// A tab: blanks up to the next multiple of eight, or up to the window's
+// edge, where the row wraps and the tab ends; from every column of windows
+// whose width is and is not a multiple of eight.
+TEST(OutputRunsTest, TabGoesToTheNextStopOrWrapsAtTheEdge) {
+  for (const Window w : {Window{1, 1, 80, 23}, Window{11, 3, 70, 20}, Window{5, 1, 17, 25}, Window{5, 1, 9, 25},
+                         Window{40, 2, 40, 5}}) {
+    for (int column = 1; column <= w.x2 - w.x1 + 1; ++column) {
+      SCOPED_TRACE(testing::Message() << w.x1 << "-" << w.x2 << " column " << column);
+      TextScreen expected, screen;
+      for (TextScreen* s : {&expected, &screen}) {
+        s->SetWindow(w.x1, w.y1, w.x2, w.y2);
+        s->SetAttribute(0x1E);
+        s->Write(std::string(static_cast<size_t>(column - 1), 'x'));
+      }
+      // One blank at a time until the column is a tab stop.
+      do {
+        expected.Write(' ');
+      } while ((expected.CursorColumn() - 1) % 8 != 0);
+      door::LocalAnsiState state;
+      door::LocalPutText(screen, state, "\tz");
+      expected.Write('z');
+      ExpectSameScreen(expected, screen);
+    }
+  }
+}
+
 class PortSendTextTest : public ::testing::Test {
  protected:
   void SetUp() override { door::PortOpen(door, 1); }
@@ -279,8 +305,8 @@ TEST(OutputRunsTest, StreamLineSendBytesMatchesSend) {
     ASSERT_TRUE(opened.ok()) << opened.error();
     std::unique_ptr<host::SerialLine> line = std::move(*opened);
     if (telnet) ReadAll(fds[1], 9);  // the greeting
-    // More than one output chunk of a socket (64 KB), so the bulk path also
-    // flushes by itself.
+    // More than one output chunk (64 KB), so the bulk path also flushes by
+    // itself.
     std::string expected;
     for (int i = 0; i < 40000; ++i) {
       const size_t length = 1 + static_cast<size_t>(i % 4 + i / 7 % 3) % 4;

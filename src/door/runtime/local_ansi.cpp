@@ -93,11 +93,15 @@ void Plain(host::TextScreen& screen, LocalAnsiState& state, uint8_t c) {
       screen.Write(' ');
       screen.Write(8);
       return;
-    case 9:
-      do {
-        screen.Write(' ');
-      } while ((screen.CursorColumn() - 1) % 8 != 0);
+    case 9: {
+      // Blanks to the next multiple of eight, or to the window's edge,
+      // where the row wraps and the tab ends.
+      static constexpr std::string_view kBlanks = "        ";
+      const int toStop = 8 - (screen.CursorColumn() - 1) % 8;
+      const int toEdge = screen.WindowRight() - screen.CursorScreenColumn() + 1;
+      screen.WriteGlyphs(kBlanks.substr(0, static_cast<size_t>(std::min(toStop, toEdge))));
       return;
+    }
     case 12:
       screen.ClearWindow();
       return;
