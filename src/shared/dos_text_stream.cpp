@@ -6,12 +6,11 @@
 namespace shared {
 
 namespace {
-constexpr uint8_t kCr = 13;
-constexpr uint8_t kLf = 10;
 constexpr uint8_t kEndOfFile = 26;
 }  // namespace
 
-DosTextStream::DosTextStream(Source source) : source_(std::move(source)), piece_(std::make_unique_for_overwrite<uint8_t[]>(kPieceSize)) {}
+DosTextStream::DosTextStream(Source source)
+    : source_(std::move(source)), piece_(std::make_unique_for_overwrite<uint8_t[]>(kPieceSize)) {}
 
 bool DosTextStream::Fill() {
   if (position_ < filled_) return true;
@@ -34,25 +33,6 @@ bool DosTextStream::Fill() {
     ended_ = true;
   }
   return filled_ > 0;
-}
-
-bool DosTextStream::AtEnd() { return !Fill(); }
-
-std::string_view DosTextStream::ReadLine() {
-  // Nearly every line lies in the piece with its line end and the byte
-  // after it: it is handed on where it is, without being copied.
-  if (position_ + 1 < filled_) {
-    const uint8_t* const from = piece_.get() + position_;
-    const uint8_t* const end = piece_.get() + filled_;
-    const uint8_t* const lineEnd = FindLineEnd(from, end);
-    if (end - lineEnd >= 2) {
-      position_ = static_cast<size_t>(lineEnd - piece_.get()) + 1;
-      if (*lineEnd == kCr && piece_[position_] == kLf) ++position_;
-      return std::string_view(reinterpret_cast<const char*>(from),
-                              std::min(static_cast<size_t>(lineEnd - from), kShortStringMax));
-    }
-  }
-  return ReadLineAcrossPieces();
 }
 
 std::string_view DosTextStream::ReadLineAcrossPieces() {

@@ -26,10 +26,25 @@ class DosTextStream {
   explicit DosTextStream(Source source);
 
   // True when nothing but (possibly) the end mark is left, or reading failed.
-  bool AtEnd();
+  bool AtEnd() { return position_ >= filled_ && !Fill(); }
   // The next line, cut to 255 characters; empty past the end. It stays as
   // it is until the next call of ReadLine or AtEnd.
-  std::string_view ReadLine();
+  std::string_view ReadLine() {
+    // Nearly every line lies in the piece with its line end and the byte
+    // after it: it is handed on where it is, without being copied.
+    if (position_ + 1 < filled_) {
+      const uint8_t* const piece = piece_.get();
+      const uint8_t* const from = piece + position_;
+      const uint8_t* const end = piece + filled_;
+      const uint8_t* const lineEnd = FindLineEnd(from, end);
+      if (end - lineEnd >= 2) {
+        position_ = static_cast<size_t>(lineEnd - piece) + (*lineEnd == kCr && lineEnd[1] == kLf ? 2 : 1);
+        const size_t length = static_cast<size_t>(lineEnd - from);
+        return {reinterpret_cast<const char*>(from), length < kShortStringMax ? length : kShortStringMax};
+      }
+    }
+    return ReadLineAcrossPieces();
+  }
   // The first failure of the source (kDosOk while there is none); the
   // stream ends at it.
   host::DosError Error() const { return error_; }
@@ -42,6 +57,9 @@ class DosTextStream {
   bool Fill();
   // Past the line end at the read position, if there is one.
   void SkipLineEnd();
+
+  static constexpr uint8_t kCr = 13;
+  static constexpr uint8_t kLf = 10;
 
   Source source_;
   std::unique_ptr<uint8_t[]> piece_;  // kPieceSize bytes, filled_ of them read
