@@ -156,14 +156,6 @@ void TextScreen::WriteGlyphs(std::string_view glyphs) {
   }
 }
 
-void TextScreen::LineFeed() {
-  if (cursorY_ < bottom_) {
-    ++cursorY_;
-  } else {
-    ScrollWindowUp();
-  }
-}
-
 void TextScreen::ScrollWindowUp() {
   // Every line feed at the bottom comes here. In a window as wide as the
   // screen the rows change places and the one that comes in is blanked; the

@@ -51,6 +51,11 @@ class TextScreen {
   // in the current attribute, wrapping after the window's last column and
   // scrolling the window when the cursor passes its last row.
   void Write(uint8_t character);
+  // Write of CR and then LF.
+  void NewLine() {
+    cursorX_ = left_;
+    LineFeed();
+  }
   // The same for each character; runs of drawn characters are stored a row
   // at a time.
   void Write(std::string_view text);
@@ -121,7 +126,12 @@ class TextScreen {
   void MarkAllDirty();
 
  private:
-  void LineFeed();
+  void LineFeed() {
+    if (cursorY_ < bottom_)
+      ++cursorY_;
+    else
+      ScrollWindowUp();
+  }
   void ScrollWindowUp();
   void Touch(int column, int row);
   // The cells of whole-screen row y (1-25).

@@ -97,8 +97,7 @@ uint8_t LocalLineEnd(DoorContext& door, bool grey) {
   // Between sequences the colours are the attribute alone, and CR and LF
   // go to the screen as they are.
   if (grey) screen.SetAttribute(0x07);
-  screen.Write('\r');
-  screen.Write('\n');
+  screen.NewLine();
   screen.SetAttribute(attribute);
   return attribute;
 }
