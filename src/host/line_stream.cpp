@@ -93,13 +93,10 @@ void StreamLine::Received(const uint8_t* bytes, size_t count) {
 }
 
 void StreamLine::Send(uint8_t byte) {
-  if (!telnet_) {
+  if (telnet_)
+    QueueBytes(&byte, 1);
+  else
     Queue(byte);
-    return;
-  }
-  escaped_.clear();
-  TelnetFilter::Escape(byte, &escaped_);
-  for (char c : escaped_) Queue(static_cast<uint8_t>(c));
 }
 
 void StreamLine::SendBytes(const uint8_t* bytes, size_t count) {
@@ -128,10 +125,14 @@ void StreamLine::SendJoined(const uint8_t* first, size_t firstCount, const uint8
 }
 
 void StreamLine::QueueBytes(const uint8_t* bytes, size_t count) {
-  if (telnet_) {
-    for (size_t i = 0; i < count; ++i) Send(bytes[i]);
-    return;
-  }
+  if (telnet_)
+    TelnetFilter::EscapeRuns(bytes, count, [this](const uint8_t* run, size_t length) { QueuePlain(run, length); });
+  else
+    QueuePlain(bytes, count);
+}
+
+void StreamLine::QueuePlain(const uint8_t* bytes, size_t count) {
+  if (count == 0) return;  // perhaps without bytes behind it
   for (;;) {
     const size_t room = pending_.size() - pendingCount_;
     const size_t take = count < room ? count : room;

@@ -66,6 +66,8 @@ class StreamLine : public SerialLine {
   void Queue(uint8_t byte);
   // SendBytes when the bytes fill the buffer or go to a telnet client.
   void QueueBytes(const uint8_t* bytes, size_t count);
+  // Into the output buffer as they are, written whenever it is full.
+  void QueuePlain(const uint8_t* bytes, size_t count);
   // Straight to the channel (the receiver answers telnet negotiation).
   void Write(const std::string& bytes);
 
@@ -76,7 +78,6 @@ class StreamLine : public SerialLine {
   std::unique_ptr<RawTerminal> rawInput_, rawOutput_;
   std::unique_ptr<TelnetFilter> telnet_;
   std::string decoded_, replies_;  // the receiver's own scratch space
-  std::string escaped_;            // one byte for a telnet client
   // Output is held back until a flush or until the buffer is full. Each
   // write to a socket costs a pass through the network stack (on the
   // loopback the receiver's side too), so the buffer is large: a display

@@ -14,8 +14,9 @@ std::string TelnetFilter::Greeting() {
 }
 
 void TelnetFilter::Escape(uint8_t byte, std::string* out) {
-  out->push_back(static_cast<char>(byte));
-  if (byte == kIac) out->push_back(static_cast<char>(byte));
+  EscapeRuns(&byte, 1, [out](const uint8_t* run, size_t count) {
+    out->append(reinterpret_cast<const char*>(run), count);
+  });
 }
 
 void TelnetFilter::Reply(uint8_t command, uint8_t option, std::string* replies) {

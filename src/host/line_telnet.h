@@ -3,7 +3,9 @@
 // are taken out of the received stream and answered, so that only the
 // caller's characters reach the door; 255 is escaped on the way out.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace host {
@@ -21,6 +23,23 @@ class TelnetFilter {
 
   // Appends one byte for the client, 255 doubled.
   static void Escape(uint8_t byte, std::string* out);
+  // The same for many bytes: they go to put(bytes, count) a run at a time,
+  // each 255 as the end of a run and once more on its own.
+  template <typename Put>
+  static void EscapeRuns(const uint8_t* bytes, size_t count, Put put) {
+    const uint8_t* const end = bytes + count;
+    while (bytes != end) {
+      const void* const iac = std::memchr(bytes, kIac, static_cast<size_t>(end - bytes));
+      if (iac == nullptr) {
+        put(bytes, static_cast<size_t>(end - bytes));
+        return;
+      }
+      const uint8_t* const doubled = static_cast<const uint8_t*>(iac);
+      put(bytes, static_cast<size_t>(doubled + 1 - bytes));
+      put(doubled, size_t{1});
+      bytes = doubled + 1;
+    }
+  }
 
   static constexpr uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251,
                            kSb = 250, kSe = 240;

@@ -290,10 +290,11 @@ std::string ReadAll(int fd, size_t count) {
 
 // A stream line over a socket takes bytes in bulk as it takes them one by
 // one: plain on an inherited descriptor, 255 doubled on a telnet socket;
-// pieces of every length from one to four, so that some fill the output
-// buffer exactly and some run over into the next.
+// pieces of every length from one to six, so that some fill the output
+// buffer exactly and some run over into the next, and 255s alone, two
+// together and at either end of a piece.
 TEST(OutputRunsTest, StreamLineSendBytesMatchesSend) {
-  const std::string bytes("ab\xFF" "c", 4);
+  const std::string bytes("\xFF" "ab\xFF\xFF" "c", 6);
   for (const std::string prefix : {"fd:", "telnet:"}) {
     SCOPED_TRACE(prefix);
     const bool telnet = prefix == "telnet:";
@@ -307,12 +308,22 @@ TEST(OutputRunsTest, StreamLineSendBytesMatchesSend) {
     if (telnet) ReadAll(fds[1], 9);  // the greeting
     // More than one output chunk (64 KB), so the bulk path also flushes by
     // itself.
+    auto onTheLine = [telnet](std::string_view sent) {
+      std::string out;
+      for (char c : sent) out += telnet && c == '\xFF' ? std::string(2, c) : std::string(1, c);
+      return out;
+    };
+    const auto* const data = reinterpret_cast<const uint8_t*>(bytes.data());
     std::string expected;
     for (int i = 0; i < 40000; ++i) {
-      const size_t length = 1 + static_cast<size_t>(i % 4 + i / 7 % 3) % 4;
-      line->SendBytes(reinterpret_cast<const uint8_t*>(bytes.data()), length);
-      for (char c : bytes.substr(0, length)) expected += telnet && c == '\xFF' ? std::string(2, c) : std::string(1, c);
+      const size_t length = 1 + static_cast<size_t>(i % 6 + i / 7 % 5) % 6;
+      line->SendBytes(data, length);
+      expected += onTheLine(bytes.substr(0, length));
     }
+    // One byte, and a text with its line end, the way the port sends them.
+    line->Send(0xFF);
+    line->SendJoined(data, 4, data + 4, 2);
+    expected += onTheLine("\xFF") + onTheLine(bytes);
     line->Flush();
     EXPECT_EQ(ReadAll(fds[1], expected.size()), expected);
     line.reset();
