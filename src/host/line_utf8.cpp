@@ -21,9 +21,8 @@ void Utf8Line::Send(uint8_t byte) {
     backend_->Send(byte);
     return;
   }
-  encoded_.clear();
-  AppendCp437AsUtf8(byte, &encoded_);
-  backend_->SendBytes(reinterpret_cast<const uint8_t*>(encoded_.data()), encoded_.size());
+  uint8_t encoded[kUtf8FormsRoom(1)];
+  backend_->SendBytes(encoded, EncodeCp437AsUtf8(&byte, 1, encoded));
 }
 
 void Utf8Line::SendBytes(const uint8_t* bytes, size_t count) {
@@ -31,9 +30,15 @@ void Utf8Line::SendBytes(const uint8_t* bytes, size_t count) {
     backend_->SendBytes(bytes, count);
     return;
   }
-  encoded_.clear();
-  for (size_t i = 0; i < count; ++i) AppendCp437AsUtf8(bytes[i], &encoded_);
-  backend_->SendBytes(reinterpret_cast<const uint8_t*>(encoded_.data()), encoded_.size());
+  // A piece at a time through room for the longest forms.
+  constexpr size_t kPiece = 256;
+  uint8_t encoded[kUtf8FormsRoom(kPiece)];
+  while (count > 0) {
+    const size_t take = count < kPiece ? count : kPiece;
+    backend_->SendBytes(encoded, EncodeCp437AsUtf8(bytes, take, encoded));
+    bytes += take;
+    count -= take;
+  }
 }
 
 void Utf8Line::SendJoined(const uint8_t* first, size_t firstCount, const uint8_t* second, size_t secondCount) {

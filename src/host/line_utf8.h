@@ -48,7 +48,6 @@ class Utf8Line : public SerialLine {
   std::unique_ptr<SerialLine> backend_;
   std::atomic<bool> translating_;
   Utf8Decoder decoder_;  // the receiver's alone
-  std::string encoded_;  // the door's scratch space for sending
 };
 
 }  // namespace host

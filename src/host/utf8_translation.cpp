@@ -1,6 +1,7 @@
 #include "host/utf8_translation.h"
 
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "host/cp437.h"
@@ -14,6 +15,7 @@ struct OutForm {
   char bytes[3];
   uint8_t length;
 };
+static_assert(sizeof(OutForm) == 4);
 
 std::array<OutForm, 256> MakeOutForms() {
   std::array<OutForm, 256> forms{};
@@ -26,6 +28,11 @@ std::array<OutForm, 256> MakeOutForms() {
     form.length = static_cast<uint8_t>(utf8.size());
     for (size_t i = 0; i < utf8.size(); ++i) form.bytes[i] = utf8[i];
   }
+  return forms;
+}
+
+const std::array<OutForm, 256>& OutForms() {
+  static const std::array<OutForm, 256> forms = MakeOutForms();
   return forms;
 }
 
@@ -51,9 +58,21 @@ bool StaysControlForUtf8(uint8_t code) {
 }
 
 void AppendCp437AsUtf8(uint8_t code, std::string* out) {
-  static const std::array<OutForm, 256> forms = MakeOutForms();
-  const OutForm& form = forms[code];
+  const OutForm& form = OutForms()[code];
   out->append(form.bytes, form.length);
+}
+
+size_t EncodeCp437AsUtf8(const uint8_t* codes, size_t count, uint8_t* out) {
+  const std::array<OutForm, 256>& forms = OutForms();
+  uint8_t* at = out;
+  for (size_t i = 0; i < count; ++i) {
+    // All four bytes of the form go, its length byte last: the next form,
+    // or the room's spare byte, takes what lies beyond the form.
+    const OutForm& form = forms[codes[i]];
+    std::memcpy(at, &form, sizeof form);
+    at += form.length;
+  }
+  return static_cast<size_t>(at - out);
 }
 
 std::optional<uint8_t> Utf8Decoder::Take(uint8_t byte) {

@@ -7,6 +7,7 @@
 // takes one cell. In: UTF-8 typed by the caller becomes the code of the same
 // character; what code page 437 cannot show becomes nothing.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,11 @@ bool StaysControlForUtf8(uint8_t code);
 
 // Appends the UTF-8 form of one code for the caller (1 to 3 bytes).
 void AppendCp437AsUtf8(uint8_t code, std::string* out);
+// The UTF-8 forms of `count` codes one after the other into `out`, which
+// has room for kUtf8FormsRoom(count) bytes (the byte after the last form
+// may be written too); the number of bytes of the forms.
+inline constexpr size_t kUtf8FormsRoom(size_t count) { return 3 * count + 1; }
+size_t EncodeCp437AsUtf8(const uint8_t* codes, size_t count, uint8_t* out);
 
 // Reads the caller's UTF-8 byte by byte, across reads. A character comes out
 // whole when its last byte arrives, as the one code of the same glyph, or

@@ -65,6 +65,24 @@ TEST(Utf8TranslationTest, EveryCodeGoesOutAsItsGlyphOrAsTheControlItIs) {
   }
 }
 
+// Many codes at once come out as the same codes one at a time, whatever
+// forms (one, two or three bytes) stand side by side.
+TEST(Utf8TranslationTest, ManyCodesAtOnceAsOneAtATime) {
+  std::vector<uint8_t> codes;
+  for (int round = 0; round < 3; ++round)
+    for (int code = 0; code < 256; ++code) codes.push_back(static_cast<uint8_t>((code * (round * 2 + 1)) % 256));
+  for (size_t from = 0; from < 40; ++from) {
+    for (size_t count : {size_t{0}, size_t{1}, size_t{2}, size_t{5}, size_t{17}, codes.size() - from}) {
+      std::string expected;
+      for (size_t i = from; i < from + count; ++i) expected += Out(codes[i]);
+      std::vector<uint8_t> out(host::kUtf8FormsRoom(count));
+      const size_t length = host::EncodeCp437AsUtf8(codes.data() + from, count, out.data());
+      EXPECT_EQ(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(length)), expected)
+          << count << " codes from " << from;
+    }
+  }
+}
+
 TEST(Utf8TranslationTest, TheControlsKeptAreThoseTheLocalScreenActsOn) {
   std::string kept;
   for (int code = 0; code < 256; ++code)
@@ -181,6 +199,19 @@ TEST(Utf8LineTest, EscapeSequencesGoOutUntouchedAroundTheGlyphs) {
   wrapped.SendText("\x1b[0;1;33;40m\xC9\xCD\xBB\x1b[2;5H\xFE \x03\r\n");
   wrapped.line->Send(0xB1);
   EXPECT_EQ(wrapped.sent, "\x1b[0;1;33;40m╔═╗\x1b[2;5H■ ♥\r\n▒");
+}
+
+// A text longer than the line translates at once goes out whole, in order.
+TEST(Utf8LineTest, ALongTextGoesOutWhole) {
+  WrappedLine wrapped(true);
+  std::string text, expected;
+  for (int i = 0; i < 1000; ++i) {
+    const uint8_t code = static_cast<uint8_t>(i * 7 % 256);
+    text.push_back(static_cast<char>(code));
+    expected += Out(code);
+  }
+  wrapped.SendText(text);
+  EXPECT_EQ(wrapped.sent, expected);
 }
 
 TEST(Utf8LineTest, UntilSwitchedOnBothDirectionsAreUnchanged) {
