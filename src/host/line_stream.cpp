@@ -36,6 +36,7 @@ StreamLine::StreamLine(const Options& options, std::function<void()> wake)
   channel.readFd = options_.readFd;
   channel.writeFd = options_.writeFd;
   if (socket_) {
+    pendingLimit_ = kSocketChunk;
     SendWithoutDelayIfTcp(options_.writeFd);
     channel.style = WriteStyle::kSocket;
   } else if ((nonBlockingOutput_ = OpenNonBlockingCopy(options_.writeFd)) >= 0) {
@@ -101,7 +102,7 @@ void StreamLine::Send(uint8_t byte) {
 
 void StreamLine::SendBytes(const uint8_t* bytes, size_t count) {
   // Nearly always the bytes fit the buffer with room to spare.
-  if (count < pending_.size() - pendingCount_ && !telnet_) {
+  if (count < pendingLimit_ - pendingCount_ && !telnet_) {
     uint8_t* const to = pending_.data() + pendingCount_;
     pendingCount_ += count;
     std::memcpy(to, bytes, count);
@@ -112,7 +113,7 @@ void StreamLine::SendBytes(const uint8_t* bytes, size_t count) {
 
 void StreamLine::SendJoined(const uint8_t* first, size_t firstCount, const uint8_t* second,
                             size_t secondCount) {
-  if (firstCount + secondCount < pending_.size() - pendingCount_ && !telnet_) {
+  if (firstCount + secondCount < pendingLimit_ - pendingCount_ && !telnet_) {
     uint8_t* const to = pending_.data() + pendingCount_;
     pendingCount_ += firstCount + secondCount;
     // Either may be empty, and then without bytes behind it.
@@ -134,11 +135,11 @@ void StreamLine::QueueBytes(const uint8_t* bytes, size_t count) {
 void StreamLine::QueuePlain(const uint8_t* bytes, size_t count) {
   if (count == 0) return;  // perhaps without bytes behind it
   for (;;) {
-    const size_t room = pending_.size() - pendingCount_;
+    const size_t room = pendingLimit_ - pendingCount_;
     const size_t take = count < room ? count : room;
     std::memcpy(pending_.data() + pendingCount_, bytes, take);
     pendingCount_ += take;
-    if (pendingCount_ < pending_.size()) return;
+    if (pendingCount_ < pendingLimit_) return;
     Flush();
     bytes += take;
     count -= take;
@@ -148,7 +149,7 @@ void StreamLine::QueuePlain(const uint8_t* bytes, size_t count) {
 
 void StreamLine::Queue(uint8_t byte) {
   pending_[pendingCount_++] = byte;
-  if (pendingCount_ == pending_.size()) Flush();
+  if (pendingCount_ == pendingLimit_) Flush();
 }
 
 void StreamLine::Flush() {

@@ -78,14 +78,16 @@ class StreamLine : public SerialLine {
   std::unique_ptr<RawTerminal> rawInput_, rawOutput_;
   std::unique_ptr<TelnetFilter> telnet_;
   std::string decoded_, replies_;  // the receiver's own scratch space
-  // Output is held back until a flush or until the buffer is full. Each
-  // write to a socket costs a pass through the network stack (on the
-  // loopback the receiver's side too), so the buffer is large: a display
-  // file goes out in writes of the size it is read in. It is also what can
-  // still go out after an XOFF is seen, next to what the kernel's socket
-  // buffer already holds.
-  static constexpr size_t kOutputChunk = 65536;
-  std::array<uint8_t, kOutputChunk> pending_;
+  // Output is held back until a flush or until the buffer is full; what it
+  // holds is also what can still go out after an XOFF is seen. Each write
+  // to a socket costs a pass through the network stack (on the loopback the
+  // receiver's side too), so a socket's buffer is large: a display file goes
+  // out in writes of the size it is read in, and the socket itself holds
+  // more than that for the caller anyway. A pipe or a terminal keeps 16 KB.
+  static constexpr size_t kOutputChunk = 16384;
+  static constexpr size_t kSocketChunk = 65536;
+  std::array<uint8_t, kSocketChunk> pending_;
+  size_t pendingLimit_ = kOutputChunk;
   size_t pendingCount_ = 0;
   std::unique_ptr<LineChannel> channel_;
   uint16_t divisor_ = 0;
