@@ -73,10 +73,12 @@ constexpr std::array<ColourChange, 48> kColourChanges = [] {
   return changes;
 }();
 
+uint8_t Changed(uint8_t attribute, ColourChange change) {
+  return static_cast<uint8_t>((attribute & change.keep) | change.set);
+}
+
 uint8_t ApplyColourParameter(uint8_t a, uint16_t parameter) {
-  if (parameter >= kColourChanges.size()) return a;
-  const ColourChange change = kColourChanges[parameter];
-  return static_cast<uint8_t>((a & change.keep) | change.set);
+  return parameter < kColourChanges.size() ? Changed(a, kColourChanges[parameter]) : a;
 }
 
 void Plain(host::TextScreen& screen, LocalAnsiState& state, uint8_t c) {
@@ -257,25 +259,31 @@ const uint8_t* GlyphRunEnd(const uint8_t* begin, const uint8_t* next, const uint
   return next;
 }
 
+#if defined(__SSE2__)
+// The first of the candidates in `mask` (a bit for each byte from `from`
+// on) that is no glyph, or nullptr.
+[[gnu::always_inline]] inline const uint8_t* FirstControl(const uint8_t* from, unsigned mask) {
+  for (; mask != 0; mask &= mask - 1) {
+    const uint8_t* const candidate = from + __builtin_ctz(mask);
+    if (!kGlyph[*candidate]) return candidate;
+  }
+  return nullptr;
+}
+#endif
+
 // GlyphRunEnd for a run that is most often short: sixteen bytes at a time
 // from `next`, and the sixteen that end the text for its last piece.
 [[gnu::always_inline]] inline const uint8_t* ShortGlyphRunEnd(const uint8_t* begin, const uint8_t* next,
                                                               const uint8_t* end) {
 #if defined(__SSE2__)
   while (end - next >= 16) {
-    for (unsigned mask = host::ControlCandidateMask(next); mask != 0; mask &= mask - 1) {
-      const uint8_t* const candidate = next + __builtin_ctz(mask);
-      if (!kGlyph[*candidate]) return candidate;
-    }
+    if (const uint8_t* control = FirstControl(next, host::ControlCandidateMask(next))) return control;
     next += 16;
   }
   if (end - begin >= 16) {
     const unsigned offset = static_cast<unsigned>(16 - (end - next));
-    for (unsigned mask = host::ControlCandidateMask(end - 16) >> offset; mask != 0; mask &= mask - 1) {
-      const uint8_t* const candidate = next + __builtin_ctz(mask);
-      if (!kGlyph[*candidate]) return candidate;
-    }
-    return end;
+    const uint8_t* const control = FirstControl(next, host::ControlCandidateMask(end - 16) >> offset);
+    return control ? control : end;
   }
 #endif
   return GlyphRunEnd(begin, next, end);
@@ -307,10 +315,6 @@ const uint8_t* WholeSequence(host::TextScreen& screen, LocalAnsiState& state, co
     Finish(screen, std::string_view(reinterpret_cast<const char*>(first), kept), *final);
   }
   return final + 1;
-}
-
-uint8_t Changed(uint8_t attribute, ColourChange change) {
-  return static_cast<uint8_t>((attribute & change.keep) | change.set);
 }
 
 // What each number of one or two digits does as a colour parameter.
