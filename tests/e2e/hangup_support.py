@@ -11,11 +11,9 @@ sysop's screen."""
 import os
 import pty
 import socket
-import sys
 
-from remote_door_support import (COUNTDOWN_TIMEOUT, HERE, PROMPT, Caller, PtyConnection,
-                                 make_remote_board)
-from tollmark_e2e import DEFAULT_TIMEOUT, Tmux, build_path, make_temp_dir
+from remote_door_support import COUNTDOWN_TIMEOUT, PROMPT, Caller, PtyConnection, make_remote_board
+from tollmark_e2e import DEFAULT_TIMEOUT, Tmux, build_path, door_in_tmux_with_caller
 
 CARRIER_LOST = "Loss of Carrier Detected!  Returning to BBS!"
 # Far more than a socket holds: the door is still sending it when the
@@ -47,25 +45,10 @@ class DoorOnLine:
             testcase.addCleanup(self.tmux.kill)
             self.caller = Caller(PtyConnection(master))
             return
-        sockets = make_temp_dir(testcase, prefix="tollmark-caller-")
-        path = os.path.join(sockets, "caller.socket")
-        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        listener.bind(path)
-        listener.listen(1)
-        listener.settimeout(30)
-        launcher = [sys.executable, os.path.join(HERE, "fd3_launcher.py")]
         if kind == "stdio":
-            launcher.append("--stdio")
-            line = "stdio"
+            self.tmux, connection = door_in_tmux_with_caller(testcase, board, line="stdio", stdio=True)
         else:
-            line = "%s:3" % kind
-        self.tmux = Tmux(launcher + [path, build_path("tmark"), "TMARK.CFG"], cwd=board,
-                         env={"TMARK_COM1": line})
-        testcase.addCleanup(self.tmux.kill)
-        try:
-            connection, _ = listener.accept()
-        finally:
-            listener.close()
+            self.tmux, connection = door_in_tmux_with_caller(testcase, board, line="%s:3" % kind)
         self.master = None
         self.caller = Caller(connection)
         testcase.addCleanup(self.caller.close)

@@ -7,12 +7,11 @@ import os
 import select
 import socket
 import subprocess
-import sys
 import time
 
 from golden_streams import assert_golden_stream
 from line_support import Headless
-from tollmark_e2e import DEFAULT_TIMEOUT, Tmux, build_path, dos_lines, make_temp_dir
+from tollmark_e2e import DEFAULT_TIMEOUT, door_in_tmux_with_caller, dos_lines, make_temp_dir
 from validation_support import make_board
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -106,20 +105,7 @@ class DoorOnConsole:
     hands over a caller's socket; `args` come after the configuration."""
 
     def __init__(self, testcase, board, kind="fd", args=()):
-        sockets = make_temp_dir(testcase, prefix="tollmark-caller-")
-        path = os.path.join(sockets, "caller.socket")
-        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        listener.bind(path)
-        listener.listen(1)
-        listener.settimeout(30)
-        self.tmux = Tmux([sys.executable, os.path.join(HERE, "fd3_launcher.py"), path,
-                          build_path("tmark"), "TMARK.CFG", *args],
-                         cwd=board, env={"TMARK_COM1": "%s:3" % kind})
-        testcase.addCleanup(self.tmux.kill)
-        try:
-            connection, _ = listener.accept()
-        finally:
-            listener.close()
+        self.tmux, connection = door_in_tmux_with_caller(testcase, board, line="%s:3" % kind, args=args)
         self.caller = Caller(connection)
         testcase.addCleanup(self.caller.close)
 

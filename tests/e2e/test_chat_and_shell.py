@@ -3,13 +3,11 @@ caller: the real door, its local console in tmux, the caller at the far end
 of a socket handed over as descriptor 3."""
 
 import os
-import socket
 import stat
-import sys
 import unittest
 
 from line_support import read_until
-from tollmark_e2e import Tmux, build_path, dos_lines, make_temp_dir, wait_until
+from tollmark_e2e import door_in_tmux_with_caller, dos_lines, make_temp_dir, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CALLER = b"JANE REMOTE"
@@ -43,17 +41,7 @@ class ChatAndShellTest(unittest.TestCase):
         with open(shell, "w") as f:
             f.write("#!/bin/sh\necho ran > %s\n" % self.marker)
         os.chmod(shell, stat.S_IRWXU)
-        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.addCleanup(listener.close)
-        listener.bind(os.path.join(self.board, "caller.socket"))
-        listener.listen(1)
-        self.tmux = Tmux([sys.executable, os.path.join(HERE, "fd3_launcher.py"),
-                          os.path.join(self.board, "caller.socket"), build_path("tmark"),
-                          "TMARK.CFG"],
-                         cwd=self.board, env={"TMARK_COM1": "fd:3", "COMSPEC": shell})
-        self.addCleanup(self.tmux.kill)
-        listener.settimeout(30)
-        self.caller, _ = listener.accept()
+        self.tmux, self.caller = door_in_tmux_with_caller(self, self.board, env={"COMSPEC": shell})
         self.addCleanup(self.caller.close)
 
     def caller_reads(self, expected):

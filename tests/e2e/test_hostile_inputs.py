@@ -12,8 +12,6 @@ the editor runs on a real terminal in tmux."""
 import os
 import random
 import shutil
-import socket
-import sys
 import threading
 import signal
 import time
@@ -22,8 +20,8 @@ from concurrent.futures import ThreadPoolExecutor
 
 from reliability_support import (CALLER_NAME, Board, RemoteCaller, answer_prompts, config,
                                  door_info, door_sys)
-from tollmark_e2e import (FIXTURE_NUMBER, Tmux, build_path, crash_report, make_temp_dir,
-                          phone_record, wait_until)
+from tollmark_e2e import (FIXTURE_NUMBER, Tmux, build_path, crash_report, door_in_tmux_with_caller,
+                          make_temp_dir, phone_record, wait_until)
 
 BLOCK = b"\xfe"
 # Standard error shows the PC characters as UTF-8.
@@ -543,17 +541,7 @@ class CallerEscapesTest(unittest.TestCase):
 
     def setUp(self):
         self.board = Board(self)
-        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.addCleanup(listener.close)
-        path = os.path.join(self.board.root, "caller.socket")
-        listener.bind(path)
-        listener.listen(1)
-        launcher = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fd3_launcher.py")
-        self.tmux = Tmux([sys.executable, launcher, path, build_path("tmark"), "TMARK.CFG"],
-                         cwd=self.board.dir, env={"TMARK_COM1": "fd:3"})
-        self.addCleanup(self.tmux.kill)
-        listener.settimeout(30)
-        self.caller, _ = listener.accept()
+        self.tmux, self.caller = door_in_tmux_with_caller(self, self.board.dir)
         self.addCleanup(self.caller.close)
         self.drain = threading.Thread(target=self._drain, daemon=True)
         self.drain.start()

@@ -13,7 +13,9 @@ import os
 import re
 import shlex
 import shutil
+import socket
 import subprocess
+import sys
 import tempfile
 import time
 import uuid
@@ -438,3 +440,29 @@ def parse_sgr_line(line, style=None):
         cells.append((line[position], style))
         position += 1
     return cells, style
+
+
+def door_in_tmux_with_caller(testcase, board, line="fd:3", args=(), env=None, stdio=False):
+    """The door on an 80 x 25 tmux terminal (the sysop's console) with the
+    caller's connection as its descriptor 3, as a BBS hands over a caller's
+    socket (with `stdio`, as its standard input and output): the door is
+    started through fd3_launcher.py, which connects to a Unix socket this
+    side listens on. COM1 is `line`; `args` come after the configuration.
+    Returns the Tmux and this side's end of the connection (the caller's)."""
+    sockets = make_temp_dir(testcase, prefix="tollmark-caller-")
+    path = os.path.join(sockets, "caller.socket")
+    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    try:
+        listener.bind(path)
+        listener.listen(1)
+        listener.settimeout(30)
+        launcher = [sys.executable, os.path.join(HERE, "fd3_launcher.py")]
+        if stdio:
+            launcher.append("--stdio")
+        tmux = Tmux(launcher + [path, build_path("tmark"), "TMARK.CFG", *args], cwd=board,
+                    env=dict(env or {}, TMARK_COM1=line))
+        testcase.addCleanup(tmux.kill)
+        connection, _ = listener.accept()
+    finally:
+        listener.close()
+    return tmux, connection
