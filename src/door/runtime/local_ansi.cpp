@@ -345,28 +345,29 @@ template <bool kNearTheEnd>
   for (;;) {
     unsigned number = static_cast<unsigned>(p[0] - '0');
     if (number > 9) return nullptr;
-    const unsigned second = static_cast<unsigned>(p[1] - '0');
-    if (second <= 9) {
+    unsigned after = p[1];  // the byte after the number, read once
+    if (after - '0' <= 9) {
       if (kNearTheEnd && p + 2 == end) return nullptr;  // cut off after two digits
-      number = number * 10 + second;
-      p += 2;
+      number = number * 10 + (after - '0');
+      after = p[2];
+      p += 3;
     } else {
-      p += 1;
+      p += 2;
     }
     a = Changed(a, kShortNumberChanges[number]);
-    if (*p == 'm') {
+    if (after == 'm') {
       attribute = a;
-      return p + 1;
+      return p;
     }
-    if (*p != ';' || ++p >= last) return nullptr;
+    if (after != ';' || p >= last) return nullptr;
   }
 }
 
 // A short colour code at `at` (an ESC), wherever it falls in the text.
 [[gnu::always_inline]] inline const uint8_t* TakeColourCode(const uint8_t* at, const uint8_t* end, uint8_t& attribute) {
+  if (end - at >= kShortCodeBytes) return at[1] == '[' ? ShortColourCodeAt<false>(at, end, attribute) : nullptr;
   if (end - at < 4 || at[1] != '[') return nullptr;
-  return end - at >= kShortCodeBytes ? ShortColourCodeAt<false>(at, end, attribute)
-                                     : ShortColourCodeAt<true>(at, end, attribute);
+  return ShortColourCodeAt<true>(at, end, attribute);
 }
 
 // Outside any sequence: glyph runs, colour codes and carriage returns, as
@@ -383,12 +384,14 @@ const uint8_t* DrawInRow(host::TextScreen& screen, const uint8_t* begin, const u
       next = run;
       if (next == end) break;
     }
-    if (*next == '\r') {
-      pen.CarriageReturn();
-      ++next;
-    } else if (const uint8_t* after = *next == kEsc ? TakeColourCode(next, end, attribute) : nullptr) {
+    if (*next == kEsc) {  // most often a colour code
+      const uint8_t* const after = TakeColourCode(next, end, attribute);
+      if (!after) break;
       next = after;
       pen.attribute = attribute;
+    } else if (*next == '\r') {
+      pen.CarriageReturn();
+      ++next;
     } else {
       break;
     }
