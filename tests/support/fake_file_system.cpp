@@ -264,7 +264,13 @@ host::Result<std::unique_ptr<host::File>> FakeFileSystem::Open(const std::string
     return r;
   };
   if (path.empty()) return result(host::kDosFileNotFound);
-  if (path.back() == '/') return result(host::kDosAccessDenied);
+  if (path.back() == '/') {
+    // A name with a separator after it is taken for a directory: reading it
+    // when it is none finds no path, and a directory is never opened.
+    const bool reading = mode == OpenMode::kRead || mode == OpenMode::kReadWrite;
+    const bool directory = IsDirectory(path.substr(0, path.size() - 1));
+    return result(reading && !directory ? host::kDosPathNotFound : host::kDosAccessDenied);
+  }
   if (Denied(path)) return result(host::kDosAccessDenied);
   if (!IsDirectory(host::ParentOf(path))) return result(host::kDosPathNotFound);
   auto it = nodes_.find(path);

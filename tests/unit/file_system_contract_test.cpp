@@ -105,6 +105,16 @@ TEST_P(FileSystemContract, OpenErrors) {
       {"nodir/file", OpenMode::kRead, host::kDosPathNotFound},
       {"nodir/file", OpenMode::kCreate, host::kDosPathNotFound},
       {"plain/file", OpenMode::kRead, host::kDosPathNotFound},
+      // A separator after the name: it must be a directory, and a directory
+      // is not opened.
+      {"plain/", OpenMode::kRead, host::kDosPathNotFound},
+      {"PLAIN/", OpenMode::kReadWrite, host::kDosPathNotFound},
+      {"missing/", OpenMode::kRead, host::kDosPathNotFound},
+      {"plain/", OpenMode::kCreate, host::kDosAccessDenied},
+      {"missing/", OpenMode::kAppend, host::kDosAccessDenied},
+      {"missing/", OpenMode::kCreateNew, host::kDosAccessDenied},
+      {"Folder/", OpenMode::kRead, host::kDosAccessDenied},
+      {"FOLDER/", OpenMode::kReadWrite, host::kDosAccessDenied},
       {"FOLDER", OpenMode::kRead, host::kDosAccessDenied},
       {"Folder", OpenMode::kRead, host::kDosAccessDenied},
       {"folder", OpenMode::kReadWrite, host::kDosAccessDenied},
