@@ -45,9 +45,9 @@ void InstallHandlerOnce() {
     struct sigaction action = {};
     action.sa_sigaction = OnBusError;
     sigemptyset(&action.sa_mask);
-    // Not deferred: the handler leaves by siglongjmp, and the jump saves no
-    // signal mask (that would cost a system call on every read).
-    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    // The jump saves no signal mask (that would cost a system call on every
+    // read); the rare way out through the handler opens the signal again.
+    action.sa_flags = SA_SIGINFO;
     sigaction(SIGBUS, &action, &previousAction);
   });
 }
@@ -62,6 +62,12 @@ bool RunGuardingMapping(const uint8_t* mapping, size_t mappedLength, size_t size
   guard.size = mappedLength;
   Guard* const outer = activeGuard;
   if (sigsetjmp(guard.jump, 0) != 0) {
+    // Left by a jump out of the handler, so the signal may still be blocked
+    // as it is while its handler runs; the next fault must find it open.
+    sigset_t busError;
+    sigemptyset(&busError);
+    sigaddset(&busError, SIGBUS);
+    pthread_sigmask(SIG_UNBLOCK, &busError, nullptr);
     activeGuard = outer;
     return false;
   }
