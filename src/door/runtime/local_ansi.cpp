@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string_view>
 
 #include "door/runtime/colour_digits.h"
@@ -324,25 +323,31 @@ constexpr std::array<ColourChange, 100> kShortNumberChanges = [] {
   return changes;
 }();
 
-// The bytes a short colour code is read from: ESC, "[", at most fifteen
-// parameter characters and the "m".
+// The most bytes a short colour code is read from: ESC, "[", at most
+// fifteen parameter characters and the "m".
 constexpr std::ptrdiff_t kShortCodeBytes = 18;
 
-// The usual colour code, whole in the text from `at` (its ESC): numbers of
-// one or two digits, at most fifteen parameter characters, and
-// kShortCodeBytes in the text from `at`. Returns where the text goes on
-// after it, with `attribute` changed as the code changes it; anything else
-// gives nullptr and is left to WholeSequence and the collecting of a
-// sequence, which read every code the long way.
-[[gnu::always_inline]] inline const uint8_t* ShortColourCodeAt(const uint8_t* at, uint8_t& attribute) {
+// The usual colour code, whole in the text from `at` (its ESC) to `end`:
+// numbers of one or two digits and at most fifteen parameter characters.
+// Returns where the text goes on after it, with `attribute` changed as the
+// code changes it; anything else gives nullptr and is left to WholeSequence
+// and the collecting of a sequence, which read every code the long way.
+// With kShortCodeBytes in the text from `at` the bytes are read without
+// looking at `end`; near the end each read is kept inside the text.
+template <bool kNearTheEnd>
+[[gnu::always_inline]] inline const uint8_t* ShortColourCodeAt(const uint8_t* at, const uint8_t* end,
+                                                               uint8_t& attribute) {
   const uint8_t* p = at + 2;
-  const uint8_t* const last = at + kShortCodeBytes - 2;  // where the last number may start
+  // Where the last number may start; near the end, also where its first two
+  // bytes are in the text.
+  const uint8_t* const last = kNearTheEnd ? std::min(at + kShortCodeBytes - 2, end - 1) : at + kShortCodeBytes - 2;
   uint8_t a = attribute;
   for (;;) {
     unsigned number = static_cast<unsigned>(p[0] - '0');
     if (number > 9) return nullptr;
     const unsigned second = static_cast<unsigned>(p[1] - '0');
     if (second <= 9) {
+      if (kNearTheEnd && p + 2 == end) return nullptr;  // cut off after two digits
       number = number * 10 + second;
       p += 2;
     } else {
@@ -357,19 +362,11 @@ constexpr std::ptrdiff_t kShortCodeBytes = 18;
   }
 }
 
-// The same near the text's end: its last bytes with zeros after them,
-// which end no code.
-[[gnu::noinline]] const uint8_t* PaddedShortColourCodeAt(const uint8_t* at, const uint8_t* end, uint8_t& attribute) {
-  std::array<uint8_t, kShortCodeBytes> padded{};
-  std::memcpy(padded.data(), at, static_cast<size_t>(end - at));
-  const uint8_t* const after = ShortColourCodeAt(padded.data(), attribute);
-  return after ? at + (after - padded.data()) : nullptr;
-}
-
 // A short colour code at `at` (an ESC), wherever it falls in the text.
 [[gnu::always_inline]] inline const uint8_t* TakeColourCode(const uint8_t* at, const uint8_t* end, uint8_t& attribute) {
   if (end - at < 4 || at[1] != '[') return nullptr;
-  return end - at >= kShortCodeBytes ? ShortColourCodeAt(at, attribute) : PaddedShortColourCodeAt(at, end, attribute);
+  return end - at >= kShortCodeBytes ? ShortColourCodeAt<false>(at, end, attribute)
+                                     : ShortColourCodeAt<true>(at, end, attribute);
 }
 
 // Outside any sequence: glyph runs, colour codes and carriage returns, as
