@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "host/dos_path.h"
 
@@ -16,6 +17,7 @@ struct FakeFileSystem::Node {
   bool readOnly = false;
   std::optional<DosError> refusal;
   const void* lockHolder = nullptr;
+  std::optional<std::string> cutShortTo;
 };
 
 namespace {
@@ -49,8 +51,7 @@ class FakeFile : public host::File {
 
   host::Result<size_t> Read(void* buffer, size_t size) override {
     if (!node_) return host::kDosInvalidHandle;
-    if (mode_ != OpenMode::kRead && mode_ != OpenMode::kReadWrite && mode_ != OpenMode::kCreateNew)
-      return host::kDosAccessDenied;
+    if (!Readable()) return host::kDosAccessDenied;
     const std::string& bytes = node_->bytes;
     if (position_ >= static_cast<int64_t>(bytes.size())) return size_t{0};
     const size_t got = std::min(size, bytes.size() - static_cast<size_t>(position_));
@@ -90,6 +91,17 @@ class FakeFile : public host::File {
     return host::kDosOk;
   }
 
+  bool LookInPlace(size_t limit, const std::function<void(const uint8_t*, size_t)>& look) override {
+    if (!node_ || !Readable()) return false;
+    const std::string& bytes = node_->bytes;
+    look(reinterpret_cast<const uint8_t*>(bytes.data()), std::min(limit, bytes.size()));
+    if (node_->cutShortTo) {
+      node_->bytes = *std::exchange(node_->cutShortTo, std::nullopt);
+      return false;
+    }
+    return true;
+  }
+
   host::Result<int64_t> Size() override {
     if (!node_) return host::kDosInvalidHandle;
     return static_cast<int64_t>(node_->bytes.size());
@@ -126,6 +138,10 @@ class FakeFile : public host::File {
   }
 
  private:
+  bool Readable() const {
+    return mode_ == OpenMode::kRead || mode_ == OpenMode::kReadWrite || mode_ == OpenMode::kCreateNew;
+  }
+
   FakeFileSystem& files_;
   std::shared_ptr<FakeFileSystem::Node> node_;
   OpenMode mode_;
@@ -189,6 +205,10 @@ void FakeFileSystem::RefuseWrites(const std::string& path, DosError error) {
 }
 
 void FakeFileSystem::FillDiskAfter(int64_t bytes) { freeSpace_ = bytes; }
+
+void FakeFileSystem::CutShortDuringNextLook(const std::string& path, const std::string& bytes) {
+  if (auto node = FileAt(Normalised(path))) node->cutShortTo = bytes;
+}
 
 int64_t FakeFileSystem::TakeSpace(int64_t wanted) {
   if (!freeSpace_) return wanted;
@@ -264,7 +284,13 @@ host::Result<std::unique_ptr<host::File>> FakeFileSystem::Open(const std::string
     return r;
   };
   if (path.empty()) return result(host::kDosFileNotFound);
-  if (path.back() == '/') return result(host::kDosAccessDenied);
+  if (path.back() == '/') {
+    // A name with a separator after it is taken for a directory: reading it
+    // when it is none finds no path, and a directory is never opened.
+    const bool reading = mode == OpenMode::kRead || mode == OpenMode::kReadWrite;
+    const bool directory = IsDirectory(path.substr(0, path.size() - 1));
+    return result(reading && !directory ? host::kDosPathNotFound : host::kDosAccessDenied);
+  }
   if (Denied(path)) return result(host::kDosAccessDenied);
   if (!IsDirectory(host::ParentOf(path))) return result(host::kDosPathNotFound);
   auto it = nodes_.find(path);

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "door/runtime/door_context.h"
@@ -306,6 +308,9 @@ TEST(OutputRunsTest, StreamLineSendBytesMatchesSend) {
     ASSERT_TRUE(opened.ok()) << opened.error();
     std::unique_ptr<host::SerialLine> line = std::move(*opened);
     if (telnet) ReadAll(fds[1], 9);  // the greeting
+    // Read as it comes, so the line never waits on a full socket.
+    std::string received;
+    std::thread reader([&received, fd = fds[1]] { received = ReadAll(fd, SIZE_MAX); });
     // More than one output chunk (64 KB), so the bulk path also flushes by
     // itself.
     auto onTheLine = [telnet](std::string_view sent) {
@@ -325,8 +330,13 @@ TEST(OutputRunsTest, StreamLineSendBytesMatchesSend) {
     line->SendJoined(data, 4, data + 4, 2);
     expected += onTheLine("\xFF") + onTheLine(bytes);
     line->Flush();
-    EXPECT_EQ(ReadAll(fds[1], expected.size()), expected);
     line.reset();
+    // The door's end says it is done, so a byte gone missing ends the read
+    // short instead of leaving it waiting.
+    shutdown(fds[0], SHUT_WR);
+    reader.join();
+    EXPECT_EQ(received.size(), expected.size());
+    EXPECT_EQ(received, expected);
     close(fds[1]);
   }
 }

@@ -245,6 +245,70 @@ TEST_F(PhoneDatabaseTest, TheWritesSeeEveryPieceOfTheFile) {
   }
 }
 
+// The usual number (all 12 characters) is searched four records a step: it
+// is found at every place of a step and in the records after the last whole
+// step, past records that differ from it only in their last characters or
+// in a length byte below 12. The first search of an open file reads it, the
+// later ones look at it in place: both are asked.
+TEST_F(PhoneDatabaseTest, TheUsualNumberIsFoundAtEveryPlaceOfAStep) {
+  const std::string number = "555-246-8100";
+  const std::string shortLength = std::string("\x0b") + number;  // "555-246-810" and a stray '0'
+  const std::string decoys[] = {PhoneRecord("555-246-8101"), PhoneRecord("555-246-9100"), shortLength,
+                                PhoneRecord("555-246-81")};
+  for (int count = 1; count <= 9; ++count) {
+    for (int at = -1; at < count; ++at) {
+      SCOPED_TRACE(testing::Message() << count << " records, the number at " << at);
+      std::string bytes;
+      for (int i = 0; i < count; ++i) bytes += i == at ? PhoneRecord(number) : decoys[i % 4];
+      WriteDatabase(bytes);
+      PhoneDatabase db = Opened(PhoneDatabaseMode::kDoor);
+      const std::optional<int16_t> expected = at < 0 ? std::nullopt : std::optional<int16_t>(at);
+      EXPECT_EQ(Ok(db.FindPhoneNumber(number)), expected);
+      EXPECT_EQ(Ok(db.FindPhoneNumber(number)), expected);
+      EXPECT_EQ(Ok(db.AppendIfAbsent(number)), at < 0 ? PhoneWrite::kWritten : PhoneWrite::kAlreadyThere);
+    }
+  }
+}
+
+// A node keeps its database open: every later search sees what the other
+// nodes and the editor wrote meanwhile, whether the file grew within the
+// page it ended in, past it, or was cut back.
+TEST_F(PhoneDatabaseTest, LaterSearchesSeeWhatOthersWroteMeanwhile) {
+  WriteDatabase(PhoneRecord("555-111-2222"));
+  PhoneDatabase node = Opened(PhoneDatabaseMode::kDoor);
+  PhoneDatabase other = Opened(PhoneDatabaseMode::kDoor);
+  EXPECT_EQ(Ok(node.FindPhoneNumber("555-123-4567")), std::nullopt);
+  int16_t appendedAt = -1;
+  ASSERT_EQ(Ok(other.AppendIfAbsent("555-123-4567", &appendedAt)), PhoneWrite::kWritten);
+  EXPECT_EQ(Ok(node.FindPhoneNumber("555-123-4567")), 1);
+  for (int i = 0; i < 700; ++i) (void)Ok(other.AppendIfAbsent("555-300-" + std::to_string(1000 + i)));
+  EXPECT_EQ(Ok(node.FindPhoneNumber("555-300-1699")), 701);
+  EXPECT_EQ(Ok(node.AppendIfAbsent("555-300-1699")), PhoneWrite::kAlreadyThere);
+  ASSERT_TRUE(Ok(other.TakeBackAppend(701, "555-300-1699")));
+  EXPECT_EQ(Ok(node.FindPhoneNumber("555-300-1699")), std::nullopt);
+  ASSERT_TRUE(Ok(other.ClearPhoneNumber("555-123-4567")));
+  EXPECT_EQ(Ok(node.FindPhoneNumber("555-123-4567")), std::nullopt);
+  EXPECT_EQ(Ok(node.FindPhoneNumber("000-000-0000")), 1);
+}
+
+// A file cut short while it was looked at in place is searched again by
+// reading it, and only what that read finds counts.
+TEST_F(PhoneDatabaseTest, ASearchCutShortIsMadeAgainByReading) {
+  const std::string path = "/board/PHONE.DAT";
+  testing_support::FakeFileSystem fake;
+  fake.AddFile(path, PhoneRecord("555-123-4567") + kFree + PhoneRecord("555-111-2222"));
+  PhoneDatabase db(fake);
+  ASSERT_EQ(db.Open(PhoneDatabaseMode::kEditor), host::kDosOk);
+  ASSERT_EQ(Ok(db.FindPhoneNumber("555-123-4567")), 0);  // the first search reads
+  // The number gone, the free slot taken, by the time of the read.
+  const std::string meanwhile = kFree + PhoneRecord("555-999-0000");
+  fake.CutShortDuringNextLook(path, meanwhile);
+  EXPECT_EQ(Ok(db.FindPhoneNumber("555-123-4567")), std::nullopt);
+  fake.CutShortDuringNextLook(path, PhoneRecord("555-999-0000"));
+  EXPECT_EQ(Ok(db.StorePhoneNumber("555-246-8100")), PhoneWrite::kWritten);
+  EXPECT_EQ(fake.Contents(path), PhoneRecord("555-999-0000") + PhoneRecord("555-246-8100"));
+}
+
 TEST_F(PhoneDatabaseTest, BeyondThe16BitCountNothingIsSeenOrWritten) {
   std::string bytes;
   for (int i = 0; i < 32767; ++i) bytes += PhoneRecord("111-111-1111");
