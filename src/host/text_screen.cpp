@@ -161,21 +161,24 @@ void TextScreen::ScrollWindowUp() {
   // screen the rows change places and the one that comes in is blanked; the
   // window is marked whole (the console's own comparison keeps the redraw
   // small).
-  const Cell blank{' ', attribute_};
-  if (left_ == 1 && right_ == kColumns) {
-    const uint8_t leaving = rowAt_[top_ - 1];
-    static_assert(kRows <= 32);
-    MoveFewBytes(&rowAt_[top_ - 1], &rowAt_[top_], bottom_ - top_);
-    rowAt_[bottom_ - 1] = leaving;
-    static_assert(kColumns >= 8);
-    FillCells(cells_[leaving].data(), kColumns, blank);
-    static_assert(sizeof(bool) == 1);
-    SetFewBytes(&rowDirty_[top_ - 1], true, bottom_ - top_ + 1);
-    anyDirty_ = true;
+  if (left_ != 1 || right_ != kColumns) {
+    ScrollNarrowWindowUp();
     return;
   }
+  const uint8_t leaving = rowAt_[top_ - 1];
+  static_assert(kRows <= 32);
+  MoveFewBytes(&rowAt_[top_ - 1], &rowAt_[top_], bottom_ - top_);
+  rowAt_[bottom_ - 1] = leaving;
+  static_assert(kColumns >= 8);
+  FillCells(cells_[leaving].data(), kColumns, Cell{' ', attribute_});
+  static_assert(sizeof(bool) == 1);
+  SetFewBytes(&rowDirty_[top_ - 1], true, bottom_ - top_ + 1);
+  anyDirty_ = true;
+}
+
+void TextScreen::ScrollNarrowWindowUp() {
   for (int y = top_; y < bottom_; ++y) StoreCells(y, left_, right_, RowCells(y + 1), Cell{});
-  StoreCells(bottom_, left_, right_, nullptr, blank);
+  StoreCells(bottom_, left_, right_, nullptr, Cell{' ', attribute_});
 }
 
 void TextScreen::StoreCells(int y, int x1, int x2, const Cell* source, Cell fill) {

@@ -133,6 +133,8 @@ class TextScreen {
       ScrollWindowUp();
   }
   void ScrollWindowUp();
+  // The same in a window narrower than the screen: its cells are moved.
+  [[gnu::noinline]] void ScrollNarrowWindowUp();
   void Touch(int column, int row);
   // The cells of whole-screen row y (1-25).
   Cell* RowCells(int y) { return cells_[rowAt_[y - 1]].data(); }
