@@ -51,20 +51,21 @@ const uint8_t* FindSpecialByte(const uint8_t* from, const uint8_t* end, MayHold 
 
 #if defined(__SSE2__)
 // One bit for each of the sixteen bytes from `at` that may be a control to
-// the local screen.
+// the local screen: ESC or below, or DEL.
 inline unsigned ControlCandidateMask(const uint8_t* at) {
-  const __m128i thirteen = _mm_set1_epi8(13), escape = _mm_set1_epi8(27), del = _mm_set1_epi8(127);
+  const __m128i escape = _mm_set1_epi8(27), del = _mm_set1_epi8(127);
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  // min(byte, 13) == byte: the byte is 13 or below, compared unsigned.
-  const __m128i found = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(bytes, thirteen), bytes),
-                                     _mm_or_si128(_mm_cmpeq_epi8(bytes, escape), _mm_cmpeq_epi8(bytes, del)));
+  // min(byte, 27) == byte: the byte is 27 or below, compared unsigned.
+  const __m128i found = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(bytes, escape), bytes), _mm_cmpeq_epi8(bytes, del));
   return static_cast<unsigned>(_mm_movemask_epi8(found));
 }
 #endif
 
 // The first byte of [from, end) that may be a control to the local screen:
-// below 14, ESC or DEL (some bytes below 14 are glyphs all the same: the
-// caller looks at the byte it is given).
+// ESC or below, or DEL. The controls are ESC, DEL and some of the bytes
+// below 14; the others are glyphs all the same, rare in a display file and
+// cheaper to find with the controls than to tell apart here (the caller
+// looks at the byte it is given).
 inline const uint8_t* FindControlCandidate(const uint8_t* from, const uint8_t* end) {
 #if defined(__SSE2__)
   while (end - from >= 16) {
@@ -73,9 +74,8 @@ inline const uint8_t* FindControlCandidate(const uint8_t* from, const uint8_t* e
   }
 #endif
   return FindSpecialByte(
-      from, end,
-      [](uint64_t word) { return AnyByteBelow(word, 14) || AnyByteEqual(word, 27) || AnyByteEqual(word, 127); },
-      [](uint8_t c) { return c < 14 || c == 27 || c == 127; });
+      from, end, [](uint64_t word) { return AnyByteBelow(word, 28) || AnyByteEqual(word, 127); },
+      [](uint8_t c) { return c < 28 || c == 127; });
 }
 
 // The same where the text from `begin` (at most `from`) on may be read too:

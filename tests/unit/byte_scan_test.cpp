@@ -7,7 +7,7 @@
 
 namespace {
 
-bool IsControlCandidate(uint8_t c) { return c < 14 || c == 27 || c == 127; }
+bool IsControlCandidate(uint8_t c) { return c < 28 || c == 127; }
 
 const uint8_t* FirstCandidate(const uint8_t* from, const uint8_t* end) {
   while (from < end && !IsControlCandidate(*from)) ++from;
