@@ -71,28 +71,34 @@ class TextScreen {
   class RowPen {
    public:
     // Cells from the cursor to the window's right edge, at least 1.
-    std::ptrdiff_t CellsLeft() const { return rowEnd_ - cursor_; }
+    std::ptrdiff_t CellsLeft() const { return cellsLeft_; }
     // `count` glyphs, fewer than CellsLeft(), in the pen's attribute.
     [[gnu::always_inline]] void Draw(const uint8_t* glyphs, std::ptrdiff_t count) {
       DrawCellRun(cursor_, glyphs, count, attribute);
       cursor_ += count;
+      cellsLeft_ -= count;
       drawn_ = true;
     }
-    void CarriageReturn() { cursor_ = rowStart_; }
+    void CarriageReturn() {
+      cellsLeft_ += cursor_ - rowStart_;
+      cursor_ = rowStart_;
+    }
     uint8_t attribute;
 
    private:
     friend class TextScreen;
-    RowPen(Cell* rowStart, Cell* cursor, Cell* rowEnd, uint8_t penAttribute)
-        : attribute(penAttribute), rowStart_(rowStart), cursor_(cursor), rowEnd_(rowEnd) {}
+    RowPen(Cell* rowStart, Cell* cursor, std::ptrdiff_t cellsLeft, uint8_t penAttribute)
+        : attribute(penAttribute), rowStart_(rowStart), cursor_(cursor), cellsLeft_(cellsLeft) {}
     Cell* rowStart_;
     Cell* cursor_;
-    Cell* rowEnd_;
+    // Kept as a count, not as the row's end: the check of each run against
+    // it is then a compare, without working out a distance.
+    std::ptrdiff_t cellsLeft_;
     bool drawn_ = false;
   };
   RowPen TakeRowPen() {
     Cell* const row = RowCells(cursorY_);
-    return RowPen(row + (left_ - 1), row + (cursorX_ - 1), row + right_, attribute_);
+    return RowPen(row + (left_ - 1), row + (cursorX_ - 1), right_ - cursorX_ + 1, attribute_);
   }
   // The cursor and attribute where the pen left them; a row drawn on is
   // marked changed whole.
