@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 
 #include "host/byte_scan.h"
 #include "host/cell_run.h"
@@ -87,36 +86,6 @@ constexpr std::array<bool, 256> kMovesOnly = [] {
 
 bool MovesOnly(uint8_t c) { return kMovesOnly[c]; }
 
-// A move of `count` bytes (at most 32) that may overlap, for the few bytes
-// of the row order: two loads and two stores rather than a call.
-void MoveFewBytes(void* to, const void* from, int count) {
-#if defined(__SSE2__)
-  if (count >= 16) {
-    const auto* source = static_cast<const uint8_t*>(from);
-    auto* target = static_cast<uint8_t*>(to);
-    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
-    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + count - 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(target), head);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + count - 16), tail);
-    return;
-  }
-#endif
-  std::memmove(to, from, static_cast<size_t>(count));
-}
-
-void SetFewBytes(void* to, uint8_t value, int count) {
-#if defined(__SSE2__)
-  if (count >= 16) {
-    auto* target = static_cast<uint8_t*>(to);
-    const __m128i bytes = _mm_set1_epi8(static_cast<char>(value));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(target), bytes);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + count - 16), bytes);
-    return;
-  }
-#endif
-  std::memset(to, value, static_cast<size_t>(count));
-}
-
 }  // namespace
 
 void TextScreen::Write(std::string_view text) {
@@ -154,26 +123,6 @@ void TextScreen::WriteGlyphs(std::string_view glyphs) {
       LineFeed();
     }
   }
-}
-
-void TextScreen::ScrollWindowUp() {
-  // Every line feed at the bottom comes here. In a window as wide as the
-  // screen the rows change places and the one that comes in is blanked; the
-  // window is marked whole (the console's own comparison keeps the redraw
-  // small).
-  if (left_ != 1 || right_ != kColumns) {
-    ScrollNarrowWindowUp();
-    return;
-  }
-  const uint8_t leaving = rowAt_[top_ - 1];
-  static_assert(kRows <= 32);
-  MoveFewBytes(&rowAt_[top_ - 1], &rowAt_[top_], bottom_ - top_);
-  rowAt_[bottom_ - 1] = leaving;
-  static_assert(kColumns >= 8);
-  FillCells(cells_[leaving].data(), kColumns, Cell{' ', attribute_});
-  static_assert(sizeof(bool) == 1);
-  SetFewBytes(&rowDirty_[top_ - 1], true, bottom_ - top_ + 1);
-  anyDirty_ = true;
 }
 
 void TextScreen::ScrollNarrowWindowUp() {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/cell_run.h"
+#include "host/few_bytes.h"
 #include "host/screen_cell.h"
 
 namespace host {
@@ -138,7 +139,25 @@ class TextScreen {
     else
       ScrollWindowUp();
   }
-  void ScrollWindowUp();
+  // Every line feed at the bottom comes here, once for each line of a long
+  // display file: inline, without a call. In a window as wide as the screen
+  // the rows change places and the one that comes in is blanked; the window
+  // is marked whole (the console's own comparison keeps the redraw small).
+  void ScrollWindowUp() {
+    if (left_ != 1 || right_ != kColumns) {
+      ScrollNarrowWindowUp();
+      return;
+    }
+    const uint8_t leaving = rowAt_[top_ - 1];
+    static_assert(kRows <= 32);
+    MoveFewBytes(&rowAt_[top_ - 1], &rowAt_[top_], bottom_ - top_);
+    rowAt_[bottom_ - 1] = leaving;
+    static_assert(kColumns >= 8);
+    FillCells(cells_[leaving].data(), kColumns, Cell{' ', attribute_});
+    static_assert(sizeof(bool) == 1);
+    SetFewBytes(&rowDirty_[top_ - 1], true, bottom_ - top_ + 1);
+    anyDirty_ = true;
+  }
   // The same in a window narrower than the screen: its cells are moved.
   [[gnu::noinline]] void ScrollNarrowWindowUp();
   void Touch(int column, int row);
