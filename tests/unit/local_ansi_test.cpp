@@ -216,4 +216,70 @@ TEST(LocalAnsi, TheSavedCursorLastsAcrossWrites) {
   EXPECT_EQ(fake.Text(1, 1, 5), "hello");
 }
 
+// The text handed over whole and one character at a time must leave the
+// same cells, cursor, attribute and sequence state, and every changed cell
+// marked for the console.
+void ExpectWholeTextAsEachCharacter(const std::string& text, int startColumn) {
+  TextScreen expected, screen;
+  for (TextScreen* s : {&expected, &screen}) {
+    PrepareScreen(*s);
+    s->MoveCursor(startColumn, 5);
+    s->SetAttribute(0x1E);
+  }
+  door::LocalAnsiState expectedState, state;
+  for (char c : text) door::LocalPutChar(expected, expectedState, static_cast<uint8_t>(c));
+  const TextScreen before = screen;
+  screen.MarkAllClean();
+  door::LocalPutText(screen, state, text);
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    for (int column = 1; column <= TextScreen::kColumns; ++column) {
+      ASSERT_EQ(screen.CellAt(column, row), expected.CellAt(column, row)) << column << "," << row;
+      ASSERT_TRUE(before.CellAt(column, row) == screen.CellAt(column, row) || screen.Dirty(column, row))
+          << column << "," << row;
+    }
+  }
+  EXPECT_EQ(screen.CursorScreenColumn(), expected.CursorScreenColumn());
+  EXPECT_EQ(screen.CursorScreenRow(), expected.CursorScreenRow());
+  EXPECT_EQ(screen.Attribute(), expected.Attribute());
+  EXPECT_EQ(state.Phase, expectedState.Phase);
+  EXPECT_EQ(state.Parameters, expectedState.Parameters);
+}
+
+// A run's end is looked for among all the bytes up to ESC and DEL; those
+// that are glyphs (1-6, 11, 14-26) must be drawn in the run, the others
+// carried out, at every place of a line of runs and colour codes, and as
+// the last byte of a piece shorter than sixteen.
+TEST(LocalAnsi, BytesUpToEscapeAreDrawnOrCarriedOutWhereverTheyFall) {
+  const std::string line = "\xB0\xB1\xB2 ab" + kEsc + "[1;33m\xDB\xDB\xDC\xDD" + kEsc + "[0;1;37;44mcd\xDF  " + kEsc + "[32mz";
+  std::vector<uint8_t> bytes;
+  for (int b = 0; b <= 27; ++b) bytes.push_back(static_cast<uint8_t>(b));
+  bytes.push_back(127);
+  for (const size_t length : {line.size(), size_t{15}, size_t{4}}) {
+    for (const uint8_t b : bytes) {
+      for (size_t at = 0; at <= length; ++at) {
+        std::string text = line.substr(0, length);
+        text.insert(at, 1, static_cast<char>(b));
+        SCOPED_TRACE(testing::Message() << "byte " << int{b} << " at " << at << " of " << length);
+        ExpectWholeTextAsEachCharacter(text, 3);
+      }
+    }
+  }
+}
+
+// The row's pen counts the cells left to the window's edge: after a CR in
+// the middle of a text a run up to the edge is drawn in the row, and one
+// that reaches past it wraps, from any column.
+TEST(LocalAnsi, ARunAfterACarriageReturnWrapsAtTheEdge) {
+  for (const int column : {1, 40, 79, 80}) {
+    for (const size_t before : {size_t{0}, size_t{5}, size_t{20}}) {
+      for (const size_t run : {size_t{78}, size_t{79}, size_t{80}, size_t{81}}) {
+        std::string text = std::string(before, '\xB1') + kEsc + "[1;31m";
+        text += "\r" + std::string(run, '\xDB') + kEsc + "[0;32;40m!";
+        SCOPED_TRACE(testing::Message() << "column " << column << ", " << before << " then CR and " << run);
+        ExpectWholeTextAsEachCharacter(text, column);
+      }
+    }
+  }
+}
+
 }  // namespace
