@@ -578,7 +578,10 @@ class CallerEscapesTest(unittest.TestCase):
         self.assertEqual(self.state(), before)
 
         # In chat the caller's characters are shown: as glyphs in cells.
-        self.caller.sendall(TERMINAL_ATTACK)
+        # Enter first, so the attack starts a row of its own and wraps the
+        # same way whatever the menu had not read yet when chat began (those
+        # bytes come first in chat, and a word cut by the wrap would miss).
+        self.caller.sendall(b"\r" + TERMINAL_ATTACK)
         screen = self.assert_only_cells(before, b"ENDMARK")
         self.assertIn("pasted", screen)
         tmux.send_keys("Escape")
