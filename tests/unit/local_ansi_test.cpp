@@ -10,6 +10,7 @@
 #include "door/runtime/door_output.h"
 #include "host/text_screen.h"
 #include "support/fake_host.h"
+#include "support/local_screen_checks.h"
 
 namespace {
 
@@ -216,33 +217,14 @@ TEST(LocalAnsi, TheSavedCursorLastsAcrossWrites) {
   EXPECT_EQ(fake.Text(1, 1, 5), "hello");
 }
 
-// The text handed over whole and one character at a time must leave the
-// same cells, cursor, attribute and sequence state, and every changed cell
-// marked for the console.
+// The text handed over whole and one character at a time, from the
+// prepared screen with the cursor at `startColumn` of row 5.
 void ExpectWholeTextAsEachCharacter(const std::string& text, int startColumn) {
-  TextScreen expected, screen;
-  for (TextScreen* s : {&expected, &screen}) {
-    PrepareScreen(*s);
-    s->MoveCursor(startColumn, 5);
-    s->SetAttribute(0x1E);
-  }
-  door::LocalAnsiState expectedState, state;
-  for (char c : text) door::LocalPutChar(expected, expectedState, static_cast<uint8_t>(c));
-  const TextScreen before = screen;
-  screen.MarkAllClean();
-  door::LocalPutText(screen, state, text);
-  for (int row = 1; row <= TextScreen::kRows; ++row) {
-    for (int column = 1; column <= TextScreen::kColumns; ++column) {
-      ASSERT_EQ(screen.CellAt(column, row), expected.CellAt(column, row)) << column << "," << row;
-      ASSERT_TRUE(before.CellAt(column, row) == screen.CellAt(column, row) || screen.Dirty(column, row))
-          << column << "," << row;
-    }
-  }
-  EXPECT_EQ(screen.CursorScreenColumn(), expected.CursorScreenColumn());
-  EXPECT_EQ(screen.CursorScreenRow(), expected.CursorScreenRow());
-  EXPECT_EQ(screen.Attribute(), expected.Attribute());
-  EXPECT_EQ(state.Phase, expectedState.Phase);
-  EXPECT_EQ(state.Parameters, expectedState.Parameters);
+  TextScreen start;
+  PrepareScreen(start);
+  start.MoveCursor(startColumn, 5);
+  start.SetAttribute(0x1E);
+  testing_support::ExpectWholeTextAsEachCharacter(start, text);
 }
 
 // A run's end is looked for among all the bytes up to ESC and DEL; those

@@ -19,6 +19,7 @@
 #include "host/line_backends.h"
 #include "host/text_screen.h"
 #include "support/fake_host.h"
+#include "support/local_screen_checks.h"
 
 namespace {
 
@@ -144,24 +145,10 @@ TEST(OutputRunsTest, ColourCodesAtOnceMatchEachCharacterWhereverTheyFall) {
             if (!cut) text += std::string(1, final) + std::string(trailing, '\xDB');
             SCOPED_TRACE(testing::Message() << "code " << code << final << " column " << column << " trailing "
                                             << trailing << (cut ? " cut" : ""));
-            TextScreen expected, screen;
-            for (TextScreen* s : {&expected, &screen}) {
-              s->SetWindow(1, 1, 80, 23);
-              s->SetAttribute(0x1E);
-            }
-            door::LocalAnsiState expectedState, state;
-            for (char c : text) door::LocalPutChar(expected, expectedState, static_cast<uint8_t>(c));
-            const TextScreen before = screen;
-            screen.MarkAllClean();
-            door::LocalPutText(screen, state, text);
-            ExpectSameScreen(expected, screen);
-            ASSERT_EQ(state.Phase, expectedState.Phase);
-            ASSERT_EQ(state.Parameters, expectedState.Parameters);
-            for (int row = 1; row <= 2; ++row) {  // the text's row and the one it wraps to
-              for (int x = 1; x <= TextScreen::kColumns; ++x) {
-                EXPECT_TRUE(before.CellAt(x, row) == screen.CellAt(x, row) || screen.Dirty(x, row)) << x << "," << row;
-              }
-            }
+            TextScreen start;
+            start.SetWindow(1, 1, 80, 23);
+            start.SetAttribute(0x1E);
+            testing_support::ExpectWholeTextAsEachCharacter(start, text);
           }
         }
       }
