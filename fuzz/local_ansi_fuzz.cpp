@@ -2,9 +2,9 @@
 // fuzzer chooses: the cursor never leaves the window, the window never
 // changes, nothing outside it is drawn, a pending sequence never holds more
 // than 255 characters, and the whole stream handed over at once
-// (LocalPutText, which carries out whole sequences without collecting them)
-// leaves the same screen and state as character by character, and marks
-// every cell it changed for the console to draw.
+// (LocalPutText, which hands runs of glyphs to the screen whole) leaves the
+// same screen and state as character by character, and marks every cell it
+// changed for the console to draw.
 
 #include <fuzzer/FuzzedDataProvider.h>
 

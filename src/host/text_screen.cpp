@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "host/byte_scan.h"
-#include "host/cell_run.h"
-
 namespace host {
 
 TextScreen::TextScreen() {
@@ -75,48 +72,41 @@ void TextScreen::Write(uint8_t character) {
   }
 }
 
+void TextScreen::NewLine() {
+  cursorX_ = left_;
+  LineFeed();
+}
+
 namespace {
 
 // CR, LF, BS and 7: the characters Write does not draw.
-constexpr std::array<bool, 256> kMovesOnly = [] {
-  std::array<bool, 256> table{};
-  for (uint8_t c : {13, 10, 8, 7}) table[c] = true;
-  return table;
-}();
-
-bool MovesOnly(uint8_t c) { return kMovesOnly[c]; }
+bool MovesOnly(uint8_t c) { return c == 13 || c == 10 || c == 8 || c == 7; }
 
 }  // namespace
 
 void TextScreen::Write(std::string_view text) {
-  const uint8_t* next = reinterpret_cast<const uint8_t*>(text.data());
-  const uint8_t* const end = next + text.size();
-  while (next < end) {
-    // CR, LF, BS and 7 are all below 14.
-    const uint8_t* const run = FindSpecialByte(
-        next, end, [](uint64_t word) { return AnyByteBelow(word, 14); }, MovesOnly);
-    WriteGlyphs(std::string_view(reinterpret_cast<const char*>(next), static_cast<size_t>(run - next)));
-    if (run == end) return;
-    Write(*run);
+  size_t next = 0;
+  while (next < text.size()) {
+    size_t run = next;
+    while (run < text.size() && !MovesOnly(static_cast<uint8_t>(text[run]))) ++run;
+    WriteGlyphs(text.substr(next, run - next));
+    if (run == text.size()) return;
+    Write(static_cast<uint8_t>(text[run]));
     next = run + 1;
   }
 }
 
 void TextScreen::WriteGlyphs(std::string_view glyphs) {
-  const uint8_t* next = reinterpret_cast<const uint8_t*>(glyphs.data());
-  const uint8_t* const end = next + glyphs.size();
-  while (next < end) {
-    // The characters that fit in the window's row from the cursor on, in
-    // one pass. Held in locals: stores through the byte pointers could
-    // otherwise change them, and the compiler would load them for every cell.
-    const std::ptrdiff_t drawn = std::min<std::ptrdiff_t>(right_ - cursorX_ + 1, end - next);
-    DrawCellRun(RowCells(cursorY_) + (cursorX_ - 1), next, drawn, attribute_);
-    // The row counts as changed whole, as after a scroll: marking each cell,
-    // or comparing it first, costs more than the console's redraw of the
-    // row (its own comparison keeps what goes to the terminal small).
+  while (!glyphs.empty()) {
+    // The glyphs that fit in the window's row from the cursor on.
+    const size_t drawn = std::min<size_t>(static_cast<size_t>(right_ - cursorX_ + 1), glyphs.size());
+    Cell* const cells = RowCells(cursorY_) + (cursorX_ - 1);
+    for (size_t i = 0; i < drawn; ++i) cells[i] = Cell{static_cast<uint8_t>(glyphs[i]), attribute_};
+    // The row counts as changed whole, as after a scroll; the console's own
+    // comparison keeps what goes to the terminal small.
     rowDirty_[cursorY_ - 1] = true;
     anyDirty_ = true;
-    next += drawn;
+    glyphs.remove_prefix(drawn);
     cursorX_ += static_cast<int>(drawn);
     if (cursorX_ > right_) {
       cursorX_ = left_;
@@ -125,9 +115,26 @@ void TextScreen::WriteGlyphs(std::string_view glyphs) {
   }
 }
 
-void TextScreen::ScrollNarrowWindowUp() {
+void TextScreen::LineFeed() {
+  if (cursorY_ < bottom_)
+    ++cursorY_;
+  else
+    ScrollWindowUp();
+}
+
+void TextScreen::ScrollWindowUp() {
+  const Cell blank{' ', attribute_};
+  if (left_ == 1 && right_ == kColumns) {
+    // In a window as wide as the screen the rows change places and the one
+    // that comes in is blanked; the window is marked whole.
+    std::rotate(rowAt_.begin() + (top_ - 1), rowAt_.begin() + top_, rowAt_.begin() + bottom_);
+    cells_[rowAt_[bottom_ - 1]].fill(blank);
+    std::fill(rowDirty_.begin() + (top_ - 1), rowDirty_.begin() + bottom_, true);
+    anyDirty_ = true;
+    return;
+  }
   for (int y = top_; y < bottom_; ++y) StoreCells(y, left_, right_, RowCells(y + 1), Cell{});
-  StoreCells(bottom_, left_, right_, nullptr, Cell{' ', attribute_});
+  StoreCells(bottom_, left_, right_, nullptr, blank);
 }
 
 void TextScreen::StoreCells(int y, int x1, int x2, const Cell* source, Cell fill) {

@@ -4,16 +4,17 @@
 // shows it, the status line and the screen copies read and write its cells.
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
 
-#include "host/cell_run.h"
-#include "host/few_bytes.h"
-#include "host/screen_cell.h"
-
 namespace host {
+
+struct Cell {
+  uint8_t character = ' ';
+  uint8_t attribute = 0x07;
+  bool operator==(const Cell&) const = default;
+};
 
 class TextScreen {
  public:
@@ -53,64 +54,12 @@ class TextScreen {
   // scrolling the window when the cursor passes its last row.
   void Write(uint8_t character);
   // Write of CR and then LF.
-  void NewLine() {
-    cursorX_ = left_;
-    LineFeed();
-  }
-  // The same for each character; runs of drawn characters are stored a row
-  // at a time.
+  void NewLine();
+  // Write of each character in turn.
   void Write(std::string_view text);
   // Write of a text that holds no CR, LF, BS or 7: every character drawn.
+  // Each row it draws on is marked changed whole.
   void WriteGlyphs(std::string_view glyphs);
-
-  // The cursor's row held by a writer that draws many short runs of glyphs
-  // with codes of its own between them (the local ANSI interpreter): the
-  // row, cursor and attribute in a few locals, a run drawn without a call.
-  // While it is held the cursor never leaves the row: a run that would
-  // reach the window's right edge, and anything that moves to another row,
-  // waits until the pen is handed back.
-  class RowPen {
-   public:
-    // Cells from the cursor to the window's right edge, at least 1.
-    std::ptrdiff_t CellsLeft() const { return cellsLeft_; }
-    // `count` glyphs, fewer than CellsLeft(), in the pen's attribute.
-    [[gnu::always_inline]] void Draw(const uint8_t* glyphs, std::ptrdiff_t count) {
-      DrawCellRun(cursor_, glyphs, count, attribute);
-      cursor_ += count;
-      cellsLeft_ -= count;
-      drawn_ = true;
-    }
-    void CarriageReturn() {
-      cellsLeft_ += cursor_ - rowStart_;
-      cursor_ = rowStart_;
-    }
-    uint8_t attribute;
-
-   private:
-    friend class TextScreen;
-    RowPen(Cell* rowStart, Cell* cursor, std::ptrdiff_t cellsLeft, uint8_t penAttribute)
-        : attribute(penAttribute), rowStart_(rowStart), cursor_(cursor), cellsLeft_(cellsLeft) {}
-    Cell* rowStart_;
-    Cell* cursor_;
-    // Kept as a count, not as the row's end: the check of each run against
-    // it is then a compare, without working out a distance.
-    std::ptrdiff_t cellsLeft_;
-    bool drawn_ = false;
-  };
-  RowPen TakeRowPen() {
-    Cell* const row = RowCells(cursorY_);
-    return RowPen(row + (left_ - 1), row + (cursorX_ - 1), right_ - cursorX_ + 1, attribute_);
-  }
-  // The cursor and attribute where the pen left them; a row drawn on is
-  // marked changed whole.
-  void ReturnRowPen(const RowPen& pen) {
-    cursorX_ = left_ + static_cast<int>(pen.cursor_ - pen.rowStart_);
-    attribute_ = pen.attribute;
-    if (pen.drawn_) {
-      rowDirty_[cursorY_ - 1] = true;
-      anyDirty_ = true;
-    }
-  }
 
   // Whole-screen cell access, counted from 1; out-of-range reads give a
   // blank and writes are ignored.
@@ -133,33 +82,10 @@ class TextScreen {
   void MarkAllDirty();
 
  private:
-  void LineFeed() {
-    if (cursorY_ < bottom_)
-      ++cursorY_;
-    else
-      ScrollWindowUp();
-  }
-  // Every line feed at the bottom comes here, once for each line of a long
-  // display file: inline, without a call. In a window as wide as the screen
-  // the rows change places and the one that comes in is blanked; the window
-  // is marked whole (the console's own comparison keeps the redraw small).
-  void ScrollWindowUp() {
-    if (left_ != 1 || right_ != kColumns) {
-      ScrollNarrowWindowUp();
-      return;
-    }
-    const uint8_t leaving = rowAt_[top_ - 1];
-    static_assert(kRows <= 32);
-    MoveFewBytes(&rowAt_[top_ - 1], &rowAt_[top_], bottom_ - top_);
-    rowAt_[bottom_ - 1] = leaving;
-    static_assert(kColumns >= 8);
-    FillCells(cells_[leaving].data(), kColumns, Cell{' ', attribute_});
-    static_assert(sizeof(bool) == 1);
-    SetFewBytes(&rowDirty_[top_ - 1], true, bottom_ - top_ + 1);
-    anyDirty_ = true;
-  }
-  // The same in a window narrower than the screen: its cells are moved.
-  [[gnu::noinline]] void ScrollNarrowWindowUp();
+  void LineFeed();
+  // The window up one row, the row that comes in blank in the current
+  // attribute; every row of the window that changes is marked.
+  void ScrollWindowUp();
   void Touch(int column, int row);
   // The cells of whole-screen row y (1-25).
   Cell* RowCells(int y) { return cells_[rowAt_[y - 1]].data(); }

@@ -227,10 +227,9 @@ void ExpectWholeTextAsEachCharacter(const std::string& text, int startColumn) {
   testing_support::ExpectWholeTextAsEachCharacter(start, text);
 }
 
-// A run's end is looked for among all the bytes up to ESC and DEL; those
-// that are glyphs (1-6, 11, 14-26) must be drawn in the run, the others
-// carried out, at every place of a line of runs and colour codes, and as
-// the last byte of a piece shorter than sixteen.
+// Of the bytes up to ESC and DEL, the glyphs (1-6, 11, 14-26) must be
+// drawn in a run and the others carried out, at every place of a line of
+// runs and colour codes, and as the last byte of a short piece.
 TEST(LocalAnsi, BytesUpToEscapeAreDrawnOrCarriedOutWhereverTheyFall) {
   const std::string line = "\xB0\xB1\xB2 ab" + kEsc + "[1;33m\xDB\xDB\xDC\xDD" + kEsc + "[0;1;37;44mcd\xDF  " + kEsc + "[32mz";
   std::vector<uint8_t> bytes;
@@ -248,9 +247,8 @@ TEST(LocalAnsi, BytesUpToEscapeAreDrawnOrCarriedOutWhereverTheyFall) {
   }
 }
 
-// The row's pen counts the cells left to the window's edge: after a CR in
-// the middle of a text a run up to the edge is drawn in the row, and one
-// that reaches past it wraps, from any column.
+// After a CR in the middle of a text a run up to the window's edge is drawn
+// in the row, and one that reaches past it wraps, from any column.
 TEST(LocalAnsi, ARunAfterACarriageReturnWrapsAtTheEdge) {
   for (const int column : {1, 40, 79, 80}) {
     for (const size_t before : {size_t{0}, size_t{5}, size_t{20}}) {

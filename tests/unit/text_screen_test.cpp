@@ -130,10 +130,10 @@ TEST(TextScreen, ForegroundAboveFifteenSetsBlink) {
   EXPECT_EQ(s.Attribute(), 0x74);
 }
 
-// A run of glyphs is drawn in wide stores that may overlap; every length
-// from every column, in a full-width and a narrow window, must leave the
-// cells and the cursor exactly as drawing the glyphs one at a time does, and
-// the cells around the run untouched.
+// A run of glyphs drawn whole: every length from every column, in a
+// full-width and a narrow window, must leave the cells and the cursor
+// exactly as drawing the glyphs one at a time does, and the cells around the
+// run untouched.
 bool SameCells(const TextScreen& a, const TextScreen& b) {
   for (int y = 1; y <= TextScreen::kRows; ++y)
     for (int x = 1; x <= TextScreen::kColumns; ++x)

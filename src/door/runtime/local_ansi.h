@@ -41,8 +41,7 @@ struct LocalAnsiState {
 // interpreter's state carried from the last one.
 void LocalPutChar(host::TextScreen& screen, LocalAnsiState& state, uint8_t character);
 // LocalPutChar for each character of the text; outside a sequence, a run of
-// characters that the screen draws as they are goes to it in one piece, and
-// a sequence that the text holds whole is carried out without collecting it.
+// characters that the screen draws as they are goes to it in one piece.
 void LocalPutText(host::TextScreen& screen, LocalAnsiState& state, std::string_view text);
 
 }  // namespace door
