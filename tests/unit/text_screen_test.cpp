@@ -119,6 +119,76 @@ TEST(TextScreen, ScrollingAndClearingMarkTheRowsTheyChange) {
   EXPECT_EQ(s.CellAt(69, 5).attribute, 0x07);
 }
 
+int WindowWidth(const TextScreen& s) { return s.WindowRight() - s.WindowLeft() + 1; }
+
+// What the console shows of a screen: every cell once, and from then on
+// only the cells marked changed, as TerminalConsole draws it.
+class ShownCells {
+ public:
+  explicit ShownCells(TextScreen& screen) {
+    for (int y = 1; y <= TextScreen::kRows; ++y)
+      for (int x = 1; x <= TextScreen::kColumns; ++x) shown_[y - 1][x - 1] = screen.CellAt(x, y);
+    screen.MarkAllClean();
+  }
+  void Present(TextScreen& screen) {
+    for (int y = 1; y <= TextScreen::kRows; ++y)
+      for (int x = 1; x <= TextScreen::kColumns; ++x)
+        if (screen.Dirty(x, y)) shown_[y - 1][x - 1] = screen.CellAt(x, y);
+    screen.MarkAllClean();
+  }
+  Cell At(int column, int row) const { return shown_[row - 1][column - 1]; }
+
+ private:
+  Cell shown_[TextScreen::kRows][TextScreen::kColumns];
+};
+
+// A scroll changes every row of the window, the blank one that comes in
+// included: however the scroll comes about, and with nothing drawn after it,
+// the console must show the screen as it is, not a row as it was.
+TEST(TextScreen, AfterAScrollTheConsoleShowsEveryRowAsItIs) {
+  struct Scroll {
+    const char* name;
+    void (*reach)(TextScreen&);
+  };
+  const Scroll scrolls[] = {
+      {"LF on the last row", [](TextScreen& s) { s.Write('\n'); }},
+      {"a new line", [](TextScreen& s) { s.NewLine(); }},
+      {"CR LF in a text", [](TextScreen& s) { s.Write("\r\n"); }},
+      {"a glyph in the last cell", [](TextScreen& s) {
+         s.MoveCursor(WindowWidth(s), s.CursorRow());
+         s.Write('x');
+       }},
+      {"a run of glyphs to the window's edge", [](TextScreen& s) {
+         s.MoveCursor(1, s.CursorRow());
+         s.WriteGlyphs(std::string(static_cast<size_t>(WindowWidth(s)), 'y'));
+       }},
+  };
+  struct Window {
+    int x1, y1, x2, y2;
+  };
+  const Window windows[] = {{1, 1, 80, 23}, {1, 1, 80, 25}, {1, 7, 80, 7}, {11, 3, 70, 20}, {30, 10, 30, 12}};
+  for (const Window& w : windows) {
+    for (const Scroll& scroll : scrolls) {
+      SCOPED_TRACE(testing::Message() << "window " << w.x1 << "," << w.y1 << "-" << w.x2 << "," << w.y2 << ", "
+                                      << scroll.name);
+      TextScreen s;
+      // Every row different, so a row that moves changes.
+      for (int y = 1; y <= TextScreen::kRows; ++y)
+        for (int x = 1; x <= TextScreen::kColumns; ++x) s.PutCell(x, y, Cell{static_cast<uint8_t>('A' + (x + 3 * y) % 26), 0x07});
+      s.SetWindow(w.x1, w.y1, w.x2, w.y2);
+      s.SetAttribute(0x1E);
+      s.MoveCursor(1, w.y2 - w.y1 + 1);
+      ShownCells shown(s);
+      scroll.reach(s);
+      ASSERT_EQ(s.CursorRow(), w.y2 - w.y1 + 1);
+      ASSERT_EQ(s.CellAt(w.x1, w.y2), (Cell{' ', 0x1E}));  // it did scroll
+      shown.Present(s);
+      for (int y = 1; y <= TextScreen::kRows; ++y)
+        for (int x = 1; x <= TextScreen::kColumns; ++x) ASSERT_EQ(shown.At(x, y), s.CellAt(x, y)) << x << "," << y;
+    }
+  }
+}
+
 TEST(TextScreen, ForegroundAboveFifteenSetsBlink) {
   TextScreen s;
   s.SetAttribute(0x10);
