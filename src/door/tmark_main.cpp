@@ -30,7 +30,10 @@ The Tollmark door: validates a BBS's new callers by their voice phone number.
 
 Parameters:
   CONFIG             the configuration file, normally TMARK.CFG
-  /L                 local log-on: the sysop at the keyboard, no drop file
+  /L                 local log-on: the sysop at the keyboard types a name and
+                     no drop file is read; a validation is a real one (the
+                     number of the door information file here is recorded):
+                     try it on a copy of the board
   IRQ                0-15, the IRQ of a serial port off its standard one
 
 Options, anywhere on the command line (without them the door works as the

@@ -6,6 +6,13 @@
 
 namespace shared {
 
+bool IsBbsTypeCode(std::string_view line1) {
+  const std::string code = UpperCaseText(line1);
+  for (std::string_view known : kBbsTypeCodes)
+    if (code == known) return true;
+  return false;
+}
+
 host::Result<ConfigHead> ReadConfigHead(host::FileSystem& files, const std::string& dosPath) {
   DosTextReader reader;
   if (host::DosError error = reader.Load(files, dosPath)) return error;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "host/file_system.h"
 
@@ -16,6 +17,12 @@ namespace shared {
 
 // The name the editor writes the file under, in the current directory.
 inline constexpr char kConfigFileName[] = "TMARK.CFG";
+
+// The codes line 1 may hold, as the door compares them (after a-z are
+// upper-cased, no blanks around).
+inline constexpr std::array<std::string_view, 8> kBbsTypeCodes = {
+    "GAP", "PCB", "SF", "RBBS", "WC", "TRIBBS", "WWIV", "DOOR32"};
+bool IsBbsTypeCode(std::string_view line1);
 
 // The seven lines as text, line 1 first.
 using ConfigLines = std::array<std::string, 7>;

@@ -15,14 +15,14 @@ class EditorRun:
     `files` (name: bytes) and the empty `directories`, or in `directory`
     (a second editor on the same files)."""
 
-    def __init__(self, testcase, files=None, directories=(), env=None, directory=None):
+    def __init__(self, testcase, files=None, directories=(), env=None, directory=None, term=None):
         self.directory = directory or make_temp_dir(testcase, prefix="tmarkcfg-e2e-")
         for name in directories:
             os.mkdir(self.path(name))
         for name, data in (files or {}).items():
             with open(self.path(name), "wb") as f:
                 f.write(data)
-        self.tmux = Tmux([TMARKCFG], cwd=self.directory, env=env)
+        self.tmux = Tmux([TMARKCFG], cwd=self.directory, env=env, term=term)
         testcase.addCleanup(self.tmux.kill)
 
     # --- the sysop's keys ---

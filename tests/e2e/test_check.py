@@ -146,6 +146,23 @@ class CheckTest(unittest.TestCase):
                 self.assertEqual(code, 1, "\n".join(lines))
                 self.assert_problem(lines, subject, why)
 
+    def test_sf_with_line_2_naming_the_node_directory_suggests_drop_dir(self):
+        # One SFDOORS.DAT is both the drop file (in line 2's directory) and
+        # the door information file (in the door's): the check says how the
+        # door finds it where the BBS wrote it.
+        door, drop = self.board()
+        os.remove(os.path.join(door, "SFDOORS.DAT"))
+        lines, code = self.check(door)
+        self.assertEqual(code, 1, "\n".join(lines))
+        self.assert_problem(lines, "door information file",
+                            "Data file not found!; there is a SFDOORS.DAT in %s, the directory of "
+                            "line 2: give the door --drop-dir=%s to read and rewrite it there"
+                            % (drop, drop))
+        lines, code = self.check(door, "--drop-dir=" + drop)
+        self.assertEqual(code, 0, "\n".join(lines))
+        self.assertIn("door information file %s/SFDOORS.DAT: the caller's number" % drop,
+                      "\n".join(lines))
+
     def test_files_the_door_may_not_write_are_named(self):
         def read_only(path):
             os.chmod(path, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)

@@ -47,8 +47,8 @@ def list_lines(numbers, first=1):
 
 
 class EditorTestCase(unittest.TestCase):
-    def start(self, files=None, env=None, directories=()):
-        return EditorRun(self, files, directories, env)
+    def start(self, files=None, env=None, directories=(), term=None):
+        return EditorRun(self, files, directories, env, term=term)
 
     def start_at_menu(self, numbers):
         run = self.start({"TMARK.CFG": CONFIG, "PHONE.DAT": phone_file(numbers)})
@@ -103,7 +103,10 @@ class FirstStart(EditorTestCase):
                          b"SF\r\nC:\\BBS\\\r\nTHE BOARD\r\nJOHN DOE\r\n0\r\n20\r\n30\r\n")
         self.assertEqual(run.window(),
                          "\nTMARK.CFG Was Written In the Current Directory, See Program Docs"
-                         " On How To\nImplement TMARK\n\n\n<ENTER>")
+                         " On How To\nImplement TMARK\n\n"
+                         "There Is No Rules.Dat Here: Callers Who Press B Are Validated At Once.\n"
+                         "Copy And Edit The Demo Board's Intro.Dat, Rules.Dat And Valid.Dat.\n"
+                         "\n<ENTER>")
         run.type(" ")
         self.at_menu(run)
         run.type("q")
@@ -127,12 +130,12 @@ class Wizard(EditorTestCase):
         run = self.start({"TMARK.CFG": CONFIG})
         self.at_menu(run)
         run.type("E")
-        self.answer_wizard(run, "/home/bbs\\node1\\", "My Board 2", "Sys Op", "a", "", "")
+        self.answer_wizard(run, "/home/bbs\\node1\\", "My Board 2", "Sys Op", "a", "7", "")
         self.assertEqual(run.window(), "\n".join([
             "",
             "Displayed Below Is The Configuration Info As it Will Be Written:",
             "",
-            "SF", "/HOME/BBS\\NODE1\\", "MY BOARD 2", "SYS OP", "0", "", "",
+            "SF", "/HOME/BBS\\NODE1\\", "MY BOARD 2", "SYS OP", "0", "7", "",
             "",
             "Is This Correct [Y/n]?:",
         ]))
@@ -141,11 +144,11 @@ class Wizard(EditorTestCase):
         run.wait_for(PATH_PROMPT)
         self.assertEqual(run.read("TMARK.CFG"), CONFIG)
 
-        self.answer_wizard(run, "d:\\door", "b", "s", "g", " 50 ", "sixty")
+        self.answer_wizard(run, "d:\\door", "b", "s", "g", "$32", "sixty")
         run.type("Y")
         run.wait_for("Implement TMARK")
         self.assertEqual(run.read("TMARK.CFG"),
-                         b"SF\r\nD:\\DOOR\r\nB\r\nS\r\n115200\r\n 50 \r\nsixty\r\n")
+                         b"SF\r\nD:\\DOOR\r\nB\r\nS\r\n115200\r\n$32\r\nsixty\r\n")
         run.type(" ")
         self.at_menu(run)
 
@@ -169,11 +172,57 @@ class Wizard(EditorTestCase):
         run.key("F7")
         run.type("d")
         run.wait_for("What Will Be The New Security Level")
-        run.type("\r\r")
+        run.type("0\r\r")
         run.wait_for("Is This Correct [Y/n]?: ")
         run.type("y")
         run.wait_for("Implement TMARK")
-        self.assertEqual(run.read("TMARK.CFG"), b"SF\r\nP\r\nB\r\nS\r\n19200\r\n\r\n\r\n")
+        self.assertEqual(run.read("TMARK.CFG"), b"SF\r\nP\r\nB\r\nS\r\n19200\r\n0\r\n\r\n")
+
+
+class WizardMends(EditorTestCase):
+    TERMS = ("linux", "xterm", "screen", "xterm-256color")
+
+    def test_a_level_the_door_refuses_is_asked_again_and_a_hand_set_bbs_type_stays(self):
+        for term in self.TERMS:
+            with self.subTest(term=term):
+                run = self.start({"TMARK.CFG": b"GAP\r\n/home/bbs/node1\r\nB\r\nS\r\n0\r\n20\r\n30\r\n",
+                                  "Rules.Dat": b"Be nice.\r\n"}, term=term)
+                self.at_menu(run)
+                run.type("e")
+                run.wait_for(PATH_PROMPT)
+                run.type("/home/bbs/node1\rThe Board\rThe Sysop\r")
+                run.wait_for("Enter Preference [A B C D E F G]: ")
+                run.type("a")
+                for refused in ("", "NEWUSER", " 20"):
+                    run.wait_for("What Will Be The New Security Level For Validated Callers?: ")
+                    run.type(refused + "\r")
+                    run.wait_for("Entry Incorrect... Try Again!")
+                run.wait_for("What Will Be The New Security Level For Validated Callers?: ")
+                run.type("25\r")
+                run.wait_for("How Many Additional Minutes Do Validated Callers Get?: ")
+                run.type("45\r")
+                run.wait_for("Is This Correct [Y/n]?: ")
+                self.assertEqual(run.window(), "\n".join([
+                    "",
+                    "Displayed Below Is The Configuration Info As it Will Be Written:",
+                    "",
+                    "GAP", "/HOME/BBS/NODE1", "THE BOARD", "THE SYSOP", "0", "25", "45",
+                    "",
+                    "BBS Type GAP Kept From The TMARK.CFG Found Here (Line 1, Set By Hand)",
+                    "",
+                    "Is This Correct [Y/n]?:",
+                ]))
+                run.type("y")
+                run.wait_for("Implement TMARK")
+                self.assertEqual(run.window(),
+                                 "\nTMARK.CFG Was Written In the Current Directory, See Program Docs"
+                                 " On How To\nImplement TMARK\n\n\n<ENTER>")
+                self.assertEqual(run.read("TMARK.CFG"),
+                                 b"GAP\r\n/HOME/BBS/NODE1\r\nTHE BOARD\r\nTHE SYSOP\r\n0\r\n25\r\n45\r\n")
+                run.type(" ")
+                self.at_menu(run)
+                run.type("q")
+                self.assertEqual(run.exit_code(), 0)
 
 
 class PhoneNumbers(EditorTestCase):

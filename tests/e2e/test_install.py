@@ -323,6 +323,22 @@ class ManualPageTest(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.stderr, "")
 
+    def test_pages_render_without_warnings_in_the_c_locale(self):
+        # A sysop's shell without a UTF-8 locale: the pages must not lean on
+        # glyphs the ASCII device lacks.
+        commands = [["groff", "-man", "-Tascii", "-ww", "-z"]]
+        if shutil.which("man"):
+            commands.append(["man", "-l"])
+        for name in MAN_PAGES:
+            for command in commands:
+                with self.subTest(page=name, command=command[0]):
+                    result = subprocess.run(command + [self.page(name)], capture_output=True,
+                                            text=True, timeout=60, stdin=subprocess.DEVNULL,
+                                            env=dict(os.environ, LC_ALL="C", MANWIDTH="80",
+                                                     MANPAGER="cat", PAGER="cat"))
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(result.stderr, "")
+
     def test_pages_give_apropos_their_names(self):
         lexgrog = shutil.which("lexgrog")
         if lexgrog is None:

@@ -9,6 +9,7 @@
 #include "door/runtime/door_options.h"
 #include "door/runtime/door_output.h"
 #include "door/runtime/serial_port.h"
+#include "shared/config_file.h"
 #include "support/dos_lines.h"
 #include "support/scratch_directory.h"
 #include "unit/door_runtime_fixture.h"
@@ -24,6 +25,18 @@ std::string SfdoorsFile() {
   while (lines.size() < 23) lines.push_back("x");
   lines.push_back("0");
   return DosLines(lines);
+}
+
+// The editor keeps a line 1 it finds when it names a type the door reads:
+// both must know the same codes.
+TEST(BbsTypeCodes, TheEditorKnowsTheCodesTheDoorReads) {
+  for (const char* line1 : {"GAP", "pcb", "Sf", "RBBS", "wc", "TRIBBS", "WWIV", "DOOR32", "", "SF ",
+                            "DOOR", "GAP\t", "SPITFIRE"}) {
+    SCOPED_TRACE(line1);
+    EXPECT_EQ(shared::IsBbsTypeCode(line1), door::FindBbsType(line1) != nullptr);
+  }
+  for (std::string_view code : shared::kBbsTypeCodes)
+    EXPECT_NE(door::FindBbsType(std::string(code)), nullptr) << code;
 }
 
 class DoorStartTest : public DoorRuntimeTest {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -39,11 +40,12 @@ class ConfigWizardTest : public editor_testing::EditorTest {
 TEST_F(ConfigWizardTest, WritesSevenLinesUpperCasingTwoToFour) {
   WriteFileBytes("TMARK.CFG",
                  "an older, longer file\r\nwith\r\nmore\r\nlines\r\n1\r\n2\r\n3\r\n4\r\n");
-  fake.TypeKeys(Round("c:\\bbs\\sf-1\\", "The Board #9", "j. doe", 'a', "", "") + "y ");
+  WriteFileBytes("Rules.Dat", "Be nice.\r\n");
+  fake.TypeKeys(Round("c:\\bbs\\sf-1\\", "The Board #9", "j. doe", 'a', "20", "") + "y ");
   editor::RunConfigWizard(fake, state);
 
   EXPECT_EQ(ReadFileBytes("TMARK.CFG"),
-            "SF\r\nC:\\BBS\\SF-1\\\r\nTHE BOARD #9\r\nJ. DOE\r\n0\r\n\r\n\r\n");
+            "SF\r\nC:\\BBS\\SF-1\\\r\nTHE BOARD #9\r\nJ. DOE\r\n0\r\n20\r\n\r\n");
   EXPECT_FALSE(state.configMissing);
   const std::string* closing = SeenContaining("Was Written");
   ASSERT_NE(closing, nullptr);
@@ -52,10 +54,47 @@ TEST_F(ConfigWizardTest, WritesSevenLinesUpperCasingTwoToFour) {
             "Implement TMARK\n\n\n<ENTER>\n");
 }
 
-TEST_F(ConfigWizardTest, LinesSixAndSevenAreStoredAsTyped) {
-  fake.TypeKeys(Round("x", "b", "s", 'G', " 20 ", "thirty mins") + "Y ");
+// A board without a rules file validates every caller at B with no rules
+// shown: the sysop is told when the wizard ends.
+TEST_F(ConfigWizardTest, ClosingMessageSaysWhenThereAreNoRules) {
+  fake.TypeKeys(Round("p", "b", "s", 'a', "20", "30") + "y ");
   editor::RunConfigWizard(fake, state);
-  EXPECT_EQ(ReadFileBytes("TMARK.CFG"), "SF\r\nX\r\nB\r\nS\r\n115200\r\n 20 \r\nthirty mins\r\n");
+  const std::string* closing = SeenContaining("Was Written");
+  ASSERT_NE(closing, nullptr);
+  EXPECT_EQ(*closing,
+            "\nTMARK.CFG Was Written In the Current Directory, See Program Docs On How To\n"
+            "Implement TMARK\n\n"
+            "There Is No Rules.Dat Here: Callers Who Press B Are Validated At Once.\n"
+            "Copy And Edit The Demo Board's Intro.Dat, Rules.Dat And Valid.Dat.\n\n<ENTER>\n");
+  EXPECT_EQ(fake.Screen().CellAt(1, 10).attribute, 0x0B);  // the note in light cyan
+}
+
+TEST_F(ConfigWizardTest, LinesSixAndSevenAreStoredAsTyped) {
+  fake.TypeKeys(Round("x", "b", "s", 'G', "+020", "thirty mins") + "Y ");
+  editor::RunConfigWizard(fake, state);
+  EXPECT_EQ(ReadFileBytes("TMARK.CFG"), "SF\r\nX\r\nB\r\nS\r\n115200\r\n+020\r\nthirty mins\r\n");
+}
+
+// The door stops at start-up with a line 6 that is not a whole number, so
+// the wizard asks again, as for an empty name.
+TEST_F(ConfigWizardTest, ASecurityLevelTheDoorWouldRefuseIsAskedAgain) {
+  std::string shownDuringPause;
+  fake.beforeEachDelay = [&](uint32_t milliseconds) {
+    if (milliseconds == 1500) shownDuringPause = editor_testing::WindowText(fake);
+  };
+  const char* refused[] = {"", " 20", "20 ", "NEWUSER", "20x", "99999999999", "+", "$"};
+  for (const char* level : refused) {
+    SCOPED_TRACE(level);
+    state.configMissing = true;
+    fake.delays.clear();
+    fake.TypeKeys(std::string("p\rb\rs\ra") + level + "\r$1F\r30\ry ");
+    editor::RunConfigWizard(fake, state);
+    EXPECT_EQ(ReadFileBytes("TMARK.CFG"), "SF\r\nP\r\nB\r\nS\r\n0\r\n$1F\r\n30\r\n");
+    // Refused once, in the words an empty name gets; the next line typed
+    // is line 6 again, not line 7.
+    EXPECT_EQ(std::count(fake.delays.begin(), fake.delays.end(), 1500u), 1);
+    EXPECT_EQ(shownDuringPause, "\nEntry Incorrect... Try Again!\n");
+  }
 }
 
 TEST_F(ConfigWizardTest, EveryBaudKeyGivesItsRate) {
@@ -110,6 +149,43 @@ TEST_F(ConfigWizardTest, RefusalShowsTheMessageInRed) {
             "\nInput Path To BBS Door Drop Files [Ex: C:\\BBS]\nDo Not Include Trailing \"\\\":\n");
   EXPECT_EQ(fake.Screen().CellAt(1, 7).attribute, 0x0C);  // the prompt in light red
   EXPECT_EQ(fake.Screen().CellAt(1, 8).attribute, 0x0F);  // its second line in white
+}
+
+// The wizard asks for no BBS type: a type the sysop set by hand in the
+// file being replaced stays (the review says so); anything else gives SF.
+TEST_F(ConfigWizardTest, KeepsAValidBbsTypeOfTheFileItReplaces) {
+  struct Case {
+    const char* oldFile;  // nullptr: no TMARK.CFG yet
+    const char* written;
+    bool told;
+  };
+  const Case cases[] = {
+      {nullptr, "SF", false},
+      {"GAP\r\nC:\\BBS\r\n", "GAP", true},
+      {"door32\r\n", "door32", true},
+      {"SF\r\n", "SF", false},
+      {"WWIV \r\n", "SF", false},  // the door refuses it, blanks and all
+      {"\r\n", "SF", false},
+      {"DOOR.SYS\r\n", "SF", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.oldFile ? c.oldFile : "no file");
+    std::filesystem::remove("TMARK.CFG");
+    if (c.oldFile) WriteFileBytes("TMARK.CFG", c.oldFile);
+    state.configMissing = true;
+    windowAtKeyRead.clear();
+    fake.TypeKeys(Round("p", "b", "s", 'a', "20", "30") + "y ");
+    editor::RunConfigWizard(fake, state);
+    EXPECT_EQ(ReadFileBytes("TMARK.CFG"),
+              std::string(c.written) + "\r\nP\r\nB\r\nS\r\n0\r\n20\r\n30\r\n");
+    const std::string* review = SeenContaining("Displayed Below");
+    ASSERT_NE(review, nullptr);
+    const std::string told = std::string("BBS Type ") + c.written +
+                             " Kept From The TMARK.CFG Found Here (Line 1, Set By Hand)\n\n";
+    EXPECT_EQ(*review, "\nDisplayed Below Is The Configuration Info As it Will Be Written:\n\n" +
+                           std::string(c.written) + "\nP\nB\nS\n0\n20\n30\n\n" +
+                           (c.told ? told : "") + "Is This Correct [Y/n]?:\n");
+  }
 }
 
 TEST_F(ConfigWizardTest, BaudMenuAndReviewIgnoreOtherKeys) {

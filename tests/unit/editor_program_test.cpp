@@ -116,11 +116,11 @@ TEST_F(EditorProgramTest, EditFromTheMenuReplacesTheConfig) {
   WriteFileBytes("TMARK.CFG", "old\r\n");
   fake.TypeKeys(
       "e"
-      "p\rb\rs\rd\r\ry"
+      "p\rb\rs\rd5\r\ry"
       " "
       "Q");
   EXPECT_EQ(editor::RunEditor(fake), 0);
-  EXPECT_EQ(ReadFileBytes("TMARK.CFG"), "SF\r\nP\r\nB\r\nS\r\n19200\r\n\r\n\r\n");
+  EXPECT_EQ(ReadFileBytes("TMARK.CFG"), "SF\r\nP\r\nB\r\nS\r\n19200\r\n5\r\n\r\n");
 }
 
 TEST_F(EditorProgramTest, UnopenablePhoneFileIsAFatalFileErrorAndNotReplaced) {

@@ -205,6 +205,24 @@ void CheckLine(Report& report, host::FileSystem& files, const DoorSession& sessi
   }
 }
 
+// With SF one file is both the drop file (looked for in the directory of
+// line 2) and the door information file (looked for in the door's own
+// directory); a line 2 that names the node directory finds the first only.
+// --drop-dir has the door look for both there.
+std::string DropDirectoryHint(CheckHost& host, ValidationContext& door) {
+  if (door.options.doorSys || !door.options.dropDirectory.empty() || door.session.DropPath == "\\")
+    return "";
+  door.options.dropDirectory = door.session.DropPath;
+  const bool there = !EndOf(host, [&] { FindDoorInfoFile(door); }) &&
+                     door.doorInfo.DiskName.rfind(door.session.DropPath, 0) == 0;
+  door.options.dropDirectory.clear();
+  if (!there) return "";
+  const std::string directory = host::ParentOf(LinuxPath(host.Files(), door.doorInfo.DiskName));
+  return "; there is a " + door.doorInfo.FileName + " in " + directory +
+         ", the directory of line 2: give the door --drop-dir=" + directory +
+         " to read and rewrite it there";
+}
+
 void CheckDoorInfoFile(Report& report, CheckHost& host, ValidationContext& door) {
   host::FileSystem& files = host.Files();
   const std::optional<std::string> missing = EndOf(host, [&] {
@@ -212,7 +230,7 @@ void CheckDoorInfoFile(Report& report, CheckHost& host, ValidationContext& door)
     ReadDoorInfoFile(door);
   });
   if (missing) {
-    report.Problem("door information file", *missing);
+    report.Problem("door information file", *missing + DropDirectoryHint(host, door));
     return;
   }
   const DoorInfoFile& info = door.doorInfo;
