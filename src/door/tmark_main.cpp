@@ -12,6 +12,7 @@
 #include "door/runtime/door32_drop_file.h"
 #include "door/runtime/door_options.h"
 #include "door/runtime/door_start.h"
+#include "door/validation/decision.h"
 #include "door/validation/door_check.h"
 #include "door/validation/door_program.h"
 #include "door/validation/validation_context.h"
@@ -59,8 +60,8 @@ Environment:
                      connect:HOST:PORT (no default: a serial device is opened
                      only when named)
   COMSPEC, SHELL     the sysop's shell for Alt-D
-  The command of --on-result gets TMARK_OUTCOME (validated, in-use, quit or
-  refused), TMARK_CALLER, TMARK_PHONE, TMARK_OLD_LEVEL, TMARK_NEW_LEVEL,
+  The command of --on-result gets TMARK_OUTCOME (validated, in-use, quit,
+  refused or no-number), TMARK_CALLER, TMARK_PHONE, TMARK_OLD_LEVEL, TMARK_NEW_LEVEL,
   TMARK_ADDED_MINUTES, TMARK_NODE, TMARK_USER_NUMBER and TMARK_DROP_FILE.
 
 See tmark(1).
@@ -130,7 +131,9 @@ int main(int argc, char** argv) {
     door::DoorStart(door, arguments);
     door::DoorMain(door);
   } catch (const host::ProgramExit& end) {
-    host::ShowExitNotice(*realHost, end);
+    host::ProgramExit told = end;
+    if (!told.why.empty()) told.why = door::TraceOfEnd(door, told.why);
+    host::ShowExitNotice(*realHost, told);
     code = end.code;
   } catch (const std::exception& e) {
     code = RunTimeError(door, e.what());
