@@ -17,12 +17,14 @@ namespace {
 constexpr int kAppendFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
 
 // Why an open of the file for appending failed, as the sysop needs it.
+std::string NotARegularFile() { return "it is not a regular file"; }
+
 std::string OpenFailure(int error) {
   if (error == ELOOP) return "it is a symbolic link";
+  // A FIFO without a reader, a device without its driver.
+  if (error == ENXIO) return NotARegularFile();
   return std::strerror(error);
 }
-
-std::string NotARegularFile() { return "it is not a regular file"; }
 
 class SystemLog : public DiagnosticsLog {
  public:

@@ -6,13 +6,12 @@ one takes three minutes, the other a sysop's keyboard.)"""
 
 import os
 import signal
-import socket
 import stat
 import unittest
 
 from bbs_support import BbsCall
 from reliability_support import Board, door_info, door_sys
-from tollmark_e2e import build_path, make_temp_dir, phone_file
+from tollmark_e2e import build_path, phone_file, private_system_log
 
 BLOCK = "\u25a0"
 CALLER = "Marcus Wendt, phone 555-246-8100, node 1"  # the drop file's caller and node
@@ -121,18 +120,11 @@ class HeadlessTraceTest(unittest.TestCase):
         error; the system log is a socket of this test's, standing at
         /dev/log for the door alone (a mount namespace of its own)."""
         board = Board(self)
-        dev = make_temp_dir(self, prefix="tollmark-dev-")
-        log = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
-        self.addCleanup(log.close)
-        log.bind(os.path.join(dev, "log"))
-        own_dev = ["unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c",
-                   'touch "$1/null" && mount --bind /dev/null "$1/null" && '
-                   'mount --rbind "$1" /dev && shift && exec "$@"', "sh", dev]
+        log, own_dev = private_system_log(self)
         call = BbsCall(self, board.dir, "pty", lambda call: own_dev + [
             "/usr/bin/env", "TMARK_COM1=stdio", build_path("tmark"), "TMARK.CFG"])
         call.answer(b" What Is Your Preference ", b"q")
         self.assertEqual(call.wait_exit(), 0)
-        log.settimeout(10)
         message = log.recv(4096).decode("utf-8")
         self.assertRegex(message, r"^<\d+>.* tmark\[\d+\]: tmark: quit at the menu: %s$" % CALLER)
         self.assertNotIn(b"tmark: quit", call.text(), "the caller saw the sysop's line")

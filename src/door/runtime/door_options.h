@@ -52,8 +52,6 @@ struct DoorOptions {
   bool version = false;
 };
 
-// The value of --diagnostics that means the system log.
-inline constexpr char kDiagnosticsToSystemLog[] = "syslog";
 
 // Takes the options out of the arguments into *options and the rest, in
 // order, into *parameters. Returns the start-up error's text (after

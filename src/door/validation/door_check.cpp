@@ -14,6 +14,7 @@
 #include "door/validation/validation.h"
 #include "door/validation/validation_context.h"
 #include "door/validation/validation_log.h"
+#include "host/diagnostics_log.h"
 #include "host/dos_path.h"
 #include "host/host.h"
 #include "host/line_backends.h"
@@ -298,6 +299,21 @@ void CheckDoorInfoFile(Report& report, CheckHost& host, ValidationContext& door,
   report.Ok(line + ", rewritten by a validation");
 }
 
+void CheckDiagnostics(Report& report, const DoorOptions& options) {
+  if (options.headless) report.Ok("--headless: no terminal is taken for the sysop's console");
+  if (options.diagnostics.empty()) return;
+  if (options.diagnostics == host::kSystemLogTarget) {
+    report.Ok("diagnostics: every line for the sysop to the system log (ident tmark)");
+    return;
+  }
+  const std::string line = "diagnostics file " + options.diagnostics;
+  if (const std::string problem = host::DiagnosticsFileProblem(options.diagnostics); !problem.empty())
+    report.Problem(line, "cannot be appended to (" + problem +
+                             "); the door would stop with that start-up error");
+  else
+    report.Ok(line + ": every line for the sysop appended to it");
+}
+
 void CheckPhoneDatabase(Report& report, host::FileSystem& files) {
   shared::PhoneDatabase database(files);
   if (database.Open(shared::PhoneDatabaseMode::kDoor) != host::kDosOk) {
@@ -402,6 +418,7 @@ CheckReport CheckDoor(host::FileSystem& files, const DoorOptions& options,
               LinuxPath(files, DropDirectoryFile(door, kModuserFileName)));
   if (!options.onResult.empty())
     report.Ok("--on-result: after each decision, /bin/sh -c " + Quoted(options.onResult));
+  CheckDiagnostics(report, options);
   CheckPhoneDatabase(report, files);
   CheckLog(report, files);
   return report.Finish();
