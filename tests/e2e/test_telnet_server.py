@@ -171,8 +171,9 @@ class TelnetServerTest(unittest.TestCase):
                 r"tmark-telnetd: node [12]: 127\.0\.0\.1 port %s calls as Guest %s, phone %s "
                 r"\(made from the caller's port\)" % (guest.decode(), guest.decode(), number),
                 line)]), 1, calls)
-            self.assertIn("tmark: validated Guest %s, phone %s: new level 25, 15 minutes added"
-                          % (guest.decode(), number), lines)
+            validated = re.compile(r"tmark: validated Guest %s, phone %s, node [12]: "
+                                   r"new level 25, 15 minutes added$" % (guest.decode(), number))
+            self.assertTrue(any(validated.match(line) for line in lines), lines)
 
     def test_a_fixed_number_makes_the_second_caller_one_in_use(self):
         board = make_board(self)
