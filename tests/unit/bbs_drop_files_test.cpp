@@ -49,32 +49,35 @@ TEST_P(BbsDropFiles, ReadAsTheBbsWroteThem) {
   EXPECT_EQ(door.session.Node, c.node);
 }
 
-const Caller kDana{"Dana Whitfield", 38400, 1, 10, 60, true};
-const Caller kOwen{"Owen Park", 38400, 1, 10, 60, true};
+const Caller kOsprey{"Osprey", 38400, 1, 10, 60, true};
+const Caller kOwen{"Owen Park", 38400, 1, 10, 59, true};
 const Caller kLena{"Lena Ortiz", 38400, 1, 20, 45, true};
-const Caller kVictor{"Victor Hale", 38400, 1, 30, 60, true};
+const Caller kVictor{"Victor Hale", 38400, 5, 20, 60, true};  // COM<descriptor>:
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, BbsDropFiles,
     ::testing::Values(
-        // Synchronet: SFDOORS.DAT with LF line ends, DOOR.SYS, DOOR32.SYS.
-        BbsDropCase{"synchronet/SFDOORS.DAT", door::ReadSfdoors, kDana, "7", "1"},
-        BbsDropCase{"synchronet/DOOR.SYS", door::ReadDoorSys, kDana, "7", "1"},
-        BbsDropCase{"synchronet/DOOR32.SYS", door::ReadDoor32Sys, kDana, "7", "1"},
-        BbsDropCase{"wwiv/DOOR.SYS", door::ReadDoorSys, kOwen, "3", "2"},
-        // Seconds left as "   3600.00": the whole seconds count.
-        BbsDropCase{"wwiv/CHAIN.TXT", door::ReadChainTxt, kOwen, "3", ""},
-        BbsDropCase{"mystic/door.sys", door::ReadDoorSys, kLena, "12", "1"},
+        // Synchronet, a native door: LF only; the name is the alias.
+        BbsDropCase{"synchronet/SFDOORS.DAT", door::ReadSfdoors, kOsprey, "7", "1"},
+        BbsDropCase{"synchronet/DOOR.SYS", door::ReadDoorSys, kOsprey, "7", "1"},
+        BbsDropCase{"synchronet/gap31/DOOR.SYS", door::ReadDoorSys, kOsprey, "7", "1"},
+        BbsDropCase{"synchronet/socket/DOOR32.SYS", door::ReadDoor32Sys,
+                    {"Dana Whitfield", 38400, 1, 10, 60, true}, "7", "1"},
+        // WWIV: "COM1" without a colon, LF only.
+        BbsDropCase{"wwiv/door.sys", door::ReadDoorSys, kOwen, "3", "2"},
+        // Seconds left as "    3600.00": the whole seconds count; line 20 ends CR LF.
+        BbsDropCase{"wwiv/chain.txt", door::ReadChainTxt, {"Owen Park", 38400, 1, 10, 60, true},
+                    "3", ""},
+        BbsDropCase{"wwiv/dorinfo1.def", door::ReadDorinfo, kOwen, "", ""},
+        BbsDropCase{"mystic/DOOR.SYS", door::ReadDoorSys, kLena, "12", "1"},
         BbsDropCase{"mystic/door32.sys", door::ReadDoor32Sys, kLena, "12", "1"},
-        BbsDropCase{"maximus/Door.Sys", door::ReadDoorSys, kVictor, "5", "3"},
-        BbsDropCase{"maximus/door32.sys", door::ReadDoor32Sys, kVictor, "5", "3"},
-        BbsDropCase{"enigma/DOOR.SYS", door::ReadDoorSys,
+        BbsDropCase{"maximus/node03/Door.Sys", door::ReadDoorSys, kVictor, "5", "3"},
+        BbsDropCase{"maximus/node03/Dorinfo1.Def", door::ReadDorinfo,
+                    {"VICTOR HALE", 38400, 5, 20, 60, true}, "", ""},
+        BbsDropCase{"enigma/node1/DOOR.SYS", door::ReadDoorSys,
                     {"Sam Quill", 57600, 1, 30, 256, true}, "4", "1"},
-        BbsDropCase{"enigma/door32.sys", door::ReadDoor32Sys,
-                    {"Sam Quill", 115200, 1, 30, 546, true}, "4", "1"},
-        // DORINFO names neither; ENiGMA puts the user name in both halves.
-        BbsDropCase{"enigma/DORINFO1.DEF", door::ReadDorinfo,
-                    {"squill squill", 57600, 1, 30, 546, true}, "", ""}),
+        BbsDropCase{"enigma/node1/door32.sys", door::ReadDoor32Sys,
+                    {"Sam Quill", 115200, 1, 30, 546, true}, "4", "1"}),
     [](const auto& info) {
       std::string name = info.param.fixture;
       for (char& c : name)
@@ -121,7 +124,7 @@ TEST(DorinfoByNodeTest, TheNodesFileFirstThenTheFirstNodes) {
     testing_support::FakeHost host;
     door::DoorContext door{host};
     testing_support::ScratchDirectory drop;
-    const std::string first = bbs_testing::BbsFixture("enigma/DORINFO1.DEF");
+    const std::string first = bbs_testing::BbsFixture("enigma/node1/DORINFO1.DEF");
     drop.Write("DORINFO1.DEF", first);
     if (c.withOwnFile) {
       std::string third = first;

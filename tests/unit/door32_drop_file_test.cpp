@@ -50,19 +50,20 @@ using bbs_testing::BbsFixture;
 INSTANTIATE_TEST_SUITE_P(
     Cases, Door32Reading,
     ::testing::Values(
-        // A socket handed over as descriptor 9 (%H).
-        Door32Case{"Synchronet", BbsFixture("synchronet/DOOR32.SYS"),
-                   {2, 9, 38400, "Synchronet 3.20", 7, "Dana Whitfield", "Dana", 10, 60, 1, 1},
+        // Synchronet's Socket I/O: its loop-back socket as descriptor 9 (%H).
+        Door32Case{"Synchronet", BbsFixture("synchronet/socket/DOOR32.SYS"),
+                   {2, 9, 38400, "Synchronet BBS for Linux  Version 3.22a", 7, "Dana Whitfield",
+                    "Osprey", 10, 60, 1, 1},
                    false},
+        // WWIV on Linux: comm type 0 with the socket's number, line 9 in seconds.
+        Door32Case{"Wwiv", BbsFixture("wwiv/door32.sys"),
+                   {0, 7, 38400, "WWIV 5.9.0", 3, "Owen Park", "RIVET", 10, 3540, 1, 2}, false},
         // LF only; handle 0: standard input and output.
         Door32Case{"Mystic", BbsFixture("mystic/door32.sys"),
-                   {2, 0, 38400, "Mystic BBS 1.12 A48", 12, "Lena Ortiz", "lortiz", 20, 45, 1, 1},
-                   false},
-        Door32Case{"Maximus", BbsFixture("maximus/door32.sys"),
-                   {2, 5, 38400, "Maximus 3.03", 5, "Victor Hale", "Victor Hale", 30, 60, 1, 3},
+                   {2, 0, 38400, "Mystic 1.10 A38", 12, "Lena Ortiz", "lortiz", 20, 45, 1, 1},
                    false},
         // No handle at all.
-        Door32Case{"Enigma", BbsFixture("enigma/door32.sys"),
+        Door32Case{"Enigma", BbsFixture("enigma/node1/door32.sys"),
                    {2, -1, 115200, "Quiet Harbor", 4, "Sam Quill", "squill", 30, 546, 1, 1},
                    false},
         // A short file is no error: the missing lines read as empty and 0.
