@@ -9,6 +9,13 @@
 
 namespace door {
 
+bool Door32EmulationIsAnsi(const std::string& line) {
+  const std::string word = shared::UpperCaseText(shared::TrimBlanks(line));
+  if (word == "ANSI" || word == "AVATAR") return true;
+  const std::optional<int32_t> number = shared::ParseWholeNumber(word);
+  return number && *number > 0;
+}
+
 Door32Sys ReadDoor32Lines(DropFileLines& in) {
   Door32Sys file;
   file.CommType = in.Number();
@@ -20,7 +27,7 @@ Door32Sys ReadDoor32Lines(DropFileLines& in) {
   file.Alias = in.Text();
   file.SecurityLevel = in.Number16();
   file.MinutesLeft = in.Number16();
-  file.Emulation = in.Number();
+  file.Ansi = Door32EmulationIsAnsi(in.Text());
   file.Node = in.Number();
   return file;
 }
@@ -39,7 +46,7 @@ void StoreDoor32Caller(const Door32Sys& file, DoorSession& session) {
   session.CallerName = file.RealName;
   session.SecurityLevel = file.SecurityLevel;
   session.TimeLimit = file.MinutesLeft;
-  session.AnsiMode = file.Emulation >= 1;
+  session.AnsiMode = file.Ansi;
   session.UserNumber = std::to_string(file.UserNumber);
   session.Node = std::to_string(file.Node);
 }

@@ -28,7 +28,9 @@ struct Door32Sys {
   std::string Alias;       // line 7
   int16_t SecurityLevel = 0;  // line 8
   int16_t MinutesLeft = 0;    // line 9
-  int32_t Emulation = 0;      // line 10: 0 ASCII, 1 ANSI, higher ANSI too
+  // Line 10, the terminal: a number (0 ASCII, 1 ANSI, 2 AVATAR, higher
+  // ones ANSI too) or a word (Maximus writes ANSI or ASCII).
+  bool Ansi = false;
   int32_t Node = 0;           // line 11
 
   bool operator==(const Door32Sys&) const = default;
@@ -37,6 +39,12 @@ struct Door32Sys {
 inline constexpr int32_t kDoor32Local = 0;
 
 class DropFileLines;
+
+// Line 10 as the caller's terminal: ANSI for the words ANSI and AVATAR (in
+// any case, blanks around them allowed) and for a number above 0; plain for
+// anything else. The door needs nothing else of the line, so nothing on it
+// is a read error.
+bool Door32EmulationIsAnsi(const std::string& line);
 
 // The eleven lines in order; a read failure stays with `in`.
 Door32Sys ReadDoor32Lines(DropFileLines& in);
