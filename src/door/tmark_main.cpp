@@ -38,8 +38,10 @@ DOS door did):
   --drop-dir=DIR     the drop files are in DIR (not in configuration line 2's
                      directory); the door information file is looked for there
                      first, then in the current directory
-  --node=N           the node: DORINFO<N>.DEF before DORINFO1.DEF, and
-                     TMARK_NODE for --on-result
+  --node=N           the node: its DORINFO file before DORINFO1.DEF
+                     (DORINFO<N>.DEF; from node 10 Synchronet's DORINFOA.DEF...,
+                     then ENiGMA's DORINFO0.DEF, DORINFOa.DEF..., then
+                     DORINFO<N>.DEF), and TMARK_NODE for --on-result
   --doorsys          DOOR.SYS in the drop-file directory is the door information
                      file: the number from line 12, the new level into line 15,
                      the added minutes onto line 42
