@@ -83,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct CallerCase {
   const char* what;
   door::Door32Sys file;
+  bool lineNamed;  // TMARK_COM1, or standard input and output taken for the line
   int16_t comPort;
   int32_t baudRate;
   bool ansi;
@@ -95,7 +96,7 @@ class Door32Caller : public ::testing::TestWithParam<CallerCase> {};
 TEST_P(Door32Caller, SessionFields) {
   const CallerCase& c = GetParam();
   door::DoorSession session;
-  door::StoreDoor32Caller(c.file, session);
+  door::StoreDoor32Caller(c.file, c.lineNamed, session);
   EXPECT_EQ(session.ComPort, c.comPort);
   EXPECT_EQ(session.BaudRate, c.baudRate);
   EXPECT_EQ(session.AnsiMode, c.ansi);
@@ -107,12 +108,26 @@ TEST_P(Door32Caller, SessionFields) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Door32Caller,
     ::testing::Values(
-        CallerCase{"Telnet", {2, 9, 38400, "", 7, "Dana Whitfield", "Dana", 10, 60, true, 1}, 1,
-                   38400, true},
-        CallerCase{"Serial", {1, 3, 2400, "", 7, "Ann Lee", "ann", 10, 60, false, 1}, 1, 2400,
-                   false},
+        CallerCase{"Telnet", {2, 9, 38400, "", 7, "Dana Whitfield", "Dana", 10, 60, true, 1},
+                   false, 1, 38400, true},
+        CallerCase{"Serial", {1, 3, 2400, "", 7, "Ann Lee", "ann", 10, 60, false, 1}, false, 1,
+                   2400, false},
+        CallerCase{"TelnetNamedLine", {2, 9, 19200, "", 7, "Ann Lee", "ann", 10, 60, true, 1},
+                   true, 1, 19200, true},
+        // A caller on a line with no rate still counts as remote.
+        CallerCase{"TelnetWithoutRate", {2, 9, 0, "", 7, "Ann Lee", "ann", 10, 60, true, 1},
+                   false, 1, door::kDoor32RateWhenNone, true},
         // Local: no port and no caller on the line, whatever the rate says.
-        CallerCase{"Local", {0, 0, 38400, "", 1, "Sysop", "sysop", 100, 60, true, 1}, 0, 0, true}),
+        CallerCase{"Local", {0, 0, 38400, "", 1, "Sysop", "sysop", 100, 60, true, 1}, false, 0,
+                   0, true},
+        // Comm type 0 with a line for COM1 (WWIV's and Synchronet's Standard
+        // I/O callers on standard input and output, or TMARK_COM1 set): the
+        // caller is on that line, at the file's rate or the rate of none.
+        CallerCase{"WwivOnItsTerminal", {0, 4, 38400, "", 1, "Ann Lee", "ann", 10, 60, true, 3},
+                   true, 1, 38400, true},
+        CallerCase{"SynchronetStandardIo",
+                   {0, -1, 0, "", 1, "Ann Lee", "ann", 10, 60, true, 3}, true, 1,
+                   door::kDoor32RateWhenNone, true}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // Line 10 as the BBSes fill it: a number by the DOOR32.SYS list, or a word

@@ -39,10 +39,10 @@ Door32Sys ParseDoor32Sys(std::vector<uint8_t> bytes, bool* readFailed) {
   return file;
 }
 
-void StoreDoor32Caller(const Door32Sys& file, DoorSession& session) {
-  const bool local = file.CommType == kDoor32Local;
+void StoreDoor32Caller(const Door32Sys& file, bool lineNamed, DoorSession& session) {
+  const bool local = file.CommType == kDoor32Local && !lineNamed;
   session.ComPort = local ? 0 : 1;
-  session.BaudRate = local ? 0 : file.BaudRate;
+  session.BaudRate = local ? 0 : file.BaudRate != 0 ? file.BaudRate : kDoor32RateWhenNone;
   session.CallerName = file.RealName;
   session.SecurityLevel = file.SecurityLevel;
   session.TimeLimit = file.MinutesLeft;
@@ -66,8 +66,8 @@ std::optional<int32_t> Door32Handle(host::FileSystem& files, const std::string& 
   if (!bytes) return std::nullopt;
   bool failed = false;
   const Door32Sys door32 = ParseDoor32Sys(std::move(*bytes), &failed);
-  if (failed || door32.CommType == kDoor32Local) return std::nullopt;
-  return door32.Handle;
+  if (failed) return std::nullopt;
+  return door32.CommType == kDoor32Local ? kDoor32StandardStreams : door32.Handle;
 }
 
 }  // namespace door

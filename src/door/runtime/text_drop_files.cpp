@@ -4,6 +4,7 @@
 #include "door/runtime/text_drop_files.h"
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -39,11 +40,11 @@ constexpr TextDropFile kTribbs{"TRIBBS.SYS", "TRIBBS.SYS not found!", kReadLead,
 constexpr TextDropFile kDoor32Sys{"door32.sys", "DOOR32.SYS not found!", kReadLead,
                                   "DOOR32.SYS!"};
 
-using LineReader = void (*)(DropFileLines& in, DoorSession& session);
+using LineReader = std::function<void(DropFileLines& in, DoorSession& session)>;
 
 // Opens the file, lets `readLines` fill the session, and reports a failed
 // read only after the file is closed.
-void ReadTextDropFile(DoorContext& door, const TextDropFile& file, LineReader readLines) {
+void ReadTextDropFile(DoorContext& door, const TextDropFile& file, const LineReader& readLines) {
   std::unique_ptr<host::File> handle = OpenDropFile(door, file.name, file.notFoundText);
   host::Result<std::vector<uint8_t>> bytes = handle->ReadAll();
   handle.reset();
@@ -207,9 +208,10 @@ void ReadTribbs(DoorContext& door) {
 }
 
 void ReadDoor32Sys(DoorContext& door) {
-  ReadTextDropFile(door, kDoor32Sys, [](DropFileLines& in, DoorSession& s) {
-    StoreDoor32Caller(ReadDoor32Lines(in), s);
-  });
+  Door32Sys file;
+  ReadTextDropFile(door, kDoor32Sys,
+                   [&file](DropFileLines& in, DoorSession&) { file = ReadDoor32Lines(in); });
+  StoreDoor32Caller(file, door.host.LineNamed(1), door.session);
 }
 
 }  // namespace door
