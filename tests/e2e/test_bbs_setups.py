@@ -20,6 +20,7 @@ def node_directory(testcase, files, root=None, *path):
     node = os.path.join(root, *path) if root else make_temp_dir(testcase, prefix="tollmark-node-")
     os.makedirs(node, exist_ok=True)
     for name, data in files.items():
+        os.makedirs(os.path.dirname(os.path.join(node, name)), exist_ok=True)
         write(os.path.join(node, name), data)
     return node
 
@@ -124,9 +125,6 @@ class BbsSetupsTest(unittest.TestCase):
 
     # --- Maximus -------------------------------------------------------------
 
-    # Maximus writes ANSI on DOOR32.SYS line 10, which the door does not read
-    # yet; this holds the setup once it does.
-    @unittest.expectedFailure
     def test_maximus_door_run_by_the_mex_program_on_a_terminal(self):
         door = door_directory(self, "maximus")
         maximus = make_temp_dir(self, prefix="tollmark-max-")
@@ -260,6 +258,13 @@ class BbsSetupChecksTest(unittest.TestCase):
             ("Mystic", "mystic", fixture_files("mystic/DOOR.SYS"),
              ["--drop-dir={drop}", "--node=1", "--doorsys", "TMARK.CFG"], stdio,
              only("mystic/door32.sys")),
+            # Maximus's node%02x directory taken for node%d.
+            ("Maximus", "maximus",
+             {"node03/" + name: data for name, data in fixture_files(
+                 "maximus/node03/Door.Sys", "maximus/node03/door32.sys").items()},
+             ["--drop-dir={drop}/node03", "--node=3", "--doorsys", "TMARK.CFG"], stdio,
+             lambda door, drop: os.rename(os.path.join(drop, "node03"),
+                                          os.path.join(drop, "node3"))),
             # ENiGMA deletes DOOR.SYS after the door: a check after the call
             # finds nothing.
             ("ENiGMA", "enigma", fixture_files("enigma/node1/DOOR.SYS"),

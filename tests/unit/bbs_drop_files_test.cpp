@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "bbs_fixtures.h"
 #include "door/runtime/door_context.h"
@@ -72,6 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
         BbsDropCase{"mystic/DOOR.SYS", door::ReadDoorSys, kLena, "12", "1"},
         BbsDropCase{"mystic/door32.sys", door::ReadDoor32Sys, kLena, "12", "1"},
         BbsDropCase{"maximus/node03/Door.Sys", door::ReadDoorSys, kVictor, "5", "3"},
+        // DOOR32.SYS: COM1, the descriptor its line; line 10 the word ANSI.
+        BbsDropCase{"maximus/node03/door32.sys", door::ReadDoor32Sys,
+                    {"Victor Hale", 38400, 1, 20, 60, true}, "5", "3"},
         BbsDropCase{"maximus/node03/Dorinfo1.Def", door::ReadDorinfo,
                     {"VICTOR HALE", 38400, 5, 20, 60, true}, "", ""},
         BbsDropCase{"enigma/node1/DOOR.SYS", door::ReadDoorSys,
@@ -149,6 +153,78 @@ TEST(DorinfoByNodeTest, TheNodesFileFirstThenTheFirstNodes) {
   ASSERT_EQ(host.notices.size(), 1u);
   EXPECT_EQ(host.notices.front(), testing_support::DropErrorLine(" ERROR reading from file: ",
                                                                  drop.DosPath(), "DORINFO3.DEF"));
+}
+
+// The names each BBS gives a node's DORINFO file, as they are looked for.
+TEST(DorinfoByNodeTest, TheNamesOfEachNodeInTheOrderTheyAreLookedFor) {
+  using Names = std::vector<std::string>;
+  const struct {
+    int16_t node;
+    Names names;
+  } cases[] = {
+      {0, {}},
+      {1, {}},
+      {9, {"DORINFO9.DEF"}},
+      {10, {"DORINFOA.DEF", "DORINFO0.DEF", "DORINFO10.DEF"}},
+      {11, {"DORINFOB.DEF", "DORINFOa.DEF", "DORINFO11.DEF"}},
+      {15, {"DORINFOF.DEF", "DORINFOe.DEF", "DORINFO15.DEF"}},
+      {16, {"DORINFO10.DEF", "DORINFOf.DEF", "DORINFO16.DEF"}},
+      {36, {"DORINFO24.DEF", "DORINFOz.DEF", "DORINFO36.DEF"}},
+      {37, {"DORINFO25.DEF", "DORINFO37.DEF"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(door::DorinfoNamesOfNode(c.node), c.names) << c.node;
+}
+
+// The file a BBS wrote for a node from 10 up, under the name it gives it, is
+// the one read: Synchronet's (hexadecimal, upper case) and ENiGMA's.
+TEST(DorinfoByNodeTest, TheFileEachBbsWritesForNodesFromTen) {
+  const struct {
+    int16_t node;
+    const char* fileName;
+  } cases[] = {
+      {10, "DORINFOA.DEF"}, {16, "DORINFO10.DEF"}, {10, "DORINFO0.DEF"},
+      {11, "DORINFOa.DEF"}, {15, "DORINFOe.DEF"},  {12, "dorinfoc.def"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fileName);
+    testing_support::FakeHost host;
+    door::DoorContext door{host};
+    testing_support::ScratchDirectory drop;
+    std::string own = bbs_testing::BbsFixture("enigma/node1/DORINFO1.DEF");
+    const std::string names = "squill\r\nsquill";
+    own.replace(own.find(names), names.size(), "NODE\r\nOWN");
+    drop.Write("DORINFO1.DEF", bbs_testing::BbsFixture("enigma/node1/DORINFO1.DEF"));
+    drop.Write(c.fileName, own);
+    door.session.DropPath = drop.DosPath();
+    door.options.node = c.node;
+    EXPECT_EQ(testing_support::ExitCodeOf(host, [&] { door::ReadDorinfo(door); }), std::nullopt);
+    EXPECT_EQ(door.session.CallerName, "NODE OWN");
+  }
+}
+
+// The files Synchronet and ENiGMA write for nodes 10 and 11, as they write
+// them, found by --node.
+TEST(DorinfoByNodeTest, TheBbsesOwnFilesForNodesTenAndEleven) {
+  const struct {
+    const char* fixture;
+    int16_t node;
+    const char* caller;
+  } cases[] = {
+      {"synchronet/node10/DORINFOA.DEF", 10, "OSPREY "},
+      {"enigma/node10/DORINFO0.DEF", 10, "squill squill"},
+      {"enigma/node11/DORINFOa.DEF", 11, "squill squill"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    testing_support::FakeHost host;
+    door::DoorContext door{host};
+    testing_support::ScratchDirectory drop;
+    drop.Write(std::filesystem::path(c.fixture).filename(), bbs_testing::BbsFixture(c.fixture));
+    door.session.DropPath = drop.DosPath();
+    door.options.node = c.node;
+    EXPECT_EQ(testing_support::ExitCodeOf(host, [&] { door::ReadDorinfo(door); }), std::nullopt);
+    EXPECT_EQ(door.session.CallerName, c.caller);
+  }
 }
 
 }  // namespace
