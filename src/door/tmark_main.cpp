@@ -12,6 +12,8 @@
 #include "door/runtime/door32_drop_file.h"
 #include "door/runtime/door_options.h"
 #include "door/runtime/door_start.h"
+#include "door/runtime/startup_error.h"
+#include "door/validation/decision.h"
 #include "door/validation/door_check.h"
 #include "door/validation/door_program.h"
 #include "door/validation/validation_context.h"
@@ -51,9 +53,18 @@ DOS door did):
   --on-result=CMD    after each decision, /bin/sh -c CMD with the outcome in its
                      environment (at most 30 seconds)
   --charset=SET      what the caller's terminal speaks: cp437, utf-8 or auto
+  --diagnostics=FILE every line for the sysop (start-up errors, the trace of
+                     each call, the output of --on-result) appended to FILE
+                     (made 0640 when missing; a symbolic link is refused);
+                     --diagnostics=syslog: to the system log instead
+  --headless         take no terminal for the sysop's console, not even the
+                     controlling one (under a BBS that gives the door a
+                     terminal nobody watches)
   --check            report what the door would do with CONFIG and change
                      nothing; exit status 0 when usable, 1 when not
-  --help             this text
+  --sample=PATH      with --check: check against this drop file, or the drop
+                     files in this directory, as the BBS would write them
+  -h, --help         this text
   --version          the version
 
 Environment:
@@ -62,12 +73,23 @@ Environment:
                      connect:HOST:PORT (no default: a serial device is opened
                      only when named)
   COMSPEC, SHELL     the sysop's shell for Alt-D
-  The command of --on-result gets TMARK_OUTCOME (validated, in-use, quit or
-  refused), TMARK_CALLER, TMARK_PHONE, TMARK_OLD_LEVEL, TMARK_NEW_LEVEL,
+  The command of --on-result gets TMARK_OUTCOME (validated, in-use, quit,
+  refused or no-number), TMARK_CALLER, TMARK_PHONE, TMARK_OLD_LEVEL, TMARK_NEW_LEVEL,
   TMARK_ADDED_MINUTES, TMARK_NODE, TMARK_USER_NUMBER and TMARK_DROP_FILE.
 
 See tmark(1).
 )";
+
+void PrintReport(const door::CheckReport& report) {
+  for (const std::string& line : report.lines) std::puts(host::Cp437ToUtf8(line).c_str());
+}
+
+// Any argument that begins so asks for a check, a wrong one too.
+bool AsksForACheck(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments)
+    if (argument.rfind("--check", 0) == 0) return true;
+  return false;
+}
 
 // --help, --version, --check: an answer without a call; the exit status,
 // or nothing when the door is to run.
@@ -84,7 +106,7 @@ std::optional<int> AnswerWithoutACall(const door::DoorOptions& options,
   if (!options.check) return std::nullopt;
   host::RealFileSystem files;
   const door::CheckReport report = door::CheckDoor(files, options, parameters);
-  for (const std::string& line : report.lines) std::puts(host::Cp437ToUtf8(line).c_str());
+  PrintReport(report);
   return report.usable ? 0 : 1;
 }
 
@@ -114,19 +136,28 @@ int RunTimeError(door::DoorContext& door, const std::string& what) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  host::RealHostOptions hostOptions;
   {
     door::DoorOptions options;
     std::vector<std::string> parameters;
-    // A wrong option is the door's start-up error, from DoorStart.
-    if (door::ReadDoorOptions(arguments, &options, &parameters).empty()) {
+    const std::string optionError = door::ReadDoorOptions(arguments, &options, &parameters);
+    if (optionError.empty()) {
       if (const std::optional<int> code = AnswerWithoutACall(options, parameters)) return *code;
       const bool localLogon =
           parameters.size() >= 2 && shared::UpperCaseText(parameters[1]) == "/L";
       if (!localLogon) TakeTheDropFilesLine(options, parameters);
+    } else if (AsksForACheck(arguments)) {
+      PrintReport(door::CheckOptionError(optionError));
+      return 1;
     }
+    // Otherwise a wrong option is the door's start-up error, from
+    // DoorStart, told where the sysop asked.
+    hostOptions.headless = options.headless;
+    hostOptions.diagnostics = options.diagnostics;
   }
 
-  host::Result<std::unique_ptr<host::Host>, std::string> created = host::CreateRealHost({});
+  host::Result<std::unique_ptr<host::Host>, std::string> created =
+      host::CreateRealHost(hostOptions);
   if (!created) {
     std::fprintf(stderr, "tmark: %s\n", created.error().c_str());
     return 1;
@@ -136,10 +167,15 @@ int main(int argc, char** argv) {
   door::ValidationContext door(*realHost);
   int code = 0;
   try {
+    if (const std::string problem = host::DiagnosticsProblem(*realHost); !problem.empty())
+      door::StartupError(door, " ERROR: Unable to open the diagnostics file '" +
+                                   hostOptions.diagnostics + "' (" + problem + ")!");
     door::DoorStart(door, arguments);
     door::DoorMain(door);
   } catch (const host::ProgramExit& end) {
-    host::ShowExitNotice(*realHost, end);
+    host::ProgramExit told = end;
+    if (!told.why.empty()) told.why = door::TraceOfEnd(door, told.why);
+    host::ShowExitNotice(*realHost, told);
     code = end.code;
   } catch (const std::exception& e) {
     code = RunTimeError(door, e.what());

@@ -6,6 +6,7 @@
 #include "editor/phone_database_access.h"
 #include "editor/phone_list.h"
 #include "editor/phone_number_entry.h"
+#include "shared/phone_number_form.h"
 
 namespace editor {
 
@@ -49,7 +50,7 @@ bool AddOneNumber(host::Host& host) {
   // The store looks again under the lock: another editor may have added
   // the number since the list was drawn.
   if (answer == 'Y') {
-    switch (Checked(database.StorePhoneNumber(entry.number))) {
+    switch (Checked(database.StorePhoneNumber(shared::PhoneRecordForm(entry.number)))) {
       case shared::PhoneWrite::kWritten:
         break;
       case shared::PhoneWrite::kAlreadyThere:
@@ -81,14 +82,16 @@ bool DeleteOneNumber(host::Host& host) {
 
   EndLine(host);
   EndLine(host);
-  bool found = Checked(database.FindPhoneNumber(entry.number)).has_value();
+  // The form the door stores and looks up (a typed number always fits).
+  const std::string stored = shared::PhoneRecordForm(entry.number);
+  bool found = Checked(database.FindPhoneNumber(stored)).has_value();
   if (found) {
     AlertBeep(host);
     Write(host, "Are You Sure You Want To Clear " + entry.number + " [Y/n]?: ");
     // The clear looks again under the lock: another editor may have
     // cleared the number, and put another in its slot, while this one
     // waited for the answer.
-    if (ReadYesNo(host) == 'Y') found = Checked(database.ClearPhoneNumber(entry.number));
+    if (ReadYesNo(host) == 'Y') found = Checked(database.ClearPhoneNumber(stored));
   }
   CloseEditorDatabase(database);
   if (found) return true;

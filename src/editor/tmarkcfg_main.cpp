@@ -17,7 +17,7 @@ configuration wizard that writes TMARK.CFG, and listing, adding and deleting
 the numbers of PHONE.DAT (created when it is not there).
 
 Options:
-  --help             this text
+  -h, --help         this text
   --version          the version
 
 Environment:
@@ -31,7 +31,7 @@ See tmarkcfg(1) and tmark(1).
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
-    if (argument == "--help") {
+    if (argument == "--help" || argument == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
     }
@@ -41,8 +41,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  host::Result<std::unique_ptr<host::Host>, std::string> created =
-      host::CreateRealHost({.requireTerminal = true});
+  host::RealHostOptions hostOptions;
+  hostOptions.requireTerminal = true;
+  host::Result<std::unique_ptr<host::Host>, std::string> created = host::CreateRealHost(hostOptions);
   if (!created) {
     std::fprintf(stderr, "tmarkcfg: %s\n", created.error().c_str());
     return 1;

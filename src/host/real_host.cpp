@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
-#include <syslog.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 
 #include "host/command_interpreter.h"
 #include "host/cp437.h"
+#include "host/diagnostics_log.h"
 #include "host/line_backends.h"
 #include "host/real_file_system.h"
 #include "host/program_exit.h"
@@ -50,15 +50,6 @@ void WriteToStandardError(const std::string& line) {
   std::fflush(stderr);
 }
 
-void WriteToSystemLog(const std::string& line) {
-  static const bool opened = [] {
-    openlog("tmark", LOG_PID, LOG_USER);
-    return true;
-  }();
-  (void)opened;
-  syslog(LOG_NOTICE, "%s", line.c_str());
-}
-
 // `fd` is a terminal and the controlling terminal of this process's session.
 bool IsOurControllingTerminal(int fd) {
   return isatty(fd) && tcgetsid(fd) == getsid(0);
@@ -82,8 +73,12 @@ int PollTimeout(int64_t milliseconds) {
 
 class RealHost : public Host {
  public:
-  RealHost(int terminalFd, std::unique_ptr<TerminalConsole> console)
-      : terminalFd_(terminalFd), console_(std::move(console)) {
+  RealHost(int terminalFd, std::unique_ptr<TerminalConsole> console,
+           std::unique_ptr<DiagnosticsLog> diagnostics, std::string diagnosticsProblem)
+      : terminalFd_(terminalFd),
+        console_(std::move(console)),
+        diagnostics_(std::move(diagnostics)),
+        diagnosticsProblem_(std::move(diagnosticsProblem)) {
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     screen_.onBell = [this] { Beep(); };
   }
@@ -223,8 +218,12 @@ class RealHost : public Host {
 
   FileSystem& Files() override { return files_; }
 
+  const std::string& diagnosticsProblem() const { return diagnosticsProblem_; }
+
   void SysopLine(const std::string& line) override {
-    if (StandardErrorIsTheCallersLine()) {
+    if (diagnostics_) {
+      diagnostics_->Write(line);
+    } else if (StandardErrorIsTheCallersLine()) {
       WriteToSystemLog(line);
     } else if (console_) {
       laterLines_.push_back(line);  // ncurses owns the terminal until then
@@ -238,6 +237,11 @@ class RealHost : public Host {
   }
 
   void ConsoleNotice(const std::string& cp437Text) override {
+    // The sysop's place gets every line, whatever the screen shows.
+    if (diagnostics_) {
+      diagnostics_->Write(Cp437ToUtf8(cp437Text));
+      return;
+    }
     if (console_) return;  // the screen shows it, and it stays after exit
     if (StandardErrorIsTheCallersLine()) {
       // Never to the caller: the system log keeps it for the sysop.
@@ -282,16 +286,29 @@ class RealHost : public Host {
   std::deque<uint8_t> keys_;
   RealFileSystem files_;
   std::vector<std::string> laterLines_;
+  std::unique_ptr<DiagnosticsLog> diagnostics_;
+  std::string diagnosticsProblem_;
 };
 
 }  // namespace
 
 Result<std::unique_ptr<Host>, std::string> CreateRealHost(const RealHostOptions& options) {
   InstallSignalHandlers();
+  std::unique_ptr<DiagnosticsLog> diagnostics;
+  std::string diagnosticsProblem;
+  if (!options.diagnostics.empty()) {
+    Result<std::unique_ptr<DiagnosticsLog>, std::string> log = OpenDiagnosticsLog(options.diagnostics);
+    if (log)
+      diagnostics = std::move(*log);
+    else
+      diagnosticsProblem = log.error();
+  }
   std::string reason;
   std::unique_ptr<TerminalConsole> console;
   int terminalFd = -1;
-  if (const Result<int, std::string> opened = OpenSysopTerminal(); !opened) {
+  if (options.headless) {
+    reason = "headless (--headless)";
+  } else if (const Result<int, std::string> opened = OpenSysopTerminal(); !opened) {
     reason = opened.error();
   } else if (Result<std::unique_ptr<TerminalConsole>, std::string> taken =
                  TerminalConsole::Open(*opened);
@@ -303,7 +320,13 @@ Result<std::unique_ptr<Host>, std::string> CreateRealHost(const RealHostOptions&
     console = std::move(*taken);
   }
   if (!console && options.requireTerminal) return "no usable terminal: " + reason;
-  return std::unique_ptr<Host>(std::make_unique<RealHost>(terminalFd, std::move(console)));
+  return std::unique_ptr<Host>(std::make_unique<RealHost>(
+      terminalFd, std::move(console), std::move(diagnostics), std::move(diagnosticsProblem)));
+}
+
+std::string DiagnosticsProblem(Host& host) {
+  if (auto* real = dynamic_cast<RealHost*>(&host)) return real->diagnosticsProblem();
+  return "";
 }
 
 void ShutdownRealHost(Host& host) {

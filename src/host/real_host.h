@@ -12,12 +12,22 @@ namespace host {
 struct RealHostOptions {
   // The editor needs a terminal; the door runs headless without one.
   bool requireTerminal = false;
+  // No terminal is taken for the sysop's console, even where there is one.
+  bool headless = false;
+  // Where the lines for the sysop go (ConsoleNotice, SysopLine): a file,
+  // kSystemLogTarget, or empty for the usual place (the screen, standard
+  // error, the system log when standard error is the caller's line).
+  std::string diagnostics;
 };
 
 // Fails, saying why, when a terminal is required and none can be used.
 // SIGTERM, SIGINT and SIGQUIT make waits and sleeps end the program
 // (ProgramExit 0); SIGHUP is carrier loss, likewise; SIGPIPE is ignored.
 Result<std::unique_ptr<Host>, std::string> CreateRealHost(const RealHostOptions& options);
+
+// Why the diagnostics place could not be opened (the host then tells its
+// lines as without one); empty when it was, or none was asked for.
+std::string DiagnosticsProblem(Host& host);
 
 // Restores the terminal (the screen stays as it stands, cursor at the
 // console's cursor). Called once by each main before it returns; the host's

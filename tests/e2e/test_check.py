@@ -121,6 +121,12 @@ class CheckTest(unittest.TestCase):
              'TMARK.CFG line 5 "fast"', "not a whole number"),
             ("a level that is no number", line(6, b"twenty"), (), "stdio",
              'TMARK.CFG line 6 "twenty"', "not a whole number; the door stops with"),
+            ("a locked rate too large", line(5, b"99999999999"), (), "stdio",
+             'TMARK.CFG line 5 "99999999999"', "out of range (-2147483648 to 2147483647)"),
+            ("a level too large", line(6, b"99999999999"), (), "stdio",
+             'TMARK.CFG line 6 "99999999999"', "out of range (-2147483648 to 2147483647); the door"),
+            ("a level with a blank", line(6, b"20 "), (), "stdio",
+             'TMARK.CFG line 6 "20 "', "not a whole number; the door stops with"),
             ("too many minutes", line(7, b"2000"), (), "stdio", 'TMARK.CFG line 7 "2000"',
              "the door would grant 1092"),
             ("no drop file", no_drop_file, (), "stdio", "drop file", "SFDOORS.DAT not found!"),
@@ -178,6 +184,78 @@ class CheckTest(unittest.TestCase):
                       "(DOOR32.SYS line 2)", lines)
         self.assertIn('door information file %s/DOOR.SYS: the caller\'s number (line 12) '
                       '"503-555-0147", rewritten by a validation' % drop, lines)
+
+    def test_a_wrong_option_makes_the_check_fail(self):
+        """Whatever else stands on the command line, and wherever --check
+        does: the report names the option, the exit status is 1."""
+        door, drop = self.board()
+        for options in (("--node=",), ("--node=", "--doorsys"), ("--colour=red",),
+                        ("--sample",)):
+            with self.subTest(options):
+                lines, code = self.check(door, *options)
+                self.assertEqual(code, 1, "\n".join(lines))
+                self.assert_problem(lines, "command line", "Invalid option" if options[0] !=
+                                    "--colour=red" else "Unknown option '--colour=red'!")
+        # --check itself wrong: still a check that fails, not a call.
+        result = subprocess.run([build_path("tmark"), "--check=TMARK.CFG"], cwd=door,
+                                capture_output=True, timeout=60, stdin=subprocess.DEVNULL)
+        self.assertEqual(result.returncode, 1, result)
+        self.assertIn(b"Invalid option '--check=TMARK.CFG' (no value)!", result.stdout)
+
+    def test_a_sample_drop_file_checks_a_setup_before_the_first_call(self):
+        """Under a BBS the drop files exist only during a call: --sample
+        names one as that BBS writes it (a file or its directory), in place
+        of configuration line 2 and --drop-dir. The sample is not taken for
+        a file a validation rewrites."""
+        door, drop = self.board()
+        os.remove(os.path.join(drop, "SFDOORS.DAT"))  # no call now
+        samples = make_temp_dir(self, prefix="tollmark-samples-")
+        os.chmod(samples, 0o755)
+        sample = os.path.join(samples, "DOOR.SYS")
+        write(sample, bbs_fixture("synchronet/DOOR.SYS"))
+        os.chmod(sample, 0o444)  # as a package installs it
+        self.configure(door, drop, line1=b"GAP")
+        # The door's own files writable by the unprivileged user the check
+        # runs as; the sample is not.
+        for entry in os.listdir(door):
+            os.chmod(os.path.join(door, entry), 0o666)
+        before = self.snapshot(samples)
+
+        lines, code = self.check(door, "--doorsys", "--drop-dir=" + drop)
+        self.assertEqual(code, 1, "the check without a sample finds no drop file")
+
+        for given in (samples, samples + "/", sample, os.path.join(samples, "door.sys")):
+            with self.subTest(given):
+                lines, code = self.check(door, "--doorsys", "--drop-dir=" + drop,
+                                         "--sample=" + given, as_nobody=True)
+                self.assertEqual(code, 0, "\n".join(lines))
+                self.assertIn("checked against the sample drop files in %s (during a call the "
+                              "door reads the BBS's own)" % samples, lines)
+                self.assertTrue(any(line.startswith("drop file %s (a sample): " % sample)
+                                    for line in lines), lines)
+                self.assertTrue(any(line.startswith("door information file %s: " % sample) and
+                                    line.endswith(", a sample: during a call the BBS's own is "
+                                                  "rewritten") for line in lines), lines)
+        self.assertEqual(self.snapshot(samples), before)
+
+        # A sample the configuration would not read, and one that is not there.
+        write(os.path.join(samples, "DOOR32.SYS"), bbs_fixture("synchronet/DOOR32.SYS"))
+        for given, subject, why in (
+                (os.path.join(samples, "DOOR32.SYS"), "sample " + os.path.join(samples, "DOOR32.SYS"),
+                 "the door reads %s with this configuration, not this file" % sample),
+                (os.path.join(samples, "nothing"), "sample ", "there is no such file or directory")):
+            with self.subTest(given):
+                lines, code = self.check(door, "--sample=" + given)
+                self.assertEqual(code, 1, "\n".join(lines))
+                self.assert_problem(lines, subject, why)
+
+        # A sample is for a check only.
+        result = subprocess.run([build_path("tmark"), "TMARK.CFG", "--sample=" + samples],
+                                cwd=door, capture_output=True, timeout=60,
+                                stdin=subprocess.DEVNULL, start_new_session=True)
+        self.assertEqual(result.returncode, 0)
+        self.assertIn("Invalid option '--sample=%s' (only with --check)!" % samples,
+                      result.stderr.decode("utf-8"))
 
 
 if __name__ == "__main__":

@@ -6,16 +6,16 @@ one takes three minutes, the other a sysop's keyboard.)"""
 
 import os
 import signal
-import socket
 import stat
 import unittest
 
 from bbs_support import BbsCall
-from reliability_support import Board, door_sys
-from tollmark_e2e import build_path, make_temp_dir, phone_file
+from reliability_support import Board, door_info, door_sys
+from tollmark_e2e import build_path, phone_file, private_system_log
 
 BLOCK = "\u25a0"
-CALLER = "Marcus Wendt, phone 555-246-8100"
+CALLER = "Marcus Wendt, phone 555-246-8100, node 1"  # the drop file's caller and node
+NAMED = "Marcus Wendt, node 1"  # a caller whose number says nothing
 AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
 
 
@@ -73,23 +73,34 @@ class HeadlessTraceTest(unittest.TestCase):
         def no_time_left(board):
             board.write_drop("DOOR.SYS", door_sys(minutes=b"0"))
 
+        def no_number(board):
+            board.write("SFDOORS.DAT", door_info(b"\0\0\0"))
+
+        def not_eligible(call):
+            call.answer(b"eligible for automatic upgrade at this time.", b"")
+            call.answer(b" Press <ENTER> To Continue ", b"\r")
+
         cases = [
             ("validated", arrange_nothing, validated,
              "tmark: validated %s: new level 20, 30 minutes added" % CALLER),
             ("quit", arrange_nothing, quits, "tmark: quit at the menu: " + CALLER),
             ("in use", number_in_use, in_use, "tmark: not validated, number in use: " + CALLER),
             ("rules refused", with_rules, refuses, "tmark: rules refused: " + CALLER),
-            ("carrier lost", arrange_nothing, hangs_up, "tmark: carrier lost"),
-            ("time used up", no_time_left, lambda call: None, "tmark: the caller's time is used up"),
-            ("SIGTERM", arrange_nothing, signalled(signal.SIGTERM), "tmark: ended by SIGTERM"),
+            ("no number", no_number, not_eligible, "tmark: not eligible, no phone number: " + NAMED),
+            ("carrier lost", arrange_nothing, hangs_up, "tmark: carrier lost: " + CALLER),
+            ("time used up", no_time_left, lambda call: None,
+             "tmark: the caller's time is used up: " + CALLER),
+            ("SIGTERM", arrange_nothing, signalled(signal.SIGTERM), "tmark: ended by SIGTERM: " + CALLER),
             ("SIGHUP", arrange_nothing, signalled(signal.SIGHUP),
-             "tmark: hang-up signal (SIGHUP): the caller's line is gone"),
+             "tmark: hang-up signal (SIGHUP): the caller's line is gone: " + CALLER),
+            ("the sysop's node", arrange_nothing, quits,
+             "tmark: quit at the menu: Marcus Wendt, phone 555-246-8100, node 7", "--node=7"),
         ]
-        for what, arrange, play, expected in cases:
+        for what, arrange, play, expected, *options in cases:
             with self.subTest(what):
                 board = Board(self)
                 arrange(board)
-                self.assertEqual(self.run_door(board, play), [expected])
+                self.assertEqual(self.run_door(board, play, *options), [expected])
 
     def test_start_up_errors_and_fatal_file_errors_are_lines_too(self):
         board = Board(self)
@@ -109,18 +120,11 @@ class HeadlessTraceTest(unittest.TestCase):
         error; the system log is a socket of this test's, standing at
         /dev/log for the door alone (a mount namespace of its own)."""
         board = Board(self)
-        dev = make_temp_dir(self, prefix="tollmark-dev-")
-        log = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
-        self.addCleanup(log.close)
-        log.bind(os.path.join(dev, "log"))
-        own_dev = ["unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c",
-                   'touch "$1/null" && mount --bind /dev/null "$1/null" && '
-                   'mount --rbind "$1" /dev && shift && exec "$@"', "sh", dev]
+        log, own_dev = private_system_log(self)
         call = BbsCall(self, board.dir, "pty", lambda call: own_dev + [
             "/usr/bin/env", "TMARK_COM1=stdio", build_path("tmark"), "TMARK.CFG"])
         call.answer(b" What Is Your Preference ", b"q")
         self.assertEqual(call.wait_exit(), 0)
-        log.settimeout(10)
         message = log.recv(4096).decode("utf-8")
         self.assertRegex(message, r"^<\d+>.* tmark\[\d+\]: tmark: quit at the menu: %s$" % CALLER)
         self.assertNotIn(b"tmark: quit", call.text(), "the caller saw the sysop's line")

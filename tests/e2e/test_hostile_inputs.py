@@ -119,9 +119,11 @@ def both(*setups):
 
 # --- checks of what a run left behind ---
 
-def validated_with(level=b"20", seconds=b"1800", number=FIXTURE_NUMBER, name=CALLER_NAME):
+def validated_with(level=b"20", seconds=b"1800", number=FIXTURE_NUMBER, name=CALLER_NAME,
+                   stored=None):
     """The door information file rewritten whole, PHONE.DAT grown by the
-    caller's record, one log line."""
+    caller's record (`stored`, the number's 12-character form; the number
+    itself by default), one log line."""
     def check(test, board, before, caller):
         info = board.read("SFDOORS.DAT")
         test.assertTrue(info.endswith(b"\r\n"))
@@ -132,7 +134,7 @@ def validated_with(level=b"20", seconds=b"1800", number=FIXTURE_NUMBER, name=CAL
         test.assertEqual(lines[15], seconds)
         whole = len(before["PHONE.DAT"]) // 13 * 13
         test.assertEqual(board.read("PHONE.DAT"),
-                         before["PHONE.DAT"][:whole] + phone_record(number[:12]))
+                         before["PHONE.DAT"][:whole] + phone_record(stored or number))
         log = board.read("TMARK.LOG")
         test.assertEqual(log.count(b"\r\n"), 1)
         test.assertTrue(log.startswith(BLOCK + b" ") and b"Validated=Yes NewSec=" + level in log)
@@ -280,7 +282,9 @@ DOOR_CASES = [
          unchanged=ALL_FILES, check=refused_without_number),
     Case("door information number with NULs", planted("SFDOORS.DAT", door_info(
         b"555\0246\x008100\xff\x1b[2J and more")), 0,
-         check=validated_with(number=b"555\0246\x008100\xff\x1b[2J and more")),
+         # Longer than a record: stored as its digits.
+         check=validated_with(number=b"555\0246\x008100\xff\x1b[2J and more",
+                              stored=b"555681002")),
     Case("door information is a directory", directory("SFDOORS.DAT"), 255,
          stderr=[NOTICE + b" An error occurred reading SFDOORS.DAT!", NOTICE + b" Halting!!!"],
          unchanged=ALL_FILES, check=no_log),

@@ -8,7 +8,8 @@ import unittest
 from tollmark_e2e import build_path, make_temp_dir
 
 DOOR_OPTIONS = ("--drop-dir=DIR", "--node=N", "--doorsys", "--moduser", "--on-result=CMD",
-                "--charset=SET", "--check", "--help", "--version")
+                "--charset=SET", "--diagnostics=FILE", "--headless", "--check", "--sample=PATH",
+                "-h, --help", "--version")
 DOOR_VARIABLES = ("TMARK_COM1", "COMSPEC", "TMARK_OUTCOME", "TMARK_CALLER", "TMARK_PHONE",
                   "TMARK_OLD_LEVEL", "TMARK_NEW_LEVEL", "TMARK_ADDED_MINUTES", "TMARK_NODE",
                   "TMARK_USER_NUMBER", "TMARK_DROP_FILE")
@@ -44,6 +45,11 @@ class ProgramOptionsTest(unittest.TestCase):
         editor = self.run_program("tmarkcfg", "--help")
         self.assertTrue(editor.startswith("Usage: tmarkcfg\n"), editor)
         self.assertIn("tmarkcfg(1)", editor)
+        self.assertIn("-h, --help", editor)
+        # -h is --help, for both programs and wherever it stands.
+        self.assertEqual(self.run_program("tmark", "-h"), text)
+        self.assertEqual(self.run_program("tmark", "TMARK.CFG", "-h"), text)
+        self.assertEqual(self.run_program("tmarkcfg", "-h"), editor)
 
     def test_version_is_the_projects(self):
         for name in ("tmark", "tmarkcfg"):

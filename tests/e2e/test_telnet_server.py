@@ -137,9 +137,10 @@ class TelnetServerTest(unittest.TestCase):
         lines = [line for line in terminal.capture().splitlines() if line.strip()]
         self.assertTrue(all(line.startswith("tmark: ") for line in lines), lines)
         for guest, number in zip(guests, sorted(numbers)):
-            self.assertIn("tmark: validated Guest %s, phone 555-%03d-%04d: new level 25, "
-                          "15 minutes added" % (guest.decode(), int(guest) // 10000,
-                                                int(guest) % 10000), lines)
+            validated = re.compile(r"tmark: validated Guest %s, phone 555-%03d-%04d, node \d+: "
+                                   r"new level 25, 15 minutes added$"
+                                   % (guest.decode(), int(guest) // 10000, int(guest) % 10000))
+            self.assertTrue(any(validated.match(line) for line in lines), lines)
 
 
 if __name__ == "__main__":

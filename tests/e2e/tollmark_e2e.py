@@ -466,3 +466,18 @@ def door_in_tmux_with_caller(testcase, board, line="fd:3", args=(), env=None, st
     finally:
         listener.close()
     return tmux, connection
+
+
+def private_system_log(testcase):
+    """A system log for one door alone: a socket of the test's standing at
+    /dev/log in a mount namespace of the door's own. Gives the socket
+    (a datagram per message) and the prefix that starts a command there."""
+    dev = make_temp_dir(testcase, prefix="tollmark-dev-")
+    log = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+    testcase.addCleanup(log.close)
+    log.bind(os.path.join(dev, "log"))
+    log.settimeout(10)
+    prefix = ["unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+              'touch "$1/null" && mount --bind /dev/null "$1/null" && '
+              'mount --rbind "$1" /dev && shift && exec "$@"', "sh", dev]
+    return log, prefix

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,9 @@ TEST(DoorOptionsTest, BbsOptionsTakeWhatTheirValuesSay) {
   std::vector<std::string> parameters;
   ASSERT_EQ(door::ReadDoorOptions({"--drop-dir=/sbbs/node1/", "--node=12", "TMARK.CFG", "--doorsys",
                                    "--moduser", "--on-result=./told.sh \"$TMARK_OUTCOME\"", "/L",
-                                   "--check", "--help", "--version"},
+                                   "--diagnostics=/var/log/tmark.log", "--headless",
+                                   "--sample=/usr/share/doc/tollmark/wwiv/", "--check", "--help",
+                                   "--version"},
                                   &options, &parameters),
             "");
   EXPECT_EQ(parameters, (std::vector<std::string>{"TMARK.CFG", "/L"}));
@@ -81,13 +84,19 @@ TEST(DoorOptionsTest, BbsOptionsTakeWhatTheirValuesSay) {
   EXPECT_TRUE(options.moduser);
   EXPECT_EQ(options.onResult, "./told.sh \"$TMARK_OUTCOME\"");
   EXPECT_TRUE(options.check && options.help && options.version);
+  EXPECT_EQ(options.diagnostics, "/var/log/tmark.log");
+  EXPECT_TRUE(options.headless);
+  EXPECT_EQ(options.sample, "/usr/share/doc/tollmark/wwiv/");
 
   // Without them, nothing is switched on.
   const door::DoorOptions none;
   EXPECT_EQ(none.dropDirectory, "");
   EXPECT_EQ(none.node, 0);
-  EXPECT_FALSE(none.doorSys || none.moduser || none.check || none.help || none.version);
+  EXPECT_FALSE(none.doorSys || none.moduser || none.check || none.help || none.version ||
+               none.headless);
   EXPECT_EQ(none.onResult, "");
+  EXPECT_EQ(none.diagnostics, "");
+  EXPECT_EQ(none.sample, "");
 
   const std::pair<const char*, const char*> refused[] = {
       {"--drop-dir", "a directory"},       {"--drop-dir=", "a directory"},
@@ -97,10 +106,37 @@ TEST(DoorOptionsTest, BbsOptionsTakeWhatTheirValuesSay) {
       {"--node=2 ", "a node number, 1-32767"}, {"--doorsys=yes", "no value"},
       {"--moduser=", "no value"},          {"--on-result", "a command"},
       {"--on-result=", "a command"},       {"--check=TMARK.CFG", "no value"},
+      {"--diagnostics", "a file or syslog"}, {"--diagnostics=", "a file or syslog"},
+      {"--headless=yes", "no value"},      {"--sample=", "a drop file or its directory, with --check"},
   };
   for (const auto& [argument, takes] : refused) {
     door::DoorOptions ignored;
     EXPECT_EQ(door::ReadDoorOptions({"TMARK.CFG", argument}, &ignored, &parameters),
               std::string(" ERROR: Invalid option '") + argument + "' (" + takes + ")!");
+  }
+}
+
+// The options after a wrong one are still read, so that the start-up error
+// reaches the place --diagnostics names; the error is the first one's.
+TEST(DoorOptionsTest, AWrongOptionIsTheFirstErrorAndTheRestAreReadAllTheSame) {
+  door::DoorOptions options;
+  std::vector<std::string> parameters;
+  EXPECT_EQ(door::ReadDoorOptions({"--node=", "TMARK.CFG", "--colour=red", "--diagnostics=d.log",
+                                   "--headless"},
+                                  &options, &parameters),
+            " ERROR: Invalid option '--node=' (a node number, 1-32767)!");
+  EXPECT_EQ(options.diagnostics, "d.log");
+  EXPECT_TRUE(options.headless);
+
+  // A sample is for a check only; -h is --help wherever it stands.
+  door::DoorOptions sampled;
+  EXPECT_EQ(door::ReadDoorOptions({"TMARK.CFG", "--sample=wwiv"}, &sampled, &parameters),
+            " ERROR: Invalid option '--sample=wwiv' (only with --check)!");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-h"}, std::vector<std::string>{"TMARK.CFG", "-h", "/L"}}) {
+    door::DoorOptions asked;
+    EXPECT_EQ(door::ReadDoorOptions(arguments, &asked, &parameters), "");
+    EXPECT_TRUE(asked.help);
+    EXPECT_EQ(std::count(parameters.begin(), parameters.end(), "-h"), 0);
   }
 }

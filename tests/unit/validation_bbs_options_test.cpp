@@ -12,6 +12,7 @@
 
 #include "bbs_fixtures.h"
 #include "door/validation/decision.h"
+#include "door/validation/door_info_file.h"
 #include "door/validation/door_program.h"
 #include "door/validation/door_sys_rewrite.h"
 #include "door/validation/moduser_file.h"
@@ -35,6 +36,14 @@ using Environment = std::map<std::string, std::string>;
 
 Environment EnvironmentOf(const host::ShellCommand& command) {
   return Environment(command.environment.begin(), command.environment.end());
+}
+
+// The fixture's door information file with `number` as the caller's.
+std::string DoorInfoWithNumber(const std::string& number) {
+  std::vector<std::string> lines = FixtureDoorInfoLines();
+  lines[door::kPhoneNumberLine] = number;
+  lines.erase(lines.begin());
+  return DosLines(lines);
 }
 
 class BbsOptionsTest : public ::testing::Test {
@@ -184,6 +193,7 @@ TEST_F(BbsOptionsTest, EachDecisionIsToldToTheCommandInItsEnvironment) {
     bool numberInUse;
     bool rules;
     Environment environment;  // beside the ones every decision has
+    std::string number = "555-246-8100";
   } cases[] = {
       {"Validated", "b\r", false, false,
        {{"TMARK_OUTCOME", "validated"}, {"TMARK_NEW_LEVEL", "20"}, {"TMARK_ADDED_MINUTES", "30"}}},
@@ -193,12 +203,16 @@ TEST_F(BbsOptionsTest, EachDecisionIsToldToTheCommandInItsEnvironment) {
        {{"TMARK_OUTCOME", "quit"}, {"TMARK_NEW_LEVEL", ""}, {"TMARK_ADDED_MINUTES", ""}}},
       {"RulesRefused", "b\rn\r", false, true,
        {{"TMARK_OUTCOME", "refused"}, {"TMARK_NEW_LEVEL", ""}, {"TMARK_ADDED_MINUTES", ""}}},
+      {"NoNumber", "\r", false, false,
+       {{"TMARK_OUTCOME", "no-number"}, {"TMARK_NEW_LEVEL", ""}, {"TMARK_ADDED_MINUTES", ""}},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Restock();
     if (c.numberInUse) board.Write("PHONE.DAT", PhoneRecords({"555-246-8100"}));
     if (c.rules) CopyFixture(board, "Rules.Dat");
+    board.Write("SFDOORS.DAT", DoorInfoWithNumber(c.number));
     Node("DOOR.SYS", "");
     WatchedHost host;
     door::ValidationContext door(host);
@@ -217,7 +231,7 @@ TEST_F(BbsOptionsTest, EachDecisionIsToldToTheCommandInItsEnvironment) {
     EXPECT_EQ(command.limitMilliseconds, 30000u);
     Environment expected = c.environment;
     expected.insert({{"TMARK_CALLER", "JOHN DOE"},
-                     {"TMARK_PHONE", "555-246-8100"},
+                     {"TMARK_PHONE", c.number},
                      {"TMARK_OLD_LEVEL", "10"},
                      {"TMARK_NODE", "1"},
                      {"TMARK_USER_NUMBER", "7"},
@@ -296,28 +310,58 @@ TEST_F(BbsOptionsTest, ACommandThatFailsIsToldToTheSysopOnlyAndChangesNothing) {
   }
 }
 
+// One line for each decision, naming the caller, the number and the node
+// (as the sysop or the drop file names it), without the control
+// characters a BBS may have put in them.
 TEST_F(BbsOptionsTest, EachDecisionLeavesOneTraceLine) {
   struct Case {
     std::string keys;
     bool numberInUse;
     const char* line;
+    std::string number = "555-246-8100";
+    std::string nodeOfTheDropFile = "";
+    int16_t nodeOption = 0;
   } cases[] = {
       {"b\r", false, "tmark: validated JOHN DOE, phone 555-246-8100: new level 20, 30 minutes added"},
-      {"\r\r", true, "tmark: not validated, number in use: JOHN DOE, phone 555-246-8100"},
-      {"q", false, "tmark: quit at the menu: JOHN DOE, phone 555-246-8100"},
+      {"\r\r", true, "tmark: not validated, number in use: JOHN DOE, phone 555-246-8100, node 3",
+       "555-246-8100", "3"},
+      {"q", false, "tmark: quit at the menu: JOHN DOE, phone 555-246-8100, node 12", "555-246-8100",
+       "3", 12},
+      {"\r", false, "tmark: not eligible, no phone number: JOHN DOE, node 3", "", "3"},
+      {"\r", false, "tmark: not eligible, no phone number: JOHN DOE, node 3", std::string(3, '\0'),
+       "3"},
+      {"q", false, "tmark: quit at the menu: JOHN DOE, phone 555[2J-0101, node 3",
+       "555\x1b[2J-0101", "3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Restock();
     if (c.numberInUse) board.Write("PHONE.DAT", PhoneRecords({"555-246-8100"}));
+    board.Write("SFDOORS.DAT", DoorInfoWithNumber(c.number));
     WatchedHost host;
     host.headless = true;
     door::ValidationContext door(host);
     SignOn(door);
+    door.session.Node = c.nodeOfTheDropFile;
+    door.options.node = c.nodeOption;
     host.TypeKeys(c.keys);
     ASSERT_EQ(ExitCodeOf(host, [&] { door::DoorMain(door); }), 0);
     EXPECT_EQ(host.notices, std::vector<std::string>{c.line});
   }
+}
+
+// The ends the runtime decides ("carrier lost") name the caller the same
+// way, once the drop file has named one.
+TEST_F(BbsOptionsTest, TheEndsOfTheRuntimeNameTheCallerAndTheNode) {
+  door::ValidationContext door(fake);
+  EXPECT_EQ(door::TraceOfEnd(door, "ended by SIGTERM"), "ended by SIGTERM")
+      << "nobody known yet";
+  SignOn(door);
+  door.session.Node = "2";
+  EXPECT_EQ(door::TraceOfEnd(door, "carrier lost"), "carrier lost: JOHN DOE, node 2");
+  door::CheckEligibility(door);
+  EXPECT_EQ(door::TraceOfEnd(door, "carrier lost"),
+            "carrier lost: JOHN DOE, phone 555-246-8100, node 2");
 }
 
 }  // namespace

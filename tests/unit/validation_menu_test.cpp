@@ -94,7 +94,11 @@ TEST_F(ValidationMenuTest, EligibilityComparesTheStoredFormOfTheNumber) {
     bool found;
   } cases[] = {
       {{"000-000-0000", "555-123-4567"}, "555-123-4567", true},
-      {{"000-000-0000", "555-123-4567"}, "555-123-4567x99", true},  // stored cut to 12
+      // A longer number is looked up in its own form, not cut to 12.
+      {{"000-000-0000", "555-123-4567"}, "555-123-4567x99", false},
+      {{"000-000-0000", "555123456799"}, "555-123-4567x99", true},
+      {{"4165550172"}, "(416) 555-0199", false},
+      {{"4165550172", "4165550199"}, "(416) 555-0199", true},
       {{"000-000-0000", "555-123-4567"}, "555.123.4567", false},
       {{"000-000-0000", "555-123-4567"}, "555-123-456", false},
       {{"000-000-0000", "555-123-4567"}, " 555-123-4567", false},
@@ -116,8 +120,11 @@ TEST_F(ValidationMenuTest, EligibilityComparesTheStoredFormOfTheNumber) {
 
 TEST_F(ValidationMenuTest, ACallerWithoutANumberIsNotEligibleAndNothingIsWritten) {
   // A blank number would match the next caller without one; it was once
-  // stored as an empty record, refusing every such caller after.
-  for (const std::string& number : {std::string(""), std::string("   ")}) {
+  // stored as an empty record, refusing every such caller after. A number
+  // of control characters says no more than a blank one.
+  for (const std::string& number :
+       {std::string(""), std::string("   "), std::string(3, '\0'), std::string("\t"),
+        std::string("\x01\x1b \x7f"), std::string(" \xFF "), std::string(20, ' ')}) {
     door::ValidationContext door(fake);
     SignOn(door);
     std::vector<std::string> lines = FixtureDoorInfoLines();
@@ -133,6 +140,7 @@ TEST_F(ValidationMenuTest, ACallerWithoutANumberIsNotEligibleAndNothingIsWritten
     };
     fake.TypeKeys("\r");
     EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorMain(door); }), 0) << "'" << number << "'";
+    EXPECT_TRUE(door.eligibility.NumberMissing);
     EXPECT_FALSE(door.eligibility.Eligible);
     EXPECT_FALSE(door.eligibility.NumberFound);
     EXPECT_TRUE(InOrder(screen, {" Hello JOHN DOE, you are NOT eligible for automatic upgrade",

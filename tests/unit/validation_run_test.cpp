@@ -205,23 +205,29 @@ TEST_F(ValidationRunTest, ScreenShowsLineSevenAsTyped) {
   }
 }
 
-TEST_F(ValidationRunTest, LongNumberIsStoredCutAndFoundOnTheNextCall) {
-  std::vector<std::string> lines = FixtureDoorInfoLines();
-  lines[31] = "555-246-8100 x7";
-  lines.erase(lines.begin());
-  board.Write("SFDOORS.DAT", DosLines(lines));
-  const std::string firstCall = board.Read("SFDOORS.DAT");
+TEST_F(ValidationRunTest, LongNumberIsStoredInItsFormAndFoundOnTheNextCall) {
+  const auto withNumber = [](const std::string& number) {
+    std::vector<std::string> lines = FixtureDoorInfoLines();
+    lines[31] = number;
+    lines.erase(lines.begin());
+    return DosLines(lines);
+  };
+  board.Write("SFDOORS.DAT", withNumber("555-246-8100 x7"));
   fake.TypeKeys("b\r");
   EXPECT_EQ(Validate(door), 0);
-  EXPECT_EQ(board.Read("PHONE.DAT"), kFixturePhone + PhoneRecord("555-246-8100"));
+  EXPECT_EQ(board.Read("PHONE.DAT"), kFixturePhone + PhoneRecord("55524681007"));
 
-  // The caller's next call: the BBS writes a fresh door information file.
-  board.Write("SFDOORS.DAT", firstCall);
-  door::ValidationContext nextCall(fake);
-  SignOn(nextCall);
-  door::CheckEligibility(nextCall);
-  EXPECT_TRUE(nextCall.eligibility.NumberFound);
-  EXPECT_FALSE(nextCall.eligibility.Eligible);
+  // Next calls: the BBS writes a fresh door information file. The same
+  // number is in use; one that starts alike is not.
+  for (const auto& [number, found] :
+       {std::pair{"555-246-8100 x7", true}, std::pair{"555-246-8100 x8", false}}) {
+    board.Write("SFDOORS.DAT", withNumber(number));
+    door::ValidationContext nextCall(fake);
+    SignOn(nextCall);
+    door::CheckEligibility(nextCall);
+    EXPECT_EQ(nextCall.eligibility.NumberFound, found) << number;
+    EXPECT_EQ(nextCall.eligibility.Eligible, !found) << number;
+  }
 }
 
 TEST_F(ValidationRunTest, NumberClaimedByAnotherNodeMeanwhileRefusesTheCaller) {

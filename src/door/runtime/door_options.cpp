@@ -62,6 +62,9 @@ constexpr OptionReader kOptionReaders[] = {
     {"doorsys", "no value", ReadSwitch<&DoorOptions::doorSys>},
     {"moduser", "no value", ReadSwitch<&DoorOptions::moduser>},
     {"on-result", "a command", ReadText<&DoorOptions::onResult>},
+    {"diagnostics", "a file or syslog", ReadText<&DoorOptions::diagnostics>},
+    {"headless", "no value", ReadSwitch<&DoorOptions::headless>},
+    {"sample", "a drop file or its directory, with --check", ReadText<&DoorOptions::sample>},
     {"check", "no value", ReadSwitch<&DoorOptions::check>},
     {"help", "no value", ReadSwitch<&DoorOptions::help>},
     {"version", "no value", ReadSwitch<&DoorOptions::version>},
@@ -74,7 +77,13 @@ bool IsOption(const std::string& argument) { return argument.rfind("--", 0) == 0
 std::string ReadDoorOptions(const std::vector<std::string>& arguments, DoorOptions* options,
                             std::vector<std::string>* parameters) {
   parameters->clear();
+  std::string firstError;
   for (const std::string& argument : arguments) {
+    // The short form every program answers.
+    if (argument == "-h") {
+      options->help = true;
+      continue;
+    }
     if (!IsOption(argument)) {
       parameters->push_back(argument);
       continue;
@@ -86,11 +95,16 @@ std::string ReadDoorOptions(const std::vector<std::string>& arguments, DoorOptio
     const OptionReader* reader = nullptr;
     for (const OptionReader& candidate : kOptionReaders)
       if (name == candidate.name) reader = &candidate;
-    if (reader == nullptr) return " ERROR: Unknown option '" + argument + "'!";
-    if (!reader->read(value, *options))
-      return " ERROR: Invalid option '" + argument + "' (" + reader->takes + ")!";
+    std::string error;
+    if (reader == nullptr)
+      error = " ERROR: Unknown option '" + argument + "'!";
+    else if (!reader->read(value, *options))
+      error = " ERROR: Invalid option '" + argument + "' (" + reader->takes + ")!";
+    if (firstError.empty()) firstError = error;
   }
-  return "";
+  if (firstError.empty() && !options->sample.empty() && !options->check)
+    firstError = " ERROR: Invalid option '--sample=" + options->sample + "' (only with --check)!";
+  return firstError;
 }
 
 }  // namespace door

@@ -35,16 +35,29 @@ struct DoorOptions {
   bool moduser = false;
   // --on-result=COMMAND: run after each decision (empty: none).
   std::string onResult;
-  // --check, --help, --version: no call at all.
+  // --diagnostics=FILE or --diagnostics=syslog: every line for the sysop
+  // (start-up errors, the trace, what --on-result's command writes) goes
+  // to FILE, appended, or to the system log (empty: as without it).
+  std::string diagnostics;
+  // --headless: no terminal is taken for the sysop's console, not even the
+  // controlling one (under a BBS that gives the door a terminal nobody
+  // watches).
+  bool headless = false;
+  // --sample=PATH, with --check: the drop file (or the directory of drop
+  // files) to check against, instead of the one the BBS writes for a call.
+  std::string sample;
+  // --check, --help (or -h), --version: no call at all.
   bool check = false;
   bool help = false;
   bool version = false;
 };
 
+
 // Takes the options out of the arguments into *options and the rest, in
 // order, into *parameters. Returns the start-up error's text (after
-// character 254) for an option the door does not know or a value it does
-// not take; empty when every option was read.
+// character 254) for the first option the door does not know or a value it
+// does not take; empty when every option was read. The options after a
+// wrong one are read all the same (so that --diagnostics tells the error).
 std::string ReadDoorOptions(const std::vector<std::string>& arguments, DoorOptions* options,
                             std::vector<std::string>* parameters);
 

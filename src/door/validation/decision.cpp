@@ -1,7 +1,9 @@
 #include "door/validation/decision.h"
 
 #include "door/validation/door_info_file.h"
+#include "door/validation/door_phone_database.h"
 #include "door/validation/validation_context.h"
+#include "door/validation/without_control_characters.h"
 #include "host/cp437.h"
 #include "host/dos_path.h"
 #include "host/host.h"
@@ -17,19 +19,39 @@ const char* OutcomeName(Outcome outcome) {
     case Outcome::kInUse: return "in-use";
     case Outcome::kQuit: return "quit";
     case Outcome::kRefused: return "refused";
+    case Outcome::kNoNumber: return "no-number";
   }
   return "";
 }
 
+// The node as the sysop named it, else as the drop file did.
+std::string NodeOf(const ValidationContext& door) {
+  return door.options.node != 0 ? std::to_string(door.options.node) : door.session.Node;
+}
+
+// Who the line is about: the caller's name, the number once the door
+// information file has been read, and the node. Texts from the BBS lose
+// their control characters: the line goes to a terminal, a file or the
+// system log.
+std::string CallerInTrace(const ValidationContext& door) {
+  std::string caller = WithoutControlCharacters(door.session.CallerName);
+  if (!door.doorInfo.FileName.empty() && !NumberSaysNothing(PhoneNumberLine(door)))
+    caller += ", phone " + WithoutControlCharacters(PhoneNumberLine(door));
+  if (const std::string node = NodeOf(door); !node.empty()) caller += ", node " + node;
+  return caller;
+}
+
 std::string TraceLine(const ValidationContext& door, Outcome outcome, const Upgrade* upgrade) {
-  const std::string caller = door.session.CallerName + ", phone " + PhoneNumberLine(door);
+  const std::string caller = CallerInTrace(door);
   switch (outcome) {
     case Outcome::kValidated:
-      return "tmark: validated " + caller + ": new level " + upgrade->newSecurityLevel + ", " +
+      return "tmark: validated " + caller + ": new level " +
+             WithoutControlCharacters(upgrade->newSecurityLevel) + ", " +
              std::to_string(upgrade->addedMinutes) + " minutes added";
     case Outcome::kInUse: return "tmark: not validated, number in use: " + caller;
     case Outcome::kQuit: return "tmark: quit at the menu: " + caller;
     case Outcome::kRefused: return "tmark: rules refused: " + caller;
+    case Outcome::kNoNumber: return "tmark: not eligible, no phone number: " + caller;
   }
   return "";
 }
@@ -62,7 +84,6 @@ std::vector<std::pair<std::string, std::string>> DecisionEnvironment(const Valid
                                  [&files](const std::string& directory, const std::string& name) {
                                    return files.FindDirectoryEntry(directory, name);
                                  });
-  const std::string node = door.options.node != 0 ? std::to_string(door.options.node) : session.Node;
   const bool validated = outcome == Outcome::kValidated && upgrade != nullptr;
   return {
       {"TMARK_OUTCOME", OutcomeName(outcome)},
@@ -71,10 +92,15 @@ std::vector<std::pair<std::string, std::string>> DecisionEnvironment(const Valid
       {"TMARK_OLD_LEVEL", std::to_string(session.SecurityLevel)},
       {"TMARK_NEW_LEVEL", validated ? host::Cp437ToUtf8(upgrade->newSecurityLevel) : ""},
       {"TMARK_ADDED_MINUTES", validated ? std::to_string(upgrade->addedMinutes) : ""},
-      {"TMARK_NODE", node},
+      {"TMARK_NODE", NodeOf(door)},
       {"TMARK_USER_NUMBER", host::Cp437ToUtf8(session.UserNumber)},
       {"TMARK_DROP_FILE", dropFile},
   };
+}
+
+std::string TraceOfEnd(const ValidationContext& door, const std::string& why) {
+  if (door.session.CallerName.empty()) return why;  // before the drop file was read
+  return why + ": " + CallerInTrace(door);
 }
 
 void TellDecision(ValidationContext& door, Outcome outcome, const Upgrade* upgrade) {

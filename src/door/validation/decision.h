@@ -18,6 +18,7 @@ enum class Outcome {
   kInUse,      // the number is another caller's: no automatic validation
   kQuit,       // the caller quit at the menu
   kRefused,    // the caller refused the rules and was hung up on
+  kNoNumber,   // the BBS gave no phone number: not eligible, nothing written
 };
 
 // What a validation gave the caller.
@@ -32,6 +33,10 @@ inline constexpr uint32_t kResultCommandLimitMilliseconds = 30000;
 // outlasts its limit is reported to the sysop only. `upgrade` for a
 // validation, null otherwise.
 void TellDecision(ValidationContext& door, Outcome outcome, const Upgrade* upgrade);
+
+// The trace line of an end the runtime decided ("carrier lost"), naming
+// the caller and the node once the drop file has been read.
+std::string TraceOfEnd(const ValidationContext& door, const std::string& why);
 
 // The command's environment: TMARK_OUTCOME, TMARK_CALLER, TMARK_PHONE,
 // TMARK_OLD_LEVEL, TMARK_NEW_LEVEL, TMARK_ADDED_MINUTES, TMARK_NODE,

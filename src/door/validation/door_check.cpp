@@ -1,9 +1,11 @@
 #include "door/validation/door_check.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "door/runtime/door_start.h"
 #include "door/validation/door_info_file.h"
@@ -12,6 +14,7 @@
 #include "door/validation/validation.h"
 #include "door/validation/validation_context.h"
 #include "door/validation/validation_log.h"
+#include "host/diagnostics_log.h"
 #include "host/dos_path.h"
 #include "host/host.h"
 #include "host/line_backends.h"
@@ -110,6 +113,23 @@ bool Exists(host::FileSystem& files, const std::string& path) {
       .has_value();
 }
 
+// Why text the door reads as a whole number is none: digits that do not
+// fit 32 bits are a number out of range, not a word.
+std::string WhyNoNumber(std::string_view text) {
+  bool hex = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    text.remove_prefix(1);
+  } else if (!text.empty() && text.front() == '$') {
+    hex = true;
+    text.remove_prefix(1);
+  }
+  const auto isDigit = [hex](char c) {
+    return (c >= '0' && c <= '9') || (hex && ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')));
+  };
+  const bool digitsOnly = !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
+  return digitsOnly ? "out of range (-2147483648 to 2147483647)" : "not a whole number";
+}
+
 void CheckConfigLines(Report& report, const std::string& name, const shared::ConfigLines& lines,
                       const host::Result<shared::ConfigHead>& head, const DoorOptions& options) {
   auto line = [&](int number) {
@@ -121,13 +141,22 @@ void CheckConfigLines(Report& report, const std::string& name, const shared::Con
     report.Problem(line(1) + "BBS type",
                    "none of GAP, PCB, SF, RBBS, WC, TRIBBS, WWIV, DOOR32 (no blanks around it)");
   }
-  report.Ok(line(2) + "directory of the drop files" +
-            (options.dropDirectory.empty() ? "" : " (not used: --drop-dir=" +
-                                                      options.dropDirectory + ")"));
+  std::string dropDirectoryNote;
+  if (!options.sample.empty())
+    dropDirectoryNote = " (not used in this check: --sample=" + options.sample + ")";
+  else if (!options.dropDirectory.empty())
+    dropDirectoryNote = " (not used: --drop-dir=" + options.dropDirectory + ")";
+  report.Ok(line(2) + "directory of the drop files" + dropDirectoryNote);
   report.Ok(line(3) + "name of the board (not used by the door)");
   report.Ok(line(4) + "name of the sysop (not used by the door)");
   if (!head && head.error() == host::kDosInvalidNumber) {
-    report.Problem(line(5) + "rate the port is locked at", "not a whole number");
+    // The rate is read as the first word of the line.
+    std::string_view rate = lines[4];
+    while (!rate.empty() && static_cast<uint8_t>(rate.front()) <= ' ') rate.remove_prefix(1);
+    rate = rate.substr(0, std::find_if(rate.begin(), rate.end(),
+                                       [](char c) { return static_cast<uint8_t>(c) <= ' '; }) -
+                              rate.begin());
+    report.Problem(line(5) + "rate the port is locked at", WhyNoNumber(rate));
   } else if (head) {
     report.Ok(line(5) + "rate the port is locked at: " +
               (head->lockedBaud == 0 ? std::string("not locked")
@@ -138,7 +167,7 @@ void CheckConfigLines(Report& report, const std::string& name, const shared::Con
     report.Ok(line(6) + "security level of a validated caller");
   } else {
     report.Problem(line(6) + "security level of a validated caller",
-                   "not a whole number; the door stops with \"Error in configuration file '" +
+                   WhyNoNumber(lines[5]) + "; the door stops with \"Error in configuration file '" +
                        name + "'!\"");
   }
   const std::string minutesText = shared::TrimBlanks(lines[6]);
@@ -151,6 +180,37 @@ void CheckConfigLines(Report& report, const std::string& name, const shared::Con
                    "not a number of minutes from 0 to 1092; the door would grant " +
                        std::to_string(granted));
   }
+}
+
+// --sample: the drop file, or the directory of drop files, that the check
+// reads in place of the BBS's (both resolved).
+struct Sample {
+  std::string directory;
+  std::string file;  // empty: the sample is a directory
+};
+
+// Points the check's drop-file directory at the sample; none (and the
+// problem said) when the sample is not there.
+std::optional<Sample> TakeSample(Report& report, host::FileSystem& files, DoorOptions& options) {
+  if (options.sample.empty()) return std::nullopt;
+  Sample sample;
+  std::string path = LinuxPath(files, options.sample);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (host::Result<std::unique_ptr<host::File>> opened = files.Open(path, host::OpenMode::kRead)) {
+    (void)(*opened)->Close();
+    sample.file = path;
+    sample.directory = host::ParentOf(path);
+    if (sample.directory.empty()) sample.directory = ".";
+  } else if (Exists(files, path)) {
+    sample.directory = path;
+  } else {
+    report.Problem("sample " + options.sample, "there is no such file or directory");
+    return std::nullopt;
+  }
+  options.dropDirectory = sample.directory;
+  report.Ok("checked against the sample drop files in " + sample.directory +
+            " (during a call the door reads the BBS's own)");
+  return sample;
 }
 
 std::string DescribeCaller(const DoorSession& session) {
@@ -206,7 +266,11 @@ void CheckLine(Report& report, host::FileSystem& files, const DoorSession& sessi
   }
 }
 
-void CheckDoorInfoFile(Report& report, CheckHost& host, ValidationContext& door) {
+// `sampleDirectory`: where --sample's drop files are (resolved; empty
+// without it). A door information file found there is the sample's, not
+// one a validation would rewrite.
+void CheckDoorInfoFile(Report& report, CheckHost& host, ValidationContext& door,
+                       const std::string& sampleDirectory) {
   host::FileSystem& files = host.Files();
   const std::optional<std::string> missing = EndOf(host, [&] {
     FindDoorInfoFile(door);
@@ -221,6 +285,10 @@ void CheckDoorInfoFile(Report& report, CheckHost& host, ValidationContext& door)
                            ": the caller's number (line " +
                            std::to_string(info.DoorSys ? kDoorSysPhoneLine : kPhoneNumberLine) +
                            ") " + Quoted(PhoneNumberLine(door));
+  if (!sampleDirectory.empty() && host::ParentOf(LinuxPath(files, info.DiskName)) == sampleDirectory) {
+    report.Ok(line + ", a sample: during a call the BBS's own is rewritten");
+    return;
+  }
   host::Result<std::unique_ptr<host::File>> writable =
       files.Open(info.DiskName, host::OpenMode::kReadWrite);
   if (!writable) {
@@ -230,6 +298,21 @@ void CheckDoorInfoFile(Report& report, CheckHost& host, ValidationContext& door)
   }
   (void)(*writable)->Close();
   report.Ok(line + ", rewritten by a validation");
+}
+
+void CheckDiagnostics(Report& report, const DoorOptions& options) {
+  if (options.headless) report.Ok("--headless: no terminal is taken for the sysop's console");
+  if (options.diagnostics.empty()) return;
+  if (options.diagnostics == host::kSystemLogTarget) {
+    report.Ok("diagnostics: every line for the sysop to the system log (ident tmark)");
+    return;
+  }
+  const std::string line = "diagnostics file " + options.diagnostics;
+  if (const std::string problem = host::DiagnosticsFileProblem(options.diagnostics); !problem.empty())
+    report.Problem(line, "cannot be appended to (" + problem +
+                             "); the door would stop with that start-up error");
+  else
+    report.Ok(line + ": every line for the sysop appended to it");
 }
 
 void CheckPhoneDatabase(Report& report, host::FileSystem& files) {
@@ -275,6 +358,14 @@ void CheckLog(Report& report, host::FileSystem& files) {
 
 }  // namespace
 
+CheckReport CheckOptionError(const std::string& optionError) {
+  Report report;
+  std::string why = optionError;
+  if (why.rfind(" ERROR: ", 0) == 0) why.erase(0, 8);
+  report.Problem("command line", why + " The door would stop with that start-up error.");
+  return report.Finish();
+}
+
 CheckReport CheckDoor(host::FileSystem& files, const DoorOptions& options,
                       const std::vector<std::string>& parameters) {
   Report report;
@@ -295,6 +386,8 @@ CheckReport CheckDoor(host::FileSystem& files, const DoorOptions& options,
   ValidationContext door(host);
   door.options = options;
   door.runtime.Parameters = parameters;
+  const std::optional<Sample> sample = TakeSample(report, files, door.options);
+  if (!options.sample.empty() && !sample) return report.Finish();
   const bool localLogon = parameters.size() >= 2 && shared::UpperCaseText(parameters[1]) == "/L";
   if (localLogon) {
     report.Ok("drop file: none, a local log-on (/L)");
@@ -302,23 +395,31 @@ CheckReport CheckDoor(host::FileSystem& files, const DoorOptions& options,
     if (const std::optional<std::string> failure = EndOf(host, [&] { ReadDoorConfig(door); })) {
       report.Problem("drop file", *failure);
     } else {
-      report.Ok("drop file " + LinuxPath(files, door.session.DropFile) + ": " +
-                DescribeCaller(door.session));
-      CheckLine(report, files, door.session, (*lines)[0]);
+      const std::string dropFile = LinuxPath(files, door.session.DropFile);
+      if (sample && !sample->file.empty() && dropFile != sample->file) {
+        report.Problem("sample " + sample->file,
+                       "the door reads " + dropFile + " with this configuration, not this file");
+      } else {
+        report.Ok("drop file " + dropFile + (sample ? " (a sample)" : "") + ": " +
+                  DescribeCaller(door.session));
+        CheckLine(report, files, door.session, (*lines)[0]);
+      }
     }
   }
   if (!localLogon && head) {
     // The drop-file directory as the door would use it.
-    door.session.DropPath = options.dropDirectory.empty() ? head->dropPath : options.dropDirectory;
+    door.session.DropPath =
+        door.options.dropDirectory.empty() ? head->dropPath : door.options.dropDirectory;
     if (door.session.DropPath.empty() || door.session.DropPath.back() != '\\')
       door.session.DropPath += '\\';
   }
-  CheckDoorInfoFile(report, host, door);
+  CheckDoorInfoFile(report, host, door, sample ? sample->directory : std::string());
   if (options.moduser)
     report.Ok(std::string(kModuserFileName) + ": written after a validation as " +
               LinuxPath(files, DropDirectoryFile(door, kModuserFileName)));
   if (!options.onResult.empty())
     report.Ok("--on-result: after each decision, /bin/sh -c " + Quoted(options.onResult));
+  CheckDiagnostics(report, options);
   CheckPhoneDatabase(report, files);
   CheckLog(report, files);
   return report.Finish();

@@ -25,4 +25,7 @@ struct CheckReport {
 CheckReport CheckDoor(host::FileSystem& files, const DoorOptions& options,
                       const std::vector<std::string>& parameters);
 
+// The command line itself is wrong: `optionError` as ReadDoorOptions gave it.
+CheckReport CheckOptionError(const std::string& optionError);
+
 }  // namespace door

@@ -3,13 +3,19 @@
 // the registration of a validated caller's number).
 
 #include <string>
+#include <string_view>
 
 namespace door {
 
 struct DoorContext;
 
-// The number as the phone database stores it: its first 12 characters.
+// The number as the phone database holds it (shared::PhoneRecordForm).
 std::string StoredPhoneNumber(const std::string& number);
+
+// The number has nothing printable in it (empty, blanks, NULs, a TAB):
+// it says nothing about the caller, who cannot be told apart from every
+// other caller without one.
+bool NumberSaysNothing(std::string_view number);
 
 // "PHONE.DAT" cannot be opened: a local message, exit code 255.
 [[noreturn]] void PhoneDatabaseMissing(DoorContext& door);

@@ -14,7 +14,6 @@
 #include "door/validation/validation_log.h"
 #include "host/host.h"
 #include "host/program_exit.h"
-#include "shared/dos_text.h"
 #include "shared/phone_database.h"
 
 namespace door {
@@ -88,17 +87,14 @@ void CheckEligibility(ValidationContext& door) {
   ReadDoorInfoFile(door);
   shared::PhoneDatabase database(door.host.Files());
   if (database.Open(shared::PhoneDatabaseMode::kDoor) != host::kDosOk) PhoneDatabaseMissing(door);
-  // Records hold at most 12 characters, so a longer number is looked up in
-  // the form it was stored in when it was added.
-  const std::string number = StoredPhoneNumber(PhoneNumberLine(door));
-  // An empty or blank number says nothing about the caller: such a caller
-  // cannot be told apart from every other caller without one.
-  if (shared::TrimBlanks(number).empty()) {
+  if (NumberSaysNothing(PhoneNumberLine(door))) {
     eligibility.NumberMissing = true;
     database.Close();
     return;
   }
-  const host::Result<std::optional<int16_t>> found = database.FindPhoneNumber(number);
+  // Looked up in the form it is stored in when it is added.
+  const host::Result<std::optional<int16_t>> found =
+      database.FindPhoneNumber(StoredPhoneNumber(PhoneNumberLine(door)));
   if (!found) host::FatalFileError(found.error());
   eligibility.NumberFound = found->has_value();
   eligibility.Eligible = !eligibility.NumberFound;

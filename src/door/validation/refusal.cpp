@@ -24,9 +24,11 @@ void RefuseValidation(ValidationContext& door) {
   DoorWriteLn(door, "");
   if (door.eligibility.NumberMissing) {
     // No number to check: nothing is in use, so the reason screen (and its
-    // log line) would be false. The caller goes back to the BBS.
+    // log line) would be false. The caller goes back to the BBS; the sysop
+    // is told why.
     PressEnterPrompt(door);
     DoorClearScreen(door);
+    TellDecision(door, Outcome::kNoNumber, nullptr);
     host::EndProgram(0);
   }
   DoorWrite(door, " Press <ENTER> To Find Out Why?");
