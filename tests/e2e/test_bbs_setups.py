@@ -9,7 +9,7 @@ broken the way the setup's README warns of."""
 import os
 import unittest
 
-from bbs_support import (BbsCall, RecordingTool, bbs_fixture, door_directory,
+from bbs_support import (EXAMPLES, BbsCall, RecordingTool, bbs_fixture, door_directory,
                          example_config_line, read, run_check, with_lines, write)
 from tollmark_e2e import build_path, make_temp_dir, phone_file
 
@@ -218,62 +218,60 @@ class BbsSetupsTest(unittest.TestCase):
 
 
 class BbsSetupChecksTest(unittest.TestCase):
-    """--check in the door's directory with each setup's options while the
-    BBS's drop files are there: usable; and not usable with the mistake the
-    setup's README warns of."""
+    """--check as each setup's README gives it before the first call, with
+    the BBS's drop file in the example's sample/: usable; and not usable
+    with the mistake the README warns of."""
 
-    def setup_case(self, example, files, arguments, env, broken):
-        door = door_directory(self, example)
-        drop = node_directory(self, files)
-        command = [argument.replace("{drop}", drop) for argument in arguments]
-        code, report = run_check(door, command, env)
-        self.assertEqual(code, 0, report)
-        broken(door, drop)
-        code, report = run_check(door, command, env)
-        self.assertEqual(code, 1, report)
-        self.assertIn("not usable", report)
+    SAMPLES = {
+        "synchronet": ["synchronet/SFDOORS.DAT"],
+        "wwiv": ["wwiv/door.sys"],
+        "mystic": ["mystic/DOOR.SYS"],
+        "maximus": ["maximus/node03/Door.Sys", "maximus/node03/door32.sys"],
+        "enigma": ["enigma/node1/DOOR.SYS"],
+    }
+
+    def test_each_sample_is_the_bbs_own_file(self):
+        for example, fixtures in self.SAMPLES.items():
+            sample = os.path.join(EXAMPLES, example, "sample")
+            self.assertEqual(sorted(os.listdir(sample)),
+                             sorted(os.path.basename(f) for f in fixtures), example)
+            for fixture in fixtures:
+                self.assertEqual(read(os.path.join(sample, os.path.basename(fixture))),
+                                 bbs_fixture(fixture), fixture)
 
     def test_each_setup_usable_and_broken(self):
         def remove(name):
-            return lambda door, drop: os.remove(os.path.join(drop, name))
+            return lambda sample: os.remove(os.path.join(sample, name))
 
-        def only(relative):
+        def rename(old, new):
+            return lambda sample: os.rename(os.path.join(sample, old), os.path.join(sample, new))
+
+        def door32_only(sample):
             # Mystic's D3 writes door32.sys alone.
-            def broken(door, drop):
-                os.remove(os.path.join(drop, "DOOR.SYS"))
-                write(os.path.join(drop, "door32.sys"), bbs_fixture(relative))
-            return broken
+            os.remove(os.path.join(sample, "DOOR.SYS"))
+            write(os.path.join(sample, "door32.sys"), bbs_fixture("mystic/door32.sys"))
 
-        stdio = {"TMARK_COM1": "stdio"}
         cases = [
-            # (BBS, example, drop files, options, environment, the mistake)
-            ("Synchronet", "synchronet", fixture_files("synchronet/SFDOORS.DAT"),
-             ["--drop-dir={drop}", "--moduser", "TMARK.CFG"], stdio,
-             # "GAP DOOR.SYS" as the drop file type with TMARK.CFG's SF.
-             lambda door, drop: os.rename(os.path.join(drop, "SFDOORS.DAT"),
-                                          os.path.join(drop, "DOOR.SYS"))),
-            ("WWIV", "wwiv", fixture_files("wwiv/door.sys", "wwiv/chain.txt"),
-             ["--drop-dir={drop}", "--node=2", "--doorsys", "TMARK.CFG"], stdio,
-             remove("door.sys")),
-            ("Mystic", "mystic", fixture_files("mystic/DOOR.SYS"),
-             ["--drop-dir={drop}", "--node=1", "--doorsys", "TMARK.CFG"], stdio,
-             only("mystic/door32.sys")),
-            # Maximus's node%02x directory taken for node%d.
-            ("Maximus", "maximus",
-             {"node03/" + name: data for name, data in fixture_files(
-                 "maximus/node03/Door.Sys", "maximus/node03/door32.sys").items()},
-             ["--drop-dir={drop}/node03", "--node=3", "--doorsys", "TMARK.CFG"], stdio,
-             lambda door, drop: os.rename(os.path.join(drop, "node03"),
-                                          os.path.join(drop, "node3"))),
-            # ENiGMA deletes DOOR.SYS after the door: a check after the call
-            # finds nothing.
-            ("ENiGMA", "enigma", fixture_files("enigma/node1/DOOR.SYS"),
-             ["--drop-dir={drop}", "--node=1", "--doorsys", "TMARK.CFG"], stdio,
+            # (example, options, the mistake)
+            # "GAP DOOR.SYS" as Synchronet's drop file type with TMARK.CFG's SF.
+            ("synchronet", ["--moduser"], rename("SFDOORS.DAT", "DOOR.SYS")),
+            ("wwiv", ["--doorsys", "--on-result=./tmark-wwiv-result.sh"], remove("door.sys")),
+            ("mystic", ["--doorsys"], door32_only),
+            ("maximus", ["--doorsys"], remove("door32.sys")),
+            # ENiGMA deletes DOOR.SYS after the door: nothing is left to check.
+            ("enigma", ["--doorsys", "--on-result=./tmark-enigma-result.sh"],
              remove("DOOR.SYS")),
         ]
-        for name, example, files, arguments, env, broken in cases:
-            with self.subTest(name):
-                self.setup_case(example, files, arguments, env, broken)
+        for example, options, broken in cases:
+            with self.subTest(example):
+                door = door_directory(self, example)
+                command = options + ["--sample=sample", "TMARK.CFG"]
+                code, report = run_check(door, command, {"TMARK_COM1": "stdio"})
+                self.assertEqual(code, 0, report)
+                broken(os.path.join(door, "sample"))
+                code, report = run_check(door, command, {"TMARK_COM1": "stdio"})
+                self.assertEqual(code, 1, report)
+                self.assertIn("not usable", report)
 
 
 if __name__ == "__main__":

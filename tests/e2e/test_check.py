@@ -239,7 +239,7 @@ class CheckTest(unittest.TestCase):
         self.assertEqual(self.snapshot(samples), before)
 
         # A sample the configuration would not read, and one that is not there.
-        write(os.path.join(samples, "DOOR32.SYS"), bbs_fixture("synchronet/DOOR32.SYS"))
+        write(os.path.join(samples, "DOOR32.SYS"), bbs_fixture("synchronet/socket/DOOR32.SYS"))
         for given, subject, why in (
                 (os.path.join(samples, "DOOR32.SYS"), "sample " + os.path.join(samples, "DOOR32.SYS"),
                  "the door reads %s with this configuration, not this file" % sample),
