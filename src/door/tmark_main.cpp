@@ -74,8 +74,9 @@ Environment:
                      only when named)
   COMSPEC, SHELL     the sysop's shell for Alt-D
   The command of --on-result gets TMARK_OUTCOME (validated, in-use, quit,
-  refused or no-number), TMARK_CALLER, TMARK_PHONE, TMARK_OLD_LEVEL, TMARK_NEW_LEVEL,
-  TMARK_ADDED_MINUTES, TMARK_NODE, TMARK_USER_NUMBER and TMARK_DROP_FILE.
+  refused or no-number), TMARK_CALLER, TMARK_PHONE, TMARK_OLD_LEVEL,
+  TMARK_NEW_LEVEL, TMARK_ADDED_MINUTES, TMARK_NODE, TMARK_USER_NUMBER and
+  TMARK_DROP_FILE.
 
 See tmark(1).
 )";

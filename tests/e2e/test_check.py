@@ -185,6 +185,26 @@ class CheckTest(unittest.TestCase):
         self.assertIn('door information file %s/DOOR.SYS: the caller\'s number (line 12) '
                       '"503-555-0147", rewritten by a validation' % drop, lines)
 
+    def test_the_number_is_shown_as_the_door_keeps_it(self):
+        """A number longer than a record is kept in its own 12-character
+        form; one with nothing printable makes the caller not eligible."""
+        for number, said in (
+                (b"(416) 555-0199", '"(416) 555-0199", rewritten by a validation; the number is '
+                                    'kept in PHONE.DAT as "4165550199"'),
+                (b"\0\0\0", ', rewritten by a validation; the number says nothing: such a '
+                             'caller is told NOT eligible (does the BBS ask for it?)'),
+                (b"503-555-0147", '"503-555-0147", rewritten by a validation')):
+            with self.subTest(number):
+                door, drop = self.board()
+                for directory in (door, drop):
+                    path = os.path.join(directory, "SFDOORS.DAT")
+                    write(path, with_lines(read(path), {31: number}))
+                lines, code = self.check(door)
+                self.assertEqual(code, 0, "\n".join(lines))
+                shown = [line for line in lines if line.startswith("door information file ")]
+                self.assertEqual(len(shown), 1, lines)
+                self.assertTrue(shown[0].endswith(said), shown[0])
+
     def test_a_wrong_option_makes_the_check_fail(self):
         """Whatever else stands on the command line, and wherever --check
         does: the report names the option, the exit status is 1."""

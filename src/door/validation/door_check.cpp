@@ -9,6 +9,7 @@
 
 #include "door/runtime/door_start.h"
 #include "door/validation/door_info_file.h"
+#include "door/validation/door_phone_database.h"
 #include "door/validation/door_sys_rewrite.h"
 #include "door/validation/moduser_file.h"
 #include "door/validation/validation.h"
@@ -281,12 +282,21 @@ void CheckDoorInfoFile(Report& report, CheckHost& host, ValidationContext& door,
     return;
   }
   const DoorInfoFile& info = door.doorInfo;
+  const std::string& number = PhoneNumberLine(door);
   const std::string line = "door information file " + LinuxPath(files, info.DiskName) +
                            ": the caller's number (line " +
                            std::to_string(info.DoorSys ? kDoorSysPhoneLine : kPhoneNumberLine) +
-                           ") " + Quoted(PhoneNumberLine(door));
+                           ") " + Quoted(number);
+  // What the door makes of the number, where it is not the number itself.
+  std::string remark;
+  if (NumberSaysNothing(number))
+    remark = "; the number says nothing: such a caller is told NOT eligible (does the BBS ask "
+             "for it?)";
+  else if (const std::string stored = StoredPhoneNumber(number); stored != number)
+    remark = "; the number is kept in " + std::string(shared::kPhoneDatabaseName) + " as " +
+             Quoted(stored);
   if (!sampleDirectory.empty() && host::ParentOf(LinuxPath(files, info.DiskName)) == sampleDirectory) {
-    report.Ok(line + ", a sample: during a call the BBS's own is rewritten");
+    report.Ok(line + ", a sample: during a call the BBS's own is rewritten" + remark);
     return;
   }
   host::Result<std::unique_ptr<host::File>> writable =
@@ -297,7 +307,7 @@ void CheckDoorInfoFile(Report& report, CheckHost& host, ValidationContext& door,
     return;
   }
   (void)(*writable)->Close();
-  report.Ok(line + ", rewritten by a validation");
+  report.Ok(line + ", rewritten by a validation" + remark);
 }
 
 void CheckDiagnostics(Report& report, const DoorOptions& options) {
