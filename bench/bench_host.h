@@ -29,6 +29,7 @@ class BenchHost : public host::Host {
   void WaitForInput(uint32_t) override {}
   void Wake() override {}
   host::OpenedLine OpenLine(int) override { return std::string("no line"); }
+  bool LineNamed(int) override { return false; }
   bool RunCommandInterpreter() override { return false; }
   host::FileSystem& Files() override { return files_; }
   void ConsoleNotice(const std::string&) override {}

@@ -23,6 +23,7 @@
 #include "host/program_exit.h"
 #include "host/real_file_system.h"
 #include "host/real_host.h"
+#include "host/standard_streams.h"
 #include "shared/dos_text.h"
 
 namespace {
@@ -43,8 +44,10 @@ DOS door did):
   --drop-dir=DIR     the drop files are in DIR (not in configuration line 2's
                      directory); the door information file is looked for there
                      first, then in the current directory
-  --node=N           the node: DORINFO<N>.DEF before DORINFO1.DEF, and
-                     TMARK_NODE for --on-result
+  --node=N           the node: its DORINFO file before DORINFO1.DEF
+                     (DORINFO<N>.DEF; from node 10 Synchronet's DORINFOA.DEF...,
+                     then ENiGMA's DORINFO0.DEF, DORINFOa.DEF..., then
+                     DORINFO<N>.DEF), and TMARK_NODE for --on-result
   --doorsys          DOOR.SYS in the drop-file directory is the door information
                      file: the number from line 12, the new level into line 15,
                      the added minutes onto line 42
@@ -112,13 +115,19 @@ std::optional<int> AnswerWithoutACall(const door::DoorOptions& options,
 }
 
 // A DOOR32.SYS names the caller's line itself; known before the host is
-// made, a terminal there is never taken for the sysop's console.
+// made, a terminal there is never taken for the sysop's console. For comm
+// type 0 the caller is on standard input and output when those are a
+// caller's line and not the sysop's terminal.
 void TakeTheDropFilesLine(const door::DoorOptions& options,
                           const std::vector<std::string>& parameters) {
   if (parameters.empty()) return;
   host::RealFileSystem files;
-  if (const std::optional<int32_t> handle = door::Door32Handle(files, parameters[0], options))
+  const std::optional<int32_t> handle = door::Door32Handle(files, parameters[0], options);
+  if (!handle) return;
+  if (*handle != door::kDoor32StandardStreams)
     host::SetDropFileLine(1, host::LineOfHandle(*handle));
+  else if (host::StandardStreamsAreACallersLine())
+    host::SetDropFileLine(1, "stdio");
 }
 
 // Anything but an ordinary end is a run-time error: one line for the sysop.

@@ -52,6 +52,10 @@ class Host {
   // Opens the line that stands for COMn (n = 1-4); the error names the
   // device and why it failed.
   virtual OpenedLine OpenLine(int port) = 0;
+  // A line is named for COMn (TMARK_COMn, or the line a drop file handed
+  // over): the caller is on it even where the drop file calls the session
+  // local.
+  virtual bool LineNamed(int port) = 0;
 
   // Runs the command interpreter on the sysop's terminal and waits for it,
   // handing the terminal over and taking it back. The screen is shown

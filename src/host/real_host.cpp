@@ -202,6 +202,7 @@ class RealHost : public Host {
     [[maybe_unused]] ssize_t ignored = write(wakeFd_, &one, sizeof one);
   }
 
+  bool LineNamed(int port) override { return !LineSetting(port).empty(); }
   OpenedLine OpenLine(int port) override {
     return OpenLineBackend(port, [this] { Wake(); });
   }

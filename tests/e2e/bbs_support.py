@@ -1,10 +1,12 @@
 """Helpers of the end-to-end tests of the Linux BBS setups: the drop files
-as each BBS writes them (tests/fixtures/bbs/), a door directory, and the
-door started the way each BBS starts it, the caller at our end of its line:
-a pseudo-terminal on standard input, output and error that is the door's
-controlling terminal (Synchronet, Mystic, WWIV, ENiGMA's stdio doors), a
-socket handed over by its number (Synchronet's %H, Maximus), or a port
-this test listens on for the door to connect to (ENiGMA's socket mode)."""
+as each BBS writes them (tests/fixtures/bbs/), a door directory from the
+setup's example, and the door started the way each BBS starts it, the
+caller at our end of its line: a pseudo-terminal on standard input and
+output that is the door's controlling terminal (WWIV's STDIO chains,
+Mystic, Maximus's Xtern_Run, ENiGMA's stdio doors: standard error too;
+Synchronet's Standard I/O: standard error a pipe the BBS logs), a socket
+handed over by its number (Synchronet's Socket I/O, %h), or a port this
+test listens on for the door to connect to (ENiGMA's socket mode)."""
 
 import fcntl
 import os
@@ -21,8 +23,12 @@ from tollmark_e2e import (DEFAULT_TIMEOUT, build_path, drain_line, exit_code_of,
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 EXAMPLES = os.path.join(SOURCE, "doc", "examples", "bbs")
-NEW_LEVEL = b"20"
-ADDED_MINUTES = b"30"
+
+
+def example_config_line(example, number):
+    """Line `number` of the example's TMARK.CFG."""
+    with open(os.path.join(EXAMPLES, example, "TMARK.CFG"), "rb") as f:
+        return f.read().split(b"\r\n")[number - 1]
 
 
 def bbs_fixture(relative):
@@ -69,15 +75,16 @@ def write(path, data):
 
 class RecordingTool:
     """A stand-in for a BBS's own tool (wwivutil, oputil.js): it records
-    its arguments and the door's TMARK_ variables, one call per line."""
+    the directory it runs in, its arguments and the door's TMARK_
+    variables, one call per line."""
 
     def __init__(self, directory, name):
         self.log = os.path.join(directory, name + ".calls")
         path = os.path.join(directory, name)
         with open(path, "w") as f:
             f.write("#!/bin/sh\n"
-                    "{ printf '%%s' \"$*\"; env | grep '^TMARK_' | sort | tr '\\n' ' '; echo; }"
-                    " >> %s\n" % self.log)
+                    "{ printf '%%s: %%s ' \"$(pwd)\" \"$*\";"
+                    " env | grep '^TMARK_' | sort | tr '\\n' ' '; echo; } >> %s\n" % self.log)
         os.chmod(path, 0o755)
 
     def calls(self):
@@ -87,6 +94,18 @@ class RecordingTool:
             return f.read().splitlines()
 
 
+def run_check(cwd, arguments, env=None):
+    """tmark --check with `arguments` in `cwd`: its exit status and report."""
+    environment = dict(os.environ)
+    for name in ("TMARK_COM1", "TMARK_COM2", "TMARK_COM3", "TMARK_COM4"):
+        environment.pop(name, None)
+    environment.update(env or {})
+    result = subprocess.run([build_path("tmark"), "--check"] + list(arguments), cwd=cwd,
+                            env=environment, capture_output=True, timeout=60,
+                            stdin=subprocess.DEVNULL)
+    return result.returncode, result.stdout.decode("utf-8", "replace")
+
+
 class BbsCall:
     """The door started as a BBS starts it, and the caller. `line` is
     "pty", "socket" (the caller's socket as a descriptor of the door, its
@@ -94,7 +113,7 @@ class BbsCall:
     port the door connects to). `command` is a function of the call that
     gives the command line (so that it can name the handle or the port)."""
 
-    def __init__(self, testcase, cwd, line, command, env=None):
+    def __init__(self, testcase, cwd, line, command, env=None, stderr_on_line=True):
         self.received = bytearray()
         self.cursor = 0
         self.condition = threading.Condition()
@@ -111,8 +130,9 @@ class BbsCall:
             self._master, slave = os.openpty()
             self._recv = self._read_master
             # The caller's terminal is the door's controlling terminal, and
-            # its standard error too, as such BBSes start a door.
-            popen.update(stdin=slave, stdout=slave, stderr=slave,
+            # its standard error too unless the BBS reads that itself.
+            popen.update(stdin=slave, stdout=slave,
+                         stderr=slave if stderr_on_line else self.stderr_file,
                          preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
             self.process = subprocess.Popen(command(self), **popen)
             os.close(slave)
@@ -181,6 +201,12 @@ class BbsCall:
         """The caller asks for validation (no rules) and leaves at the end."""
         self.answer(b" What Is Your Preference ", b"b")
         self.answer(b"Upgrade Complete", b"")
+        self.answer(b"Press <ENTER> To Continue ", b"\r")
+
+    def refused(self):
+        """The caller asks for validation and is told why not."""
+        self.answer(b" What Is Your Preference ", b"b")
+        self.answer(b" Press <ENTER> To Find Out Why?", b"\r")
         self.answer(b"Press <ENTER> To Continue ", b"\r")
 
     def refused_as_in_use(self):

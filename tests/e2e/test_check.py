@@ -81,7 +81,7 @@ class CheckTest(unittest.TestCase):
             'TMARK.CFG line 5 "0": rate the port is locked at: not locked',
             'TMARK.CFG line 6 "20": security level of a validated caller',
             'TMARK.CFG line 7 "30": extra minutes of a validated caller: 30',
-            "drop file %s/SFDOORS.DAT: Dana Whitfield, security level 10, 60 minutes left, ANSI, "
+            "drop file %s/SFDOORS.DAT: Osprey, security level 10, 60 minutes left, ANSI, "
             "COM1 at 38400" % drop,
             "line COM1: TMARK_COM1=stdio, the door's standard input and output",
             'door information file %s/SFDOORS.DAT: the caller\'s number (line 31) "503-555-0147", '
@@ -193,14 +193,14 @@ class CheckTest(unittest.TestCase):
     def test_the_drop_file_of_a_door32_bbs_names_its_line(self):
         door, drop = self.board()
         self.configure(door, drop, line1=b"DOOR32")
-        write(os.path.join(drop, "door32.sys"), bbs_fixture("maximus/door32.sys"))
-        write(os.path.join(drop, "DOOR.SYS"), bbs_fixture("maximus/Door.Sys"))
+        write(os.path.join(drop, "DOOR32.SYS"), bbs_fixture("synchronet/socket/DOOR32.SYS"))
+        write(os.path.join(drop, "DOOR.SYS"), bbs_fixture("synchronet/DOOR.SYS"))
         lines, code = self.check(door, "--doorsys", line=None)
         self.assertEqual(code, 0, "\n".join(lines))
         self.assertIn("line COM1: the descriptor the BBS hands over with each call "
                       "(DOOR32.SYS line 2)", lines)
         self.assertIn('door information file %s/DOOR.SYS: the caller\'s number (line 12) '
-                      '"416-555-0172", rewritten by a validation' % drop, lines)
+                      '"503-555-0147", rewritten by a validation' % drop, lines)
 
     def test_the_number_is_shown_as_the_door_keeps_it(self):
         """A number longer than a record is kept in its own 12-character
@@ -276,7 +276,7 @@ class CheckTest(unittest.TestCase):
         self.assertEqual(self.snapshot(samples), before)
 
         # A sample the configuration would not read, and one that is not there.
-        write(os.path.join(samples, "DOOR32.SYS"), bbs_fixture("synchronet/DOOR32.SYS"))
+        write(os.path.join(samples, "DOOR32.SYS"), bbs_fixture("synchronet/socket/DOOR32.SYS"))
         for given, subject, why in (
                 (os.path.join(samples, "DOOR32.SYS"), "sample " + os.path.join(samples, "DOOR32.SYS"),
                  "the door reads %s with this configuration, not this file" % sample),

@@ -3,6 +3,7 @@ the drop to the shell (Alt-D), the time left losing a digit, the
 locked-rate line at start-up, and terminals smaller than 80 x 25."""
 
 import os
+import threading
 import unittest
 
 from tollmark_e2e import (Tmux, build_path, copy_tree, dos_lines, make_temp_dir, phone_file,
@@ -39,8 +40,9 @@ def on_each_terminal(test):
 
 
 class SysopScreenCase(unittest.TestCase):
-    def start(self, command, cwd, term, width=80, height=25):
-        tmux = Tmux(command, cwd=cwd, env=SHELL_ENV, width=width, height=height, term=term)
+    def start(self, command, cwd, term, width=80, height=25, env=None):
+        tmux = Tmux(command, cwd=cwd, env=dict(SHELL_ENV, **(env or {})), width=width,
+                    height=height, term=term)
         self.addCleanup(tmux.kill)
         return tmux
 
@@ -61,13 +63,29 @@ class SysopScreenCase(unittest.TestCase):
         return self.start([build_path("tmarkcfg")], directory, term, **size)
 
     def remote_door(self, term, minutes, locked_baud):
-        """The door for a caller at 2400 whose drop file names no port, so
-        no line is opened: the sysop's screen alone."""
+        """The door for a caller at 2400 on COM1, a pseudo-terminal whose
+        other end this test reads and throws away: the sysop's screen is
+        what is looked at."""
         board = make_board(self)
-        rewrite_lines(os.path.join(board, "SFDOORS.DAT"), {6: b"0", 7: str(minutes).encode()})
+        rewrite_lines(os.path.join(board, "SFDOORS.DAT"), {6: b"1", 7: str(minutes).encode()})
         rewrite_lines(os.path.join(board, "TMARK.CFG"),
                       {2: board.encode(), 5: str(locked_baud).encode()})
-        return self.start([build_path("tmark"), "TMARK.CFG"], board, term)
+        master, slave = os.openpty()
+        line = os.ttyname(slave)
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)  # kept open: the line never hangs up under the door
+        threading.Thread(target=self.discard, args=(master,), daemon=True).start()
+        return self.start([build_path("tmark"), "TMARK.CFG"], board, term,
+                          env={"TMARK_COM1": line})
+
+    @staticmethod
+    def discard(master):
+        while True:
+            try:
+                if not os.read(master, 65536):
+                    return
+            except OSError:
+                return
 
 
 class ShellScreenTest(SysopScreenCase):

@@ -90,6 +90,8 @@ class FakeHost : public host::Host {
   // When set, OpenLine fails with this reason.
   std::string openLineFailure;
   int openedPort = 0;
+  // The port LineNamed answers for (TMARK_COMn set); 0: none.
+  int namedLine = 0;
   // Virtual time after which the fake gives up (default: two days).
   int64_t starvationLimit = 2LL * 86400 * 1000;
 
@@ -107,6 +109,7 @@ class FakeHost : public host::Host {
   void WaitForInput(uint32_t timeoutMilliseconds) override;
   void Wake() override {}
   host::OpenedLine OpenLine(int port) override;
+  bool LineNamed(int port) override { return port == namedLine; }
   bool RunCommandInterpreter() override;
   void ConsoleNotice(const std::string& cp437Text) override { notices.push_back(cp437Text); }
   void SysopLine(const std::string& text) override { sysopLines.push_back(text); }

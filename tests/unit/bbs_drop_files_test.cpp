@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "bbs_fixtures.h"
 #include "door/runtime/door_context.h"
@@ -49,32 +50,38 @@ TEST_P(BbsDropFiles, ReadAsTheBbsWroteThem) {
   EXPECT_EQ(door.session.Node, c.node);
 }
 
-const Caller kDana{"Dana Whitfield", 38400, 1, 10, 60, true};
-const Caller kOwen{"Owen Park", 38400, 1, 10, 60, true};
+const Caller kOsprey{"Osprey", 38400, 1, 10, 60, true};
+const Caller kOwen{"Owen Park", 38400, 1, 10, 59, true};
 const Caller kLena{"Lena Ortiz", 38400, 1, 20, 45, true};
-const Caller kVictor{"Victor Hale", 38400, 1, 30, 60, true};
+const Caller kVictor{"Victor Hale", 38400, 5, 20, 60, true};  // COM<descriptor>:
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, BbsDropFiles,
     ::testing::Values(
-        // Synchronet: SFDOORS.DAT with LF line ends, DOOR.SYS, DOOR32.SYS.
-        BbsDropCase{"synchronet/SFDOORS.DAT", door::ReadSfdoors, kDana, "7", "1"},
-        BbsDropCase{"synchronet/DOOR.SYS", door::ReadDoorSys, kDana, "7", "1"},
-        BbsDropCase{"synchronet/DOOR32.SYS", door::ReadDoor32Sys, kDana, "7", "1"},
-        BbsDropCase{"wwiv/DOOR.SYS", door::ReadDoorSys, kOwen, "3", "2"},
-        // Seconds left as "   3600.00": the whole seconds count.
-        BbsDropCase{"wwiv/CHAIN.TXT", door::ReadChainTxt, kOwen, "3", ""},
-        BbsDropCase{"mystic/door.sys", door::ReadDoorSys, kLena, "12", "1"},
+        // Synchronet, a native door: LF only; the name is the alias.
+        BbsDropCase{"synchronet/SFDOORS.DAT", door::ReadSfdoors, kOsprey, "7", "1"},
+        BbsDropCase{"synchronet/DOOR.SYS", door::ReadDoorSys, kOsprey, "7", "1"},
+        BbsDropCase{"synchronet/gap31/DOOR.SYS", door::ReadDoorSys, kOsprey, "7", "1"},
+        BbsDropCase{"synchronet/socket/DOOR32.SYS", door::ReadDoor32Sys,
+                    {"Dana Whitfield", 38400, 1, 10, 60, true}, "7", "1"},
+        // WWIV: "COM1" without a colon, LF only.
+        BbsDropCase{"wwiv/door.sys", door::ReadDoorSys, kOwen, "3", "2"},
+        // Seconds left as "    3600.00": the whole seconds count; line 20 ends CR LF.
+        BbsDropCase{"wwiv/chain.txt", door::ReadChainTxt, {"Owen Park", 38400, 1, 10, 60, true},
+                    "3", ""},
+        BbsDropCase{"wwiv/dorinfo1.def", door::ReadDorinfo, kOwen, "", ""},
+        BbsDropCase{"mystic/DOOR.SYS", door::ReadDoorSys, kLena, "12", "1"},
         BbsDropCase{"mystic/door32.sys", door::ReadDoor32Sys, kLena, "12", "1"},
-        BbsDropCase{"maximus/Door.Sys", door::ReadDoorSys, kVictor, "5", "3"},
-        BbsDropCase{"maximus/door32.sys", door::ReadDoor32Sys, kVictor, "5", "3"},
-        BbsDropCase{"enigma/DOOR.SYS", door::ReadDoorSys,
+        BbsDropCase{"maximus/node03/Door.Sys", door::ReadDoorSys, kVictor, "5", "3"},
+        // DOOR32.SYS: COM1, the descriptor its line; line 10 the word ANSI.
+        BbsDropCase{"maximus/node03/door32.sys", door::ReadDoor32Sys,
+                    {"Victor Hale", 38400, 1, 20, 60, true}, "5", "3"},
+        BbsDropCase{"maximus/node03/Dorinfo1.Def", door::ReadDorinfo,
+                    {"VICTOR HALE", 38400, 5, 20, 60, true}, "", ""},
+        BbsDropCase{"enigma/node1/DOOR.SYS", door::ReadDoorSys,
                     {"Sam Quill", 57600, 1, 30, 256, true}, "4", "1"},
-        BbsDropCase{"enigma/door32.sys", door::ReadDoor32Sys,
-                    {"Sam Quill", 115200, 1, 30, 546, true}, "4", "1"},
-        // DORINFO names neither; ENiGMA puts the user name in both halves.
-        BbsDropCase{"enigma/DORINFO1.DEF", door::ReadDorinfo,
-                    {"squill squill", 57600, 1, 30, 546, true}, "", ""}),
+        BbsDropCase{"enigma/node1/door32.sys", door::ReadDoor32Sys,
+                    {"Sam Quill", 115200, 1, 30, 546, true}, "4", "1"}),
     [](const auto& info) {
       std::string name = info.param.fixture;
       for (char& c : name)
@@ -121,7 +128,7 @@ TEST(DorinfoByNodeTest, TheNodesFileFirstThenTheFirstNodes) {
     testing_support::FakeHost host;
     door::DoorContext door{host};
     testing_support::ScratchDirectory drop;
-    const std::string first = bbs_testing::BbsFixture("enigma/DORINFO1.DEF");
+    const std::string first = bbs_testing::BbsFixture("enigma/node1/DORINFO1.DEF");
     drop.Write("DORINFO1.DEF", first);
     if (c.withOwnFile) {
       std::string third = first;
@@ -146,6 +153,78 @@ TEST(DorinfoByNodeTest, TheNodesFileFirstThenTheFirstNodes) {
   ASSERT_EQ(host.notices.size(), 1u);
   EXPECT_EQ(host.notices.front(), testing_support::DropErrorLine(" ERROR reading from file: ",
                                                                  drop.DosPath(), "DORINFO3.DEF"));
+}
+
+// The names each BBS gives a node's DORINFO file, as they are looked for.
+TEST(DorinfoByNodeTest, TheNamesOfEachNodeInTheOrderTheyAreLookedFor) {
+  using Names = std::vector<std::string>;
+  const struct {
+    int16_t node;
+    Names names;
+  } cases[] = {
+      {0, {}},
+      {1, {}},
+      {9, {"DORINFO9.DEF"}},
+      {10, {"DORINFOA.DEF", "DORINFO0.DEF", "DORINFO10.DEF"}},
+      {11, {"DORINFOB.DEF", "DORINFOa.DEF", "DORINFO11.DEF"}},
+      {15, {"DORINFOF.DEF", "DORINFOe.DEF", "DORINFO15.DEF"}},
+      {16, {"DORINFO10.DEF", "DORINFOf.DEF", "DORINFO16.DEF"}},
+      {36, {"DORINFO24.DEF", "DORINFOz.DEF", "DORINFO36.DEF"}},
+      {37, {"DORINFO25.DEF", "DORINFO37.DEF"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(door::DorinfoNamesOfNode(c.node), c.names) << c.node;
+}
+
+// The file a BBS wrote for a node from 10 up, under the name it gives it, is
+// the one read: Synchronet's (hexadecimal, upper case) and ENiGMA's.
+TEST(DorinfoByNodeTest, TheFileEachBbsWritesForNodesFromTen) {
+  const struct {
+    int16_t node;
+    const char* fileName;
+  } cases[] = {
+      {10, "DORINFOA.DEF"}, {16, "DORINFO10.DEF"}, {10, "DORINFO0.DEF"},
+      {11, "DORINFOa.DEF"}, {15, "DORINFOe.DEF"},  {12, "dorinfoc.def"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fileName);
+    testing_support::FakeHost host;
+    door::DoorContext door{host};
+    testing_support::ScratchDirectory drop;
+    std::string own = bbs_testing::BbsFixture("enigma/node1/DORINFO1.DEF");
+    const std::string names = "squill\r\nsquill";
+    own.replace(own.find(names), names.size(), "NODE\r\nOWN");
+    drop.Write("DORINFO1.DEF", bbs_testing::BbsFixture("enigma/node1/DORINFO1.DEF"));
+    drop.Write(c.fileName, own);
+    door.session.DropPath = drop.DosPath();
+    door.options.node = c.node;
+    EXPECT_EQ(testing_support::ExitCodeOf(host, [&] { door::ReadDorinfo(door); }), std::nullopt);
+    EXPECT_EQ(door.session.CallerName, "NODE OWN");
+  }
+}
+
+// The files Synchronet and ENiGMA write for nodes 10 and 11, as they write
+// them, found by --node.
+TEST(DorinfoByNodeTest, TheBbsesOwnFilesForNodesTenAndEleven) {
+  const struct {
+    const char* fixture;
+    int16_t node;
+    const char* caller;
+  } cases[] = {
+      {"synchronet/node10/DORINFOA.DEF", 10, "OSPREY "},
+      {"enigma/node10/DORINFO0.DEF", 10, "squill squill"},
+      {"enigma/node11/DORINFOa.DEF", 11, "squill squill"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    testing_support::FakeHost host;
+    door::DoorContext door{host};
+    testing_support::ScratchDirectory drop;
+    drop.Write(std::filesystem::path(c.fixture).filename(), bbs_testing::BbsFixture(c.fixture));
+    door.session.DropPath = drop.DosPath();
+    door.options.node = c.node;
+    EXPECT_EQ(testing_support::ExitCodeOf(host, [&] { door::ReadDorinfo(door); }), std::nullopt);
+    EXPECT_EQ(door.session.CallerName, c.caller);
+  }
 }
 
 }  // namespace

@@ -256,6 +256,40 @@ TEST_F(DoorStartTest, TheIrqParameterIsAWholeNumberFromZeroToFifteen) {
   }
 }
 
+// A caller whose drop file names a port the door has no line for is a
+// start-up error naming the port and the variables, before any port opens;
+// COM1-COM4, and a local session on any port, start as always.
+TEST_F(DoorStartTest, ACallerOnAPortWithoutALineIsAStartupError) {
+  struct Case {
+    const char* port;  // SFDOORS.DAT line 6
+    const char* rate;  // line 5
+    bool error;
+  };
+  const Case cases[] = {{"5", "2400", true},  {"9", "38400", true}, {"0", "2400", true},
+                        {"-1", "2400", true}, {"77", "2400", true}, {"1", "2400", false},
+                        {"4", "2400", false}, {"5", "0", false},    {"0", "0", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("COM") + c.port + " at " + c.rate);
+    door::DoorContext door(fake);  // a fresh door for each start
+    fake.openedPort = 0;
+    std::vector<std::string> lines = {"1", "JOHN DOE", "x", "x", c.rate, c.port, "45", "x", "x",
+                                      "TRUE", "10"};
+    while (lines.size() < 23) lines.push_back("x");
+    lines.push_back("0");
+    dir.Write("SFDOORS.DAT", DosLines(lines));
+    const std::string error = StartupErrorOf(door, {Config("SF", dir.Path().string())});
+    if (c.error) {
+      EXPECT_EQ(error, std::string("\xFE ERROR: No line for COM") + c.port +
+                           " (the caller's port): the door's lines are COM1-COM4, named by "
+                           "TMARK_COM1 to TMARK_COM4!");
+      EXPECT_EQ(fake.openedPort, 0);
+    } else {
+      EXPECT_EQ(error, "");
+      door::DoorExitHandler(door);
+    }
+  }
+}
+
 TEST_F(DoorStartTest, TheIrqErrorComesAfterTheLockedRateLine) {
   StartupErrorOf(door, {ConfigWithDropFile("SF", "19200"), "99"});
   const std::string screen = ScreenText();

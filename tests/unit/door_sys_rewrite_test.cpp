@@ -51,7 +51,8 @@ std::string Repeated(const std::string& text, int times) {
 struct BbsCase {
   const char* fixture;
   const char* lineEnd;
-  const char* timeCredits;  // line 42 after 30 minutes were added
+  const char* timeCredits;  // line 42 after 30 minutes were added; none: no line 42
+  size_t lines;
 };
 
 void PrintTo(const BbsCase& c, std::ostream* os) { *os << c.fixture; }
@@ -61,22 +62,28 @@ class DoorSysAsBbsesWriteIt : public ::testing::TestWithParam<BbsCase> {};
 TEST_P(DoorSysAsBbsesWriteIt, OnlyLevelAndTimeCreditsChange) {
   const BbsCase& c = GetParam();
   const std::string original = bbs_testing::BbsFixture(c.fixture);
-  const std::string expected =
-      WithLine(WithLine(original, c.lineEnd, 15, "25"), c.lineEnd, 42, c.timeCredits);
+  std::string expected = WithLine(original, c.lineEnd, 15, "25");
+  if (c.timeCredits != nullptr) expected = WithLine(expected, c.lineEnd, 42, c.timeCredits);
   EXPECT_EQ(Rewritten(original), expected);
-  EXPECT_EQ(door::RewriteDoorSys(original, "25", 30).size(), 52u) << "one piece per line";
+  EXPECT_EQ(door::RewriteDoorSys(original, "25", 30).size(), c.lines) << "one piece per line";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, DoorSysAsBbsesWriteIt,
-    ::testing::Values(BbsCase{"synchronet/DOOR.SYS", "\r\n", "30"},
-                      BbsCase{"wwiv/DOOR.SYS", "\r\n", "30"},
-                      BbsCase{"mystic/door.sys", "\n", "30"},       // LF only stays LF only
-                      BbsCase{"maximus/Door.Sys", "\r\n", "25"},    // -5 + 30
-                      BbsCase{"enigma/DOOR.SYS", "\r\n", "286"}),  // 256 + 30
+    ::testing::Values(BbsCase{"synchronet/DOOR.SYS", "\n", "30", 52},
+                      // The 31 lines and 21 empty ones: the empty line 42 gets the minutes.
+                      BbsCase{"synchronet/gap31/DOOR.SYS", "\n", "30", 52},
+                      BbsCase{"wwiv/door.sys", "\n", "30", 52},
+                      BbsCase{"mystic/DOOR.SYS", "\n", "30", 52},
+                      // 31 lines: no line 42 is added.
+                      BbsCase{"maximus/node03/Door.Sys", "\n", nullptr, 31},
+                      BbsCase{"enigma/node1/DOOR.SYS", "\r\n", "286", 52}),  // 256 + 30
     [](const auto& info) {
-      const std::string name = info.param.fixture;
-      return name.substr(0, name.find('/'));
+      std::string name = info.param.fixture;
+      name = name.substr(0, name.rfind('/'));
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
     });
 
 struct ShapeCase {

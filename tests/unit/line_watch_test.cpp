@@ -154,6 +154,48 @@ TEST_P(HeldOutputTest, OtherLocalKeysWaitForTheNextKeyRead) {
 INSTANTIATE_TEST_SUITE_P(EveryHold, HeldOutputTest, ::testing::ValuesIn(kHeldOutputs),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// With the time used up, a line that holds the door ends it: the caller's
+// XOFF at once, a line that takes nothing once it has held one character
+// for 30 seconds.
+TEST_F(LineWatchTest, WithTheTimeUsedUpAHeldLineEndsTheCall) {
+  const struct {
+    const char* what;
+    std::function<void()> hold;
+    int64_t earliest, latest;  // the end, after the message's one-second pause
+  } cases[] = {
+      {"xoff", [&] { door::PortInterrupt(door, door::kXoff); }, 1000, 1100},
+      {"stalled", [&] { fake.line.transmitterEmpty = false; }, 30000, 32000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    door.session.TimeLimit = 0;
+    const int64_t start = fake.NowMilliseconds();
+    c.hold();
+    EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorWrite(door, "x"); }), 0);
+    EXPECT_TRUE(ShowsMessage(kTimeUp)) << MessageRow();
+    EXPECT_GE(fake.NowMilliseconds() - start, c.earliest);
+    EXPECT_LE(fake.NowMilliseconds() - start, c.latest);
+    door.port.xoffReceived.store(false);
+    fake.line.transmitterEmpty = true;
+    door.runtime.Ending = false;
+  }
+}
+
+// With the time used up, a long display over a line that is busy (it takes
+// each piece after a moment) goes out whole, and the key the caller typed
+// ahead is read: the call goes on to the menu, as with time left.
+TEST_F(LineWatchTest, WithTheTimeUsedUpALongDisplayOverABusyLineGoesOutWhole) {
+  door.session.TimeLimit = 0;
+  fake.line.onSend = [](testing_support::FakeLine& line) { line.transmitterEmpty = false; };
+  fake.beforeEachWait = [&] { fake.line.transmitterEmpty = true; };
+  fake.line.Arrive("b");
+  constexpr int kLines = 2000;
+  for (int i = 1; i <= kLines; ++i) door::DoorWriteLn(door, "Intro line " + std::to_string(i));
+  EXPECT_NE(fake.line.sent.find("Intro line 2000"), std::string::npos);
+  EXPECT_GT(fake.waits, 100);  // the line was busy again and again
+  EXPECT_EQ(door::DoorReadKey(door), 'b');
+}
+
 // The caller's XOFF has no budget of its own: the idle time-out ends it. (A
 // line that takes nothing gives each character up after its budget, and the
 // line itself counts as gone after a minute.)

@@ -19,6 +19,7 @@ TEST_F(LocalKeysTest, OrdinaryKeysComeBackAsTheyAre) {
   EXPECT_EQ(door::ReadLocalKey(door), 27);
 }
 
+// By five, stopping at the ends of the 16-bit range instead of wrapping.
 TEST_F(LocalKeysTest, TimeKeysChangeTheLimitByFiveInSixteenBits) {
   struct Case {
     uint8_t scan;
@@ -29,8 +30,14 @@ TEST_F(LocalKeysTest, TimeKeysChangeTheLimitByFiveInSixteenBits) {
       {door::kScanF6, 60, 55},
       {door::kScanF7, 60, 65},
       {door::kScanF6, 3, -2},
-      {door::kScanF6, -32768, 32763},
-      {door::kScanF7, 32765, -32766},
+      {door::kScanF6, -32768, -32768},
+      {door::kScanF6, -32765, -32768},
+      {door::kScanF6, -32763, -32768},
+      {door::kScanF6, -32762, -32767},
+      {door::kScanF7, 32765, 32767},
+      {door::kScanF7, 32767, 32767},
+      {door::kScanF7, 32762, 32767},
+      {door::kScanF7, 32761, 32766},
       {0x3B, 60, 60},  // F1: no sysop key
       {0x48, 60, 60},  // Up
   };

@@ -88,6 +88,21 @@ TEST_F(StatusLineTest, AFourCharacterMinutesLeftFillsColumn80WithoutScrolling) {
   }
 }
 
+// The figure has columns 77-80: minutes while they fit, then whole hours,
+// then whole days, never a number cut short ("3276" for 32,765).
+TEST_F(StatusLineTest, TheTimeLeftFigureIsTrueInItsFourColumns) {
+  const std::pair<int16_t, const char*> cases[] = {
+      {5, "  5 "},     {999, "999 "},   {1000, "1000"},  {9999, "9999"},  {10000, "166h"},
+      {10004, "166h"}, {32765, "546h"}, {32767, "546h"}, {0, "  0 "},    {-99, "-99 "},
+      {-100, "-100"},  {-999, "-999"},  {-1000, "-16h"}, {-5999, "-99h"}, {-6000, "-4d "},
+      {-32768, "-22d"}};
+  for (const auto& [limit, figure] : cases) {
+    door.session.TimeLimit = limit;
+    door::DoorStatusLine(door, false);
+    EXPECT_EQ(fake.Text(66, 25, 15), std::string("Time Left :") + figure) << limit;
+  }
+}
+
 TEST_F(StatusLineTest, ATimeLeftThatLosesADigitLeavesNoneBehind) {
   // F6 from 1,000 minutes, and a redraw from -100 to -95: written over what
   // the row held, without clearing it.

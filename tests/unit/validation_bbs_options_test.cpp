@@ -92,14 +92,14 @@ TEST_F(BbsOptionsTest, DoorSysIsReadAndRewrittenLineForLineWithTheSameCallerStre
     plainStream = plainHost.line.sent;
     Restock();
   }
-  const std::string original = bbs_testing::BbsFixture("mystic/door.sys");  // LF only
-  Node("door.sys", original);
+  const std::string original = bbs_testing::BbsFixture("mystic/DOOR.SYS");  // LF only
+  Node("DOOR.SYS", original);
   door::ValidationContext door(fake);
   SignOnRemote(door);
   door.options.doorSys = true;
   ASSERT_EQ(Run(door), 0);
 
-  EXPECT_EQ(NodeFile("door.sys"), WithLine(WithLine(original, "\n", 15, "20"), "\n", 42, "30"));
+  EXPECT_EQ(NodeFile("DOOR.SYS"), WithLine(WithLine(original, "\n", 15, "20"), "\n", 42, "30"));
   EXPECT_EQ(board.Read("SFDOORS.DAT"), ReadFileBytes(FixturePath("SFDOORS.DAT")))
       << "the Spitfire file is not touched";
   EXPECT_EQ(board.Read("PHONE.DAT"), kFixturePhone + PhoneRecord("312-555-0133"));
@@ -110,7 +110,7 @@ TEST_F(BbsOptionsTest, DoorSysIsReadAndRewrittenLineForLineWithTheSameCallerStre
 
 TEST_F(BbsOptionsTest, DoorSysNumberInUseLeavesItAsItWas) {
   const std::string original =
-      WithLine(bbs_testing::BbsFixture("synchronet/DOOR.SYS"), "\r\n", 12, "555-123-4567");
+      WithLine(bbs_testing::BbsFixture("synchronet/DOOR.SYS"), "\n", 12, "555-123-4567");
   Node("DOOR.SYS", original);
   door::ValidationContext door(fake);
   SignOnRemote(door);

@@ -9,6 +9,13 @@
 
 namespace door {
 
+bool Door32EmulationIsAnsi(const std::string& line) {
+  const std::string word = shared::UpperCaseText(shared::TrimBlanks(line));
+  if (word == "ANSI" || word == "AVATAR") return true;
+  const std::optional<int32_t> number = shared::ParseWholeNumber(word);
+  return number && *number > 0;
+}
+
 Door32Sys ReadDoor32Lines(DropFileLines& in) {
   Door32Sys file;
   file.CommType = in.Number();
@@ -20,7 +27,7 @@ Door32Sys ReadDoor32Lines(DropFileLines& in) {
   file.Alias = in.Text();
   file.SecurityLevel = in.Number16();
   file.MinutesLeft = in.Number16();
-  file.Emulation = in.Number();
+  file.Ansi = Door32EmulationIsAnsi(in.Text());
   file.Node = in.Number();
   return file;
 }
@@ -32,14 +39,14 @@ Door32Sys ParseDoor32Sys(std::vector<uint8_t> bytes, bool* readFailed) {
   return file;
 }
 
-void StoreDoor32Caller(const Door32Sys& file, DoorSession& session) {
-  const bool local = file.CommType == kDoor32Local;
+void StoreDoor32Caller(const Door32Sys& file, bool lineNamed, DoorSession& session) {
+  const bool local = file.CommType == kDoor32Local && !lineNamed;
   session.ComPort = local ? 0 : 1;
-  session.BaudRate = local ? 0 : file.BaudRate;
+  session.BaudRate = local ? 0 : file.BaudRate != 0 ? file.BaudRate : kDoor32RateWhenNone;
   session.CallerName = file.RealName;
   session.SecurityLevel = file.SecurityLevel;
   session.TimeLimit = file.MinutesLeft;
-  session.AnsiMode = file.Emulation >= 1;
+  session.AnsiMode = file.Ansi;
   session.UserNumber = std::to_string(file.UserNumber);
   session.Node = std::to_string(file.Node);
 }
@@ -59,8 +66,8 @@ std::optional<int32_t> Door32Handle(host::FileSystem& files, const std::string& 
   if (!bytes) return std::nullopt;
   bool failed = false;
   const Door32Sys door32 = ParseDoor32Sys(std::move(*bytes), &failed);
-  if (failed || door32.CommType == kDoor32Local) return std::nullopt;
-  return door32.Handle;
+  if (failed) return std::nullopt;
+  return door32.CommType == kDoor32Local ? kDoor32StandardStreams : door32.Handle;
 }
 
 }  // namespace door

@@ -31,11 +31,15 @@ inline constexpr uint8_t kXon = 0x11;
 
 // One wait of the port driver for the line (CTS, the caller's XON, room to
 // send), as the session watch keeps it: when it began counting idle time,
-// and the idle intervals counted since.
+// and the idle intervals counted since; when the wait itself began, and
+// whether the caller holds the output (XOFF) rather than the line being
+// busy.
 struct SendWait {
   bool begun = false;
   int32_t lastActivity = 0;
   int idleStrikes = 0;
+  std::optional<int32_t> since;
+  bool callerHolds = false;
 };
 
 // The session watch the port driver runs on each pass of such a wait. It

@@ -15,6 +15,10 @@ namespace door {
 namespace {
 
 constexpr int32_t kIdleIntervalSeconds = 60;
+// A wait for CTS or for room to send that lasts this long is a line that
+// holds the door (a stalled caller), not one that is merely busy: a slow
+// line (300 bps) takes its backlog of a piece or two well within it.
+constexpr int32_t kHeldLineSeconds = 30;
 constexpr int kIdleStrikesToEnd = 3;
 
 // The ends the key waits decide, as the sysop's trace gives them.
@@ -62,7 +66,12 @@ void WatchSendWait(DoorContext& door, SendWait& wait) {
     if (++wait.idleStrikes == kIdleStrikesToEnd)
       EndWaitWithMessage(door, kIdleMessage, true, kIdleWhy);
   }
-  if (MinutesLeft(door) < 1) EndWaitWithMessage(door, kTimeUpMessage, true, kTimeUpWhy);
+  // The time limit ends the call only where the line holds the door: the
+  // caller's XOFF, or a wait that has lasted. A line merely busy with a
+  // long display goes on; the next key wait looks at the time as always.
+  if (!wait.since) wait.since = SecondsNow(door);
+  const bool held = wait.callerHolds || SecondsSince(door, *wait.since) >= kHeldLineSeconds;
+  if (held && MinutesLeft(door) < 1) EndWaitWithMessage(door, kTimeUpMessage, true, kTimeUpWhy);
   if (TakeLocalKeysWhileSending(door)) wait.begun = false;
 }
 

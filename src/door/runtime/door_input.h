@@ -22,9 +22,11 @@ bool LocalKeyWaiting(DoorContext& door);
 // key wait would.
 void PauseWatchingCarrier(DoorContext& door, uint32_t milliseconds);
 // The session watch of one pass of a wait of the port driver for the line
-// (CTS, the caller's XON, room to send), as a key wait watches: the carrier,
-// the idle time-out and the time limit end the program; the sysop's keys are
-// taken (see TakeLocalKeysWhileSending), and one starts the idle count over.
+// (CTS, the caller's XON, room to send), as a key wait watches: the carrier
+// and the idle time-out end the program, and so does the time limit where
+// the line holds the door (the caller's XOFF, or a wait of 30 seconds) but
+// not while it is merely busy; the sysop's keys are taken (see
+// TakeLocalKeysWhileSending), and one starts the idle count over.
 void WatchSendWait(DoorContext& door, SendWait& wait);
 // The idle pass of a key wait: sends what is buffered for the line, then
 // blocks until a local key, bytes from the line, or the clock's next second,

@@ -25,8 +25,8 @@ struct DoorOptions {
   // configuration line 2; the door information file is looked for there
   // first (empty: no such option).
   std::string dropDirectory;
-  // --node=N: DORINFO<N>.DEF before DORINFO1.DEF, and the node the sysop's
-  // command is told (0: none given).
+  // --node=N: the node's DORINFO file (DorinfoNamesOfNode) before
+  // DORINFO1.DEF, and the node the sysop's command is told (0: none given).
   int16_t node = 0;
   // --doorsys: DOOR.SYS in the drop-file directory is the door information
   // file (the caller's number on line 12; line 15 and 42 rewritten).

@@ -70,6 +70,14 @@ void TakeNonstandardIrq(DoorContext& door, const std::string& parameter) {
   door.session.NonstandardIrq = static_cast<int16_t>(irq);
 }
 
+// A caller on a port the door has no line for would wait unserved until the
+// idle time-out: the door's lines are COM1-COM4 only.
+[[noreturn]] void NoLineError(DoorContext& door) {
+  StartupError(door, " ERROR: No line for COM" + std::to_string(door.session.ComPort) +
+                         " (the caller's port): the door's lines are COM1-COM4, named by "
+                         "TMARK_COM1 to TMARK_COM4!");
+}
+
 std::string FirstWord(const std::string& name) {
   const size_t blank = name.find(' ');
   return blank == std::string::npos ? name : name.substr(0, blank);
@@ -104,6 +112,8 @@ void DoorStart(DoorContext& door, const std::vector<std::string>& arguments) {
   ReadDoorConfig(door);
   session.FirstName = FirstWord(session.CallerName);
   if (parameters.size() >= 2) TakeNonstandardIrq(door, parameters[1]);
+
+  if (session.Remote() && (session.ComPort < 1 || session.ComPort > 4)) NoLineError(door);
 
   door.port.watchWhileWaiting = WatchSendWait;
   PortOpen(door, session.ComPort);

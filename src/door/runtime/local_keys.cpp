@@ -1,6 +1,8 @@
 #include "door/runtime/local_keys.h"
 
+#include <algorithm>
 #include <deque>
+#include <limits>
 
 #include "door/runtime/chat.h"
 #include "door/runtime/door_context.h"
@@ -15,9 +17,15 @@ namespace {
 
 constexpr int16_t kMinutesPerTimeKey = 5;
 
+// F6 and F7 stop at the ends of the 16-bit range: a limit that wrapped
+// would turn a BBS's "unlimited" 32,765 minutes into an expired call (or
+// an expired one into unlimited time).
 void ChangeTimeLimit(DoorContext& door, int16_t minutes) {
   DoorSession& session = door.session;
-  session.TimeLimit = static_cast<int16_t>(session.TimeLimit + minutes);
+  const int32_t changed = static_cast<int32_t>(session.TimeLimit) + minutes;
+  session.TimeLimit = static_cast<int16_t>(
+      std::clamp<int32_t>(changed, std::numeric_limits<int16_t>::min(),
+                          std::numeric_limits<int16_t>::max()));
   DoorStatusLine(door, false);
 }
 

@@ -243,8 +243,10 @@ void PortSendChar(DoorContext& door, uint8_t character) {
     line.Flush();
     // No budget of its own: the caller's XON or any other key, the carrier's
     // end, or the session watch (time limit, idle time-out, sysop keys).
+    wait.callerHolds = true;
     while (port.xoffReceived.load(std::memory_order_acquire) && line.Carrier())
       if (!WaitOneSlice(door, wait)) return;
+    wait.callerHolds = false;
   }
   if (!line.TransmitterEmpty()) {
     line.Flush();

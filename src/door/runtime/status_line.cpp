@@ -33,6 +33,19 @@ std::string ThreeColumns(int16_t value) {
   return text;
 }
 
+// The time left has four columns (77-80) for its figure: minutes while they
+// fit (as three columns right-aligned, and a fourth digit in column 80);
+// else whole hours with "h", else whole days with "d", the rest dropped as
+// it is for minutes, so the figure is never a cut-off number.
+std::string TimeLeftFigure(int16_t minutes) {
+  constexpr size_t kRoom = 4;
+  std::string text = ThreeColumns(minutes);
+  if (text.size() <= kRoom) return text;
+  text = std::to_string(minutes / 60) + "h";
+  if (text.size() <= kRoom) return text;
+  return std::to_string(minutes / (24 * 60)) + "d";
+}
+
 // The time left ends its row and can lose a digit (F6 from 1,000 to 995):
 // written up to column 80, so that none of the old digits stays behind.
 void PutTimeLeft(host::TextScreen& screen, const std::string& text) {
@@ -63,7 +76,7 @@ void DrawCallerLayout(DoorContext& door, host::TextScreen& screen) {
   PutText(screen, 33, kSecondStatusRow, "[HOME] For Help");
   const std::string speed = s.BaudRate != 0 ? "(" + std::to_string(s.BaudRate) + ")" : "(LOCAL)";
   PutText(screen, CentredAt(55, speed), kSecondStatusRow, speed);
-  PutTimeLeft(screen, "Time Left :" + ThreeColumns(MinutesLeft(door)));
+  PutTimeLeft(screen, "Time Left :" + TimeLeftFigure(MinutesLeft(door)));
 }
 
 void DrawHelpLayout(host::TextScreen& screen) {

@@ -3,7 +3,10 @@
 
 #include "door/runtime/text_drop_files.h"
 
+#include <cstdio>
+#include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,11 +40,11 @@ constexpr TextDropFile kTribbs{"TRIBBS.SYS", "TRIBBS.SYS not found!", kReadLead,
 constexpr TextDropFile kDoor32Sys{"door32.sys", "DOOR32.SYS not found!", kReadLead,
                                   "DOOR32.SYS!"};
 
-using LineReader = void (*)(DropFileLines& in, DoorSession& session);
+using LineReader = std::function<void(DropFileLines& in, DoorSession& session)>;
 
 // Opens the file, lets `readLines` fill the session, and reports a failed
 // read only after the file is closed.
-void ReadTextDropFile(DoorContext& door, const TextDropFile& file, LineReader readLines) {
+void ReadTextDropFile(DoorContext& door, const TextDropFile& file, const LineReader& readLines) {
   std::unique_ptr<host::File> handle = OpenDropFile(door, file.name, file.notFoundText);
   host::Result<std::vector<uint8_t>> bytes = handle->ReadAll();
   handle.reset();
@@ -110,11 +113,26 @@ void ReadDorinfoLines(DropFileLines& in, DoorSession& s) {
 
 }  // namespace
 
+std::vector<std::string> DorinfoNamesOfNode(int16_t node) {
+  std::vector<std::string> names;
+  const auto name = [](const std::string& middle) { return "DORINFO" + middle + ".DEF"; };
+  if (node >= 2 && node <= 9) names.push_back(name(std::to_string(node)));
+  if (node >= 10) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(node));
+    names.push_back(name(hex));  // Synchronet: DORINFOA.DEF for node 10
+    if (node == 10) names.push_back(name("0"));  // ENiGMA's node 10
+    if (node >= 11 && node <= 36)
+      names.push_back(name(std::string(1, static_cast<char>('a' + (node - 11)))));  // ENiGMA
+    names.push_back(name(std::to_string(node)));
+  }
+  return names;
+}
+
 void ReadDorinfo(DoorContext& door) {
-  // --node: a BBS that names the file by its node (DORINFO3.DEF) wrote that
-  // one; the first node's name serves when it is not there.
-  if (const int16_t node = door.options.node; node > 1) {
-    const std::string name = "DORINFO" + std::to_string(node) + ".DEF";
+  // --node: a BBS that names the file by its node wrote one of that node's
+  // names; the first node's name serves when none of them is there.
+  for (const std::string& name : DorinfoNamesOfNode(door.options.node)) {
     if (door.host.Files().FindDirectoryEntry(door.session.DropPath, name)) {
       const std::string notFound = name + " not found!";
       const TextDropFile file{name.c_str(), notFound.c_str(), kReadLead, name.c_str()};
@@ -190,9 +208,10 @@ void ReadTribbs(DoorContext& door) {
 }
 
 void ReadDoor32Sys(DoorContext& door) {
-  ReadTextDropFile(door, kDoor32Sys, [](DropFileLines& in, DoorSession& s) {
-    StoreDoor32Caller(ReadDoor32Lines(in), s);
-  });
+  Door32Sys file;
+  ReadTextDropFile(door, kDoor32Sys,
+                   [&file](DropFileLines& in, DoorSession&) { file = ReadDoor32Lines(in); });
+  StoreDoor32Caller(file, door.host.LineNamed(1), door.session);
 }
 
 }  // namespace door

@@ -48,6 +48,7 @@ class CheckHost : public host::Host {
   void WaitForInput(uint32_t) override {}
   void Wake() override {}
   host::OpenedLine OpenLine(int) override { return std::string("no line in a check"); }
+  bool LineNamed(int port) override { return !host::LineSetting(port).empty(); }
   bool RunCommandInterpreter() override { return false; }
   host::FileSystem& Files() override { return files_; }
   void ConsoleNotice(const std::string& cp437Text) override { notices.push_back(cp437Text); }

@@ -1,10 +1,12 @@
 #!/bin/sh
-# Tollmark under Maximus (Unix), as an external program of a menu:
-#   Xtern_Run  /var/max/doors/tmark/tmark-maximus.sh_%k  Normal  "Tollmark"
-# (%k the node; Maximus writes the node's drop files in its directory).
-# TMARK.CFG says DOOR32: the caller's line is the descriptor in
-# door32.sys, the caller's number the one in Door.Sys (--doorsys). The new
-# level reaches the user record through tmarkup.mex after the door.
-MAXIMUS=${MAXIMUS:-/var/max}
+# Tollmark under Maximus, run by tmarkup.mex:
+#   tmark-maximus.sh <the node's temp directory> <the node>
+# Maximus writes door32.sys and Door.Sys there and gives the door a
+# pseudo-terminal as standard input and output (the caller's line, COM1).
+# TMARK.CFG says DOOR32: the caller from door32.sys; --doorsys takes the
+# number from Door.Sys and writes the new level into its line 15, which
+# tmarkup.mex then gives the caller.
 cd "$(dirname "$0")" || exit 1
-exec "${TMARK:-tmark}" --drop-dir="$MAXIMUS/node$1" --node="$1" --doorsys TMARK.CFG
+TMARK_COM1=stdio
+export TMARK_COM1
+exec "${TMARK:-tmark}" --drop-dir="$1" --node="$2" --doorsys TMARK.CFG

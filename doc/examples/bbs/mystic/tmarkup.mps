@@ -1,6 +1,7 @@
-// Run after the Tollmark door (a menu command that executes this MPL
-// program, compiled with mplc): the level the door wrote into line 15 of
-// DOOR.SYS in the node's temp directory becomes the caller's level.
+// Run right after the Tollmark door (the menu command GX tmarkup, this
+// program compiled with mplc): the level the door wrote into line 15 of
+// DOOR.SYS in the node's temp directory becomes the caller's level, with
+// that level's settings. Callers the door did not validate keep theirs.
 Uses CFG, USER
 
 Var
@@ -9,7 +10,8 @@ Var
   Count : Byte;
   Level : Integer;
 Begin
-  fAssign (F, CfgTempPath + 'door.sys', 66);
+  GetThisUser;
+  fAssign (F, CfgTempPath + 'DOOR.SYS', 66);
   fReset (F);
   If IoResult <> 0 Then Halt;
   For Count := 1 to 15 Do

@@ -1,9 +1,10 @@
 #!/bin/sh
 # Run by the door after each decision (--on-result); the outcome is in
-# TMARK_OUTCOME and the caller's user number, from DOOR.SYS, in
-# TMARK_USER_NUMBER. A validated caller gets auto-validation setting 1
-# (wwivconfig, Auto-Validation Data); WWIV re-reads the user record after
-# the chain.
+# TMARK_OUTCOME, the caller's user number (door.sys line 26) in
+# TMARK_USER_NUMBER. A validated caller gets auto-validation 1 (wwivconfig,
+# Auto-Validation Level Configuration, ALT-F1): its SL, DSL, AR and DAR.
+# WWIV reads the user record again when the chain ends.
+WWIV_HOME=${WWIV_HOME:-/home/wwiv}
 [ "$TMARK_OUTCOME" = validated ] || exit 0
-cd "${WWIV:-/home/wwiv}" || exit 1
+cd "$WWIV_HOME" || exit 1
 exec ./wwivutil users asv --user="$TMARK_USER_NUMBER" --asv=1
