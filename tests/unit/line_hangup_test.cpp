@@ -217,7 +217,9 @@ class StalledOutputTest : public ::testing::TestWithParam<StalledCase> {};
 TEST_P(StalledOutputTest, WaitsBesideTheDoorAndGoesOutInOrderWhenTheCallerReads) {
   FarEnd far;
   Received received;
-  auto [line, caller] = GetParam().make(far, received.Wake());
+  // A variable of its own: clang 14 lets no lambda capture a structured binding.
+  auto [made, caller] = GetParam().make(far, received.Wake());
+  const std::unique_ptr<host::SerialLine> line = std::move(made);
   ASSERT_NE(line, nullptr);
   line->StartReceiving(received.OnByte());
 
