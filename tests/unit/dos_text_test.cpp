@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,8 @@ TEST(FindLineEnd, FindsWhatAByteAtATimeSearchFinds) {
     while (from < end && *from != 13 && *from != 10) ++from;
     return from;
   };
-  auto expectSame = [&](size_t size, size_t place, uint8_t mark, size_t start) {
+  // A text of `size` bytes with `mark` at `place`, searched from each of `starts`.
+  auto expectSame = [&](size_t size, size_t place, uint8_t mark, const std::vector<size_t>& starts) {
     std::vector<uint8_t> text(size);
     for (size_t i = 0; i < size; ++i) {
       static constexpr uint8_t kFiller[] = {'a', 9, 12, 14, 13 + 128, 10 + 128, 0, 255};
@@ -134,23 +136,26 @@ TEST(FindLineEnd, FindsWhatAByteAtATimeSearchFinds) {
     if (place < size) text[place] = mark;
     // A second line end after the first must not be taken for it.
     if (place + 3 < size) text[place + 3] = 10;
-    const uint8_t* const from = text.data() + start;
-    const uint8_t* const end = text.data() + size;
-    ASSERT_EQ(shared::FindLineEnd(from, end) - text.data(), oneByOne(from, end) - text.data())
-        << "size " << size << ", mark " << int{mark} << " at " << place << ", from " << start;
+    for (const size_t start : starts) {
+      if (start > size) continue;
+      const uint8_t* const from = text.data() + start;
+      const uint8_t* const end = text.data() + size;
+      ASSERT_EQ(shared::FindLineEnd(from, end) - text.data(), oneByOne(from, end) - text.data())
+          << "size " << size << ", mark " << int{mark} << " at " << place << ", from " << start;
+    }
   };
   const uint8_t marks[] = {13, 10, 11};
+  std::vector<size_t> everyStart(101);
+  for (size_t start = 0; start <= 100; ++start) everyStart[start] = start;
   for (size_t size = 0; size <= 100; ++size)
     for (size_t place = 0; place <= size; ++place)
-      for (const uint8_t mark : marks)
-        for (size_t start = 0; start <= size; ++start) expectSame(size, place, mark, start);
+      for (const uint8_t mark : marks) expectSame(size, place, mark, everyStart);
   // Long texts: the places and starts around the edges of 512-byte pieces.
-  const size_t edges[] = {0, 1, 510, 511, 512, 513, 1000, 1023, 1024, 1025, 1535, 1536, 2000};
+  const std::vector<size_t> edges = {0, 1, 510, 511, 512, 513, 1000, 1023, 1024, 1025, 1535, 1536, 2000};
   for (const size_t size : {511, 512, 513, 1024, 2000})
     for (const size_t place : edges)
       for (const uint8_t mark : marks)
-        for (const size_t start : edges)
-          if (place <= size && start <= size) expectSame(size, place, mark, start);
+        if (place <= size) expectSame(size, place, mark, edges);
 }
 
 TEST(ParseWholeNumber, Syntax) {
