@@ -85,14 +85,15 @@ std::optional<int> AnswerWithoutACall(const door::DoorOptions& options,
   return report.usable ? 0 : 1;
 }
 
-// A DOOR32.SYS names the caller's line itself; known before the host is
+// The line a DOOR32.SYS names itself, or empty; known before the host is
 // made, a terminal there is never taken for the sysop's console.
-void TakeTheDropFilesLine(const door::DoorOptions& options,
-                          const std::vector<std::string>& parameters) {
-  if (parameters.empty()) return;
+std::string TheDropFilesLine(const door::DoorOptions& options,
+                             const std::vector<std::string>& parameters) {
+  if (parameters.empty()) return {};
   host::RealFileSystem files;
   if (const std::optional<int32_t> handle = door::Door32Handle(files, parameters[0], options))
-    host::SetDropFileLine(1, host::LineOfHandle(*handle));
+    return host::LineOfHandle(*handle);
+  return {};
 }
 
 // Anything but an ordinary end is a run-time error: one line for the sysop.
@@ -105,6 +106,7 @@ int RunTimeError(door::DoorContext& door, const std::string& what) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  host::RealHostOptions hostOptions;
   {
     door::DoorOptions options;
     std::vector<std::string> parameters;
@@ -113,11 +115,11 @@ int main(int argc, char** argv) {
       if (const std::optional<int> code = AnswerWithoutACall(options, parameters)) return *code;
       const bool localLogon =
           parameters.size() >= 2 && shared::UpperCaseText(parameters[1]) == "/L";
-      if (!localLogon) TakeTheDropFilesLine(options, parameters);
+      if (!localLogon) hostOptions.door32Line = TheDropFilesLine(options, parameters);
     }
   }
 
-  host::Result<std::unique_ptr<host::Host>, std::string> created = host::CreateRealHost({});
+  host::Result<std::unique_ptr<host::Host>, std::string> created = host::CreateRealHost(hostOptions);
   if (!created) {
     std::fprintf(stderr, "tmark: %s\n", created.error().c_str());
     return 1;

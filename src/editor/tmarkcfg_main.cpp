@@ -41,8 +41,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  host::Result<std::unique_ptr<host::Host>, std::string> created =
-      host::CreateRealHost({.requireTerminal = true});
+  host::RealHostOptions hostOptions;
+  hostOptions.requireTerminal = true;
+  host::Result<std::unique_ptr<host::Host>, std::string> created = host::CreateRealHost(hostOptions);
   if (!created) {
     std::fprintf(stderr, "tmarkcfg: %s\n", created.error().c_str());
     return 1;

@@ -22,15 +22,15 @@ using namespace line_test;
 TEST(LineSettingTest, UnsetIsNoLineAndStdioIsNoticed) {
   for (int port = 1; port <= 4; ++port) unsetenv(("TMARK_COM" + std::to_string(port)).c_str());
   // No serial device by default: /dev/ttyS0 may be the machine's console.
-  EXPECT_EQ(host::LineSetting(1), "");
-  EXPECT_EQ(host::LineSetting(4), "");
-  EXPECT_FALSE(host::StdioIsALine());
+  EXPECT_EQ(host::LineSetting(1, ""), "");
+  EXPECT_EQ(host::LineSetting(4, ""), "");
+  EXPECT_FALSE(host::StdioIsALine(""));
   LineSettingScope stdio(3, "stdio");
-  EXPECT_EQ(host::LineSetting(3), "stdio");
-  EXPECT_TRUE(host::StdioIsALine());
+  EXPECT_EQ(host::LineSetting(3, ""), "stdio");
+  EXPECT_TRUE(host::StdioIsALine(""));
   {
     LineSettingScope empty(2, "");
-    EXPECT_EQ(host::LineSetting(2), "");
+    EXPECT_EQ(host::LineSetting(2, ""), "");
   }
 }
 

@@ -177,7 +177,7 @@ void CheckLine(Report& report, host::FileSystem& files, const DoorSession& sessi
     return;
   }
   const std::string variable = "TMARK_COM" + std::to_string(port);
-  const std::string setting = host::LineSetting(port);
+  const std::string setting = host::LineSetting(port, "");  // a DOOR32.SYS names its line with each call
   const std::string subject = "line COM" + std::to_string(port) + ": ";
   if (setting.empty()) {
     if (FindBbsType(bbsType) == FindBbsType("DOOR32")) {
