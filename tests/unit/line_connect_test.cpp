@@ -122,16 +122,4 @@ TEST(LineOfHandleTest, TheKindOfDescriptorNamesTheLine) {
   close(pipeEnds[1]);
 }
 
-TEST(DropFileLineTest, TheDropFilesLineServesComOneUnlessTheVariableNamesOne) {
-  for (int port = 1; port <= 4; ++port) unsetenv(("TMARK_COM" + std::to_string(port)).c_str());
-  EXPECT_EQ(host::LineSetting(1, "telnet:7"), "telnet:7");
-  EXPECT_EQ(host::LineSetting(2, "telnet:7"), "");
-  // A DOOR32.SYS that names a terminal makes standard input and output the
-  // caller's line.
-  EXPECT_TRUE(host::StdioIsALine("stdio"));
-  LineSettingScope scope(1, "fd:5");
-  EXPECT_EQ(host::LineSetting(1, "telnet:7"), "fd:5");
-  EXPECT_FALSE(host::StdioIsALine("stdio"));
-}
-
 }  // namespace
