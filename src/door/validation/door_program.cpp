@@ -95,14 +95,14 @@ void CheckEligibility(ValidationContext& door) {
   // cannot be told apart from every other caller without one.
   if (shared::TrimBlanks(number).empty()) {
     eligibility.NumberMissing = true;
-    database.Close();
+    if (const host::DosError closed = database.Close()) host::FatalFileError(closed);
     return;
   }
   const host::Result<std::optional<int16_t>> found = database.FindPhoneNumber(number);
   if (!found) host::FatalFileError(found.error());
   eligibility.NumberFound = found->has_value();
   eligibility.Eligible = !eligibility.NumberFound;
-  database.Close();
+  if (const host::DosError closed = database.Close()) host::FatalFileError(closed);
 }
 
 void MainMenu(ValidationContext& door) {
