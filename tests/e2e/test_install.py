@@ -4,8 +4,8 @@ into a prefix, the Debian package that cpack makes of a tree built for use
 machine, and checked by lintian), and the manual pages.
 
 Works on the tree that is already built (TOLLMARK_BUILD), and on one tree
-that scripts/build.sh builds for use, once for this module; every test
-writes only into its own temporary directories.
+that a plain `cmake -S . -B build && cmake --build build` builds, once for
+this module; every test writes only into its own temporary directories.
 """
 
 import gzip
@@ -59,18 +59,29 @@ def run(command, **kwargs):
     return result.stdout.decode()
 
 
+# Packages only the tests and the benchmarks use: a plain configure must
+# not ask for them (told here that none is there).
+TEST_ONLY_PACKAGES = ("GTest", "benchmark", "Python3")
+
 _release = {}
 
 
 def release_tree():
-    """The tree scripts/build.sh makes (Release, no tests), as the demo and
-    a sysop build it: built once for this module, removed at its end."""
+    """The tree a plain configure and build make, as a sysop builds by hand
+    on a machine without the test libraries: built once for this module,
+    removed at its end. Also keeps what the configure said."""
     if "tree" not in _release:
         work = tempfile.mkdtemp(prefix="tollmark-install-release-")
         unittest.addModuleCleanup(shutil.rmtree, work, True)
         tree = os.path.join(work, "build")
-        run([os.path.join(SOURCE, "scripts", "build.sh"), tree])
-        _release["tree"] = tree
+        configure = subprocess.run(
+            [cmake_tool("cmake"), "-S", SOURCE, "-B", tree]
+            + ["-DCMAKE_DISABLE_FIND_PACKAGE_%s=ON" % name for name in TEST_ONLY_PACKAGES],
+            capture_output=True, text=True, timeout=300)
+        if configure.returncode != 0:
+            raise AssertionError("the plain configure failed:\n" + configure.stdout + configure.stderr)
+        run([cmake_tool("cmake"), "--build", tree, "-j", str(os.cpu_count() or 2)])
+        _release["tree"], _release["configure"] = tree, configure.stderr
     return _release["tree"]
 
 
@@ -206,12 +217,29 @@ class InstallIntoPrefixTest(InstalledProgramChecks, unittest.TestCase):
         self.assert_editor_needs_terminal(os.path.join(self.prefix, "bin"))
 
 
-class InstallAfterTheDemoBuildTest(InstalledProgramChecks, unittest.TestCase):
-    """scripts/demo.sh builds only the two programs (scripts/build.sh);
-    `cmake --install` of that tree must install everything all the same."""
+class PlainBuildTest(InstalledProgramChecks, unittest.TestCase):
+    """`cmake -S . -B build && cmake --build build`, the README's build by
+    hand: the two programs, optimised, the C++ runtime a shared library,
+    none of the test libraries asked for; `cmake --install` of that tree
+    installs everything all the same."""
+
+    def test_a_plain_build_is_for_use_and_needs_no_test_library(self):
+        tree = release_tree()
+        self.assertEqual(cache_value("CMAKE_BUILD_TYPE", tree), "Release")
+        self.assertEqual(cache_value("TOLLMARK_TESTS", tree), "OFF")
+        # The configure never looked for them: cmake says it did not use
+        # the settings that would have hidden them.
+        unused = _release["configure"].partition("not used by the project:")[2]
+        for name in TEST_ONLY_PACKAGES:
+            self.assertIn("CMAKE_DISABLE_FIND_PACKAGE_" + name, unused, _release["configure"])
+        with open(os.path.join(tree, "CMakeCache.txt"), encoding="utf-8") as cache:
+            self.assertNotIn("VTERM", cache.read())
+        for name in PROGRAMS:
+            libraries = linked_libraries(os.path.join(tree, name))
+            self.assertTrue(any("libstdc++" in path for path in libraries), libraries)
 
     def test_install_needs_only_the_programs_built(self):
-        prefix = make_temp_dir(self, prefix="tollmark-install-demo-")
+        prefix = make_temp_dir(self, prefix="tollmark-install-plain-")
         run([cmake_tool("cmake"), "--install", release_tree(), "--prefix", prefix])
         self.assert_programs_present(os.path.join(prefix, "bin"))
         self.assert_documentation_installed(prefix, prefix)
