@@ -8,6 +8,7 @@
 # waiting memory paging. Figures are printed; nothing is asserted.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/setup.sh" bench
 build="$root/build-bench"
 work="$(mktemp -d "${TMPDIR:-/tmp}/tollmark-bench-XXXXXX")"
 trap 'rm -rf "$work"' EXIT

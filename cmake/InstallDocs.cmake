@@ -2,8 +2,8 @@
 # depends on where it is installed, from the sources, so that installing
 # needs nothing built but the two programs. Expects TOLLMARK_SOURCE_DIR,
 # TOLLMARK_STAGING_DIR (a scratch directory of the build tree),
-# TOLLMARK_MANDIR and TOLLMARK_DOCDIR (relative to the prefix) and
-# TOLLMARK_GZIP.
+# TOLLMARK_MANDIR and TOLLMARK_DOCDIR (relative to the prefix),
+# TOLLMARK_GZIP and TOLLMARK_PACKAGE_MAINTAINER.
 
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.25)
@@ -28,7 +28,20 @@ foreach(page tmark.1 tmarkcfg.1)
 endforeach()
 file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${TOLLMARK_MANDIR}/man1" TYPE FILE FILES ${pages})
 
-tollmark_gzip("${TOLLMARK_SOURCE_DIR}/doc/changelog" "${TOLLMARK_STAGING_DIR}/changelog")
+# The newest entry is signed by whoever builds the package
+# (TOLLMARK_PACKAGE_MAINTAINER); the older ones stay as they are.
+file(READ "${TOLLMARK_SOURCE_DIR}/doc/changelog" changelog)
+string(REGEX MATCH "\n -- [^\n<]*<[^\n>]*>  " signature "${changelog}")
+if(signature AND TOLLMARK_PACKAGE_MAINTAINER)
+  string(FIND "${changelog}" "${signature}" at)
+  string(LENGTH "${signature}" length)
+  math(EXPR after "${at} + ${length}")
+  string(SUBSTRING "${changelog}" 0 ${at} head)
+  string(SUBSTRING "${changelog}" ${after} -1 tail)
+  set(changelog "${head}\n -- ${TOLLMARK_PACKAGE_MAINTAINER}  ${tail}")
+endif()
+file(WRITE "${TOLLMARK_STAGING_DIR}/changelog.signed" "${changelog}")
+tollmark_gzip("${TOLLMARK_STAGING_DIR}/changelog.signed" "${TOLLMARK_STAGING_DIR}/changelog")
 
 # The README as installed: what only makes sense in the source tree (the
 # commands above the title and the parts between the "source tree" marks)

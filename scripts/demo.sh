@@ -3,7 +3,7 @@
 # the demo board, so every run starts the same.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh    # what building the door needs, no more
 scripts/build.sh build
 board=$(mktemp -d "${TMPDIR:-/tmp}/tollmark-demo.XXXXXX")
 cp -r demo/. "$board/"

@@ -24,6 +24,7 @@ while (($#)); do
   esac
 done
 
+scripts/setup.sh test
 # Absolute paths: a target may change its current directory.
 build="$PWD/build-fuzz"
 cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -5,6 +5,7 @@
 # send mutex) through line_probe and runtime_echo. A race fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup.sh test
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOLLMARK_TSAN=ON -DTOLLMARK_TESTS=ON >/dev/null
 cmake --build build-tsan -j "$(nproc)" --target unit_tests line_probe runtime_echo
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1

@@ -114,20 +114,19 @@ std::optional<int> AnswerWithoutACall(const door::DoorOptions& options,
   return report.usable ? 0 : 1;
 }
 
-// A DOOR32.SYS names the caller's line itself; known before the host is
+// The line a DOOR32.SYS names itself, or empty; known before the host is
 // made, a terminal there is never taken for the sysop's console. For comm
 // type 0 the caller is on standard input and output when those are a
 // caller's line and not the sysop's terminal.
-void TakeTheDropFilesLine(const door::DoorOptions& options,
-                          const std::vector<std::string>& parameters) {
-  if (parameters.empty()) return;
+std::string TheDropFilesLine(const door::DoorOptions& options,
+                             const std::vector<std::string>& parameters) {
+  if (parameters.empty()) return {};
   host::RealFileSystem files;
   const std::optional<int32_t> handle = door::Door32Handle(files, parameters[0], options);
-  if (!handle) return;
-  if (*handle != door::kDoor32StandardStreams)
-    host::SetDropFileLine(1, host::LineOfHandle(*handle));
-  else if (host::StandardStreamsAreACallersLine())
-    host::SetDropFileLine(1, "stdio");
+  if (!handle) return {};
+  if (*handle != door::kDoor32StandardStreams) return host::LineOfHandle(*handle);
+  if (host::StandardStreamsAreACallersLine()) return "stdio";
+  return {};
 }
 
 // Anything but an ordinary end is a run-time error: one line for the sysop.
@@ -149,7 +148,7 @@ int main(int argc, char** argv) {
       if (const std::optional<int> code = AnswerWithoutACall(options, parameters)) return *code;
       const bool localLogon =
           parameters.size() >= 2 && shared::UpperCaseText(parameters[1]) == "/L";
-      if (!localLogon) TakeTheDropFilesLine(options, parameters);
+      if (!localLogon) hostOptions.door32Line = TheDropFilesLine(options, parameters);
     } else if (AsksForACheck(arguments)) {
       PrintReport(door::CheckOptionError(optionError));
       return 1;
@@ -160,8 +159,7 @@ int main(int argc, char** argv) {
     hostOptions.diagnostics = options.diagnostics;
   }
 
-  host::Result<std::unique_ptr<host::Host>, std::string> created =
-      host::CreateRealHost(hostOptions);
+  host::Result<std::unique_ptr<host::Host>, std::string> created = host::CreateRealHost(hostOptions);
   if (!created) {
     std::fprintf(stderr, "tmark: %s\n", created.error().c_str());
     return 1;

@@ -13,7 +13,7 @@
 namespace host {
 
 // MS-DOS error codes, and the Turbo-style I/O codes used where DOS has none.
-enum DosError : int {
+enum [[nodiscard]] DosError : int {
   kDosOk = 0,
   kDosFileNotFound = 2,
   kDosPathNotFound = 3,

@@ -45,21 +45,15 @@ bool StartsWith(const std::string& text, const char* prefix) {
 }
 
 constexpr int kPorts = 4;
-std::string dropFileLines[kPorts];
 
 std::string LineVariable(int port) { return "TMARK_COM" + std::to_string(port); }
 
 }  // namespace
 
-std::string LineSetting(int port) {
+std::string LineSetting(int port, const std::string& door32Line) {
   const std::string name = LineVariable(port);
   if (const char* value = std::getenv(name.c_str()); value != nullptr && *value != '\0') return value;
-  if (port >= 1 && port <= kPorts) return dropFileLines[port - 1];
-  return {};
-}
-
-void SetDropFileLine(int port, const std::string& setting) {
-  if (port >= 1 && port <= kPorts) dropFileLines[port - 1] = setting;
+  return port == 1 ? door32Line : std::string();
 }
 
 std::string LineOfHandle(int handle) {
@@ -70,14 +64,14 @@ std::string LineOfHandle(int handle) {
   return "fd:" + std::to_string(handle);
 }
 
-bool StdioIsALine() {
-  for (int port = 1; port <= 4; ++port)
-    if (LineSetting(port) == "stdio") return true;
+bool StdioIsALine(const std::string& door32Line) {
+  for (int port = 1; port <= kPorts; ++port)
+    if (LineSetting(port, door32Line) == "stdio") return true;
   return false;
 }
 
-OpenedLine OpenLineBackend(int port, std::function<void()> wake) {
-  const std::string setting = LineSetting(port);
+OpenedLine OpenLineBackend(int port, const std::string& door32Line, std::function<void()> wake) {
+  const std::string setting = LineSetting(port, door32Line);
   if (setting.empty()) return "set " + LineVariable(port) + " to the caller's line";
   if (setting == "stdio") {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {

@@ -10,16 +10,11 @@
 
 namespace host {
 
-// What TMARK_COMn says for port 1-4; unset, the line the drop file named
-// for it (SetDropFileLine), else empty: no line at all. The door never
-// opens a serial device it was not told to (on many servers /dev/ttyS0 is
-// the machine's own console).
-std::string LineSetting(int port);
-
-// The line a drop file names for COMn (DOOR32.SYS names its own), taken
-// when TMARK_COMn is not set. Set before the host is made, so that a
-// terminal that is the caller's line is never the sysop's console.
-void SetDropFileLine(int port, const std::string& setting);
+// What TMARK_COMn says for port 1-4; unset, for COM1 the line a DOOR32.SYS
+// names (`door32Line`, empty when there is none), else empty: no line at
+// all. The door never opens a serial device it was not told to (on many
+// servers /dev/ttyS0 is the machine's own console).
+std::string LineSetting(int port, const std::string& door32Line);
 
 // The line setting for a descriptor a BBS handed over: "telnet:N" for a
 // socket, "stdio" for a terminal, "fd:N" for any other open descriptor;
@@ -28,10 +23,10 @@ std::string LineOfHandle(int handle);
 
 // True when the setting of some port 1-4 is "stdio": standard input and
 // output are then the caller's line and never the sysop's console.
-bool StdioIsALine();
+bool StdioIsALine(const std::string& door32Line);
 
-// Opens the line of COMn. `wake` is called (from the receiver thread) after
-// received bytes were delivered.
-OpenedLine OpenLineBackend(int port, std::function<void()> wake);
+// Opens the line of COMn (LineSetting). `wake` is called (from the receiver
+// thread) after received bytes were delivered.
+OpenedLine OpenLineBackend(int port, const std::string& door32Line, std::function<void()> wake);
 
 }  // namespace host

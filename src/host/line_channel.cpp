@@ -41,14 +41,43 @@ int64_t LineChannel::Now() const {
 bool LineChannel::Start(std::function<void(const uint8_t*, size_t)> onChunk) {
   Stop();
   if (control_ >= 0) {
+    {
+      std::lock_guard<std::mutex> hold(lookLock_);
+      looksDone_ = looksAsked_;
+      serving_ = true;
+    }
     try {
       thread_ = std::thread(&LineChannel::Run, this, std::move(onChunk));
       return true;
     } catch (const std::system_error&) {
+      std::lock_guard<std::mutex> hold(lookLock_);
+      serving_ = false;
     }
   }
   MarkGone();
   return false;
+}
+
+void LineChannel::ClockMoved() {
+  std::unique_lock<std::mutex> hold(lookLock_);
+  if (!serving_) return;
+  const uint64_t asked = ++looksAsked_;
+  Kick();
+  looked_.wait(hold, [&] { return looksDone_ >= asked || !serving_; });
+}
+
+uint64_t LineChannel::LooksAsked() {
+  std::lock_guard<std::mutex> hold(lookLock_);
+  return looksAsked_;
+}
+
+void LineChannel::LooksDone(uint64_t asked) {
+  {
+    std::lock_guard<std::mutex> hold(lookLock_);
+    if (asked <= looksDone_) return;
+    looksDone_ = asked;
+  }
+  looked_.notify_all();
 }
 
 void LineChannel::Stop() {
@@ -192,6 +221,15 @@ bool LineChannel::Receive(const std::function<void(const uint8_t*, size_t)>& onC
 }
 
 void LineChannel::Run(std::function<void(const uint8_t*, size_t)> onChunk) {
+  Serve(onChunk);
+  {
+    std::lock_guard<std::mutex> hold(lookLock_);
+    serving_ = false;
+  }
+  looked_.notify_all();
+}
+
+void LineChannel::Serve(const std::function<void(const uint8_t*, size_t)>& onChunk) {
   const bool ownWriteFd = options_.writeFd != options_.readFd;
   // A carrier found missing at the first look wakes the door too: the
   // thread may start after it dropped.
@@ -207,7 +245,7 @@ void LineChannel::Run(std::function<void(const uint8_t*, size_t)> onChunk) {
     const bool backlogged = Backlogged();
     const bool looking = backlogged || static_cast<bool>(options_.carrierDetect);
     int timeout = -1;
-    if (looking)
+    if (looking && !options_.clock)
       timeout = static_cast<int>(std::clamp<int64_t>(nextLook - Now(), 0, kLookIntervalMilliseconds));
     pollfd fds[3] = {{control_, POLLIN, 0},
                      {options_.readFd, POLLIN | POLLRDHUP, 0},
@@ -221,6 +259,8 @@ void LineChannel::Run(std::function<void(const uint8_t*, size_t)> onChunk) {
       uint64_t count = 0;
       [[maybe_unused]] ssize_t ignored = read(control_, &count, sizeof count);
     }
+    // What this pass reads of the clock comes after the looks asked so far.
+    const uint64_t looksAsked = LooksAsked();
     if (fds[1].revents != 0 && !Receive(onChunk, fds[1].revents)) {
       MarkGone();
       return;
@@ -243,23 +283,25 @@ void LineChannel::Run(std::function<void(const uint8_t*, size_t)> onChunk) {
     } else if (moved) {
       lastProgress = now;
     }
-    if (!looking || now < nextLook) continue;
-    nextLook = now + kLookIntervalMilliseconds;
-    if (options_.carrierDetect) {
-      const bool carrier = options_.carrierDetect();
-      if (carrierSeen && !carrier) wake_();
-      carrierSeen = carrier;
-    }
-    if (watchingStall) {
-      // The caller's side taking bytes from the kernel is progress too.
-      const size_t taken = BytesNotYetTaken(options_.writeFd);
-      if (taken < notTaken) lastProgress = now;
-      notTaken = taken;
-      if (now - lastProgress >= kStallLimitMilliseconds) {
-        MarkGone();
-        return;
+    if (looking && now >= nextLook) {
+      nextLook = now + kLookIntervalMilliseconds;
+      if (options_.carrierDetect) {
+        const bool carrier = options_.carrierDetect();
+        if (carrierSeen && !carrier) wake_();
+        carrierSeen = carrier;
+      }
+      if (watchingStall) {
+        // The caller's side taking bytes from the kernel is progress too.
+        const size_t taken = BytesNotYetTaken(options_.writeFd);
+        if (taken < notTaken) lastProgress = now;
+        notTaken = taken;
+        if (now - lastProgress >= kStallLimitMilliseconds) {
+          MarkGone();
+          return;
+        }
       }
     }
+    LooksDone(looksAsked);
   }
 }
 

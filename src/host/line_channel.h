@@ -9,6 +9,7 @@
 // the door's waits on every change that concerns them.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -41,7 +42,10 @@ class LineChannel {
     // Carrier detect of a device with modem lines, looked at once a second;
     // empty when there is none to look at.
     std::function<bool()> carrierDetect;
-    // Monotonic milliseconds for the stall watch; empty: the system's.
+    // Monotonic milliseconds for the stall watch and the looks at carrier
+    // detect; empty: the system's. An injected clock moves only when told:
+    // the thread then looks at it when ClockMoved says so, never after a
+    // real interval.
     std::function<int64_t()> clock;
   };
 
@@ -58,6 +62,9 @@ class LineChannel {
   bool Start(std::function<void(const uint8_t*, size_t)> onChunk);
   // Stops the thread; the line itself goes on, with its backlog.
   void Stop();
+  // With an injected clock: wakes the thread to look at the time as it is
+  // now, and returns once it has looked (at once when it has ended).
+  void ClockMoved();
 
   // Sends the bytes, or queues what the line cannot take now behind the
   // backlog. False when the line is gone (nothing is kept then).
@@ -77,6 +84,11 @@ class LineChannel {
 
  private:
   void Run(std::function<void(const uint8_t*, size_t)> onChunk);
+  void Serve(const std::function<void(const uint8_t*, size_t)>& onChunk);
+  // ClockMoved's side in the thread: the looks asked for so far, and that
+  // a pass which began after `asked` of them has looked.
+  uint64_t LooksAsked();
+  void LooksDone(uint64_t asked);
   // Reads what is there; false when the line has ended.
   bool Receive(const std::function<void(const uint8_t*, size_t)>& onChunk, short events);
   // Writes as much as the descriptor takes without waiting; the count
@@ -102,7 +114,12 @@ class LineChannel {
   std::atomic<bool> backlogged_{false};
   std::atomic<bool> gone_{false};
   std::atomic<bool> stop_{false};
-  int control_ = -1;  // eventfd: a stop request or new backlog
+  int control_ = -1;  // eventfd: a stop request, new backlog or a moved clock
+  std::mutex lookLock_;
+  std::condition_variable looked_;
+  uint64_t looksAsked_ = 0;  // guarded by lookLock_, as the two below
+  uint64_t looksDone_ = 0;
+  bool serving_ = false;     // the thread runs and answers ClockMoved
   std::thread thread_;
 };
 

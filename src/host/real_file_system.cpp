@@ -27,7 +27,9 @@ DosError Failure(bool writing) { return DosErrorFromErrno(errno, writing); }
 class RealFile : public File {
  public:
   explicit RealFile(int fd) : fd_(fd) {}
-  ~RealFile() override { Close(); }
+  // A file its owner did not close is left on an error path: nobody is
+  // there to be told how the close went.
+  ~RealFile() override { (void)Close(); }
   RealFile(const RealFile&) = delete;
   RealFile& operator=(const RealFile&) = delete;
 

@@ -39,8 +39,8 @@ bool SameFile(int a, int b) {
 // A BBS that runs the door on the caller's terminal often gives it that
 // terminal as standard error too; the sysop's notices must not reach the
 // caller that way.
-bool StandardErrorIsTheCallersLine() {
-  return StdioIsALine() && (SameFile(STDERR_FILENO, STDIN_FILENO) ||
+bool StandardErrorIsTheCallersLine(const std::string& door32Line) {
+  return StdioIsALine(door32Line) && (SameFile(STDERR_FILENO, STDIN_FILENO) ||
                             SameFile(STDERR_FILENO, STDOUT_FILENO));
 }
 
@@ -56,10 +56,10 @@ bool IsOurControllingTerminal(int fd) {
 }
 
 // The terminal the sysop sees, or why there is none.
-Result<int, std::string> OpenSysopTerminal() {
+Result<int, std::string> OpenSysopTerminal(const std::string& door32Line) {
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::string("no terminal for the sysop (/dev/tty: ") + std::strerror(errno) + ")";
-  if (StdioIsALine() && (IsOurControllingTerminal(0) || IsOurControllingTerminal(1))) {
+  if (StdioIsALine(door32Line) && (IsOurControllingTerminal(0) || IsOurControllingTerminal(1))) {
     close(fd);
     return std::string("the terminal is the caller's line (stdio)");
   }
@@ -73,10 +73,11 @@ int PollTimeout(int64_t milliseconds) {
 
 class RealHost : public Host {
  public:
-  RealHost(int terminalFd, std::unique_ptr<TerminalConsole> console,
+  RealHost(int terminalFd, std::unique_ptr<TerminalConsole> console, std::string door32Line,
            std::unique_ptr<DiagnosticsLog> diagnostics, std::string diagnosticsProblem)
       : terminalFd_(terminalFd),
         console_(std::move(console)),
+        door32Line_(std::move(door32Line)),
         diagnostics_(std::move(diagnostics)),
         diagnosticsProblem_(std::move(diagnosticsProblem)) {
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -202,9 +203,9 @@ class RealHost : public Host {
     [[maybe_unused]] ssize_t ignored = write(wakeFd_, &one, sizeof one);
   }
 
-  bool LineNamed(int port) override { return !LineSetting(port).empty(); }
+  bool LineNamed(int port) override { return !LineSetting(port, door32Line_).empty(); }
   OpenedLine OpenLine(int port) override {
-    return OpenLineBackend(port, [this] { Wake(); });
+    return OpenLineBackend(port, door32Line_, [this] { Wake(); });
   }
 
   bool RunCommandInterpreter() override {
@@ -223,7 +224,7 @@ class RealHost : public Host {
   void SysopLine(const std::string& line) override {
     if (diagnostics_) {
       diagnostics_->Write(line);
-    } else if (StandardErrorIsTheCallersLine()) {
+    } else if (StandardErrorIsTheCallersLine(door32Line_)) {
       WriteToSystemLog(line);
     } else if (console_) {
       laterLines_.push_back(line);  // ncurses owns the terminal until then
@@ -243,7 +244,7 @@ class RealHost : public Host {
       return;
     }
     if (console_) return;  // the screen shows it, and it stays after exit
-    if (StandardErrorIsTheCallersLine()) {
+    if (StandardErrorIsTheCallersLine(door32Line_)) {
       // Never to the caller: the system log keeps it for the sysop.
       WriteToSystemLog(Cp437ToUtf8(cp437Text));
       return;
@@ -281,6 +282,7 @@ class RealHost : public Host {
 
   int terminalFd_;
   std::unique_ptr<TerminalConsole> console_;
+  const std::string door32Line_;
   int wakeFd_ = -1;
   TextScreen screen_;
   std::deque<uint8_t> keys_;
@@ -308,7 +310,7 @@ Result<std::unique_ptr<Host>, std::string> CreateRealHost(const RealHostOptions&
   int terminalFd = -1;
   if (options.headless) {
     reason = "headless (--headless)";
-  } else if (const Result<int, std::string> opened = OpenSysopTerminal(); !opened) {
+  } else if (const Result<int, std::string> opened = OpenSysopTerminal(options.door32Line); !opened) {
     reason = opened.error();
   } else if (Result<std::unique_ptr<TerminalConsole>, std::string> taken =
                  TerminalConsole::Open(*opened);
@@ -321,7 +323,7 @@ Result<std::unique_ptr<Host>, std::string> CreateRealHost(const RealHostOptions&
   }
   if (!console && options.requireTerminal) return "no usable terminal: " + reason;
   return std::unique_ptr<Host>(std::make_unique<RealHost>(
-      terminalFd, std::move(console), std::move(diagnostics), std::move(diagnosticsProblem)));
+      terminalFd, std::move(console), options.door32Line, std::move(diagnostics), std::move(diagnosticsProblem)));
 }
 
 std::string DiagnosticsProblem(Host& host) {

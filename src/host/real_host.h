@@ -18,6 +18,11 @@ struct RealHostOptions {
   // kSystemLogTarget, or empty for the usual place (the screen, standard
   // error, the system log when standard error is the caller's line).
   std::string diagnostics;
+  // The caller's line a DOOR32.SYS names for COM1 ("telnet:N", "stdio" or
+  // "fd:N", LineOfHandle), taken when TMARK_COM1 is unset. Known before the
+  // host is made, so that a terminal that is the caller's line is never
+  // the sysop's console.
+  std::string door32Line;
 };
 
 // Fails, saying why, when a terminal is required and none can be used.

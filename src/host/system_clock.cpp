@@ -42,18 +42,26 @@ CalendarDate SystemDate() {
   return d;
 }
 
-uint64_t TicksAfterNanoseconds(uint64_t nanoseconds) {
-  // 128-bit product: exact for any uptime.
-  const unsigned __int128 scaled = static_cast<unsigned __int128>(nanoseconds) * 1193182u;
-  return static_cast<uint64_t>(scaled / (static_cast<unsigned __int128>(65536u) * 1000000000u));
+uint64_t TicksAfter(uint64_t seconds, uint32_t nanoseconds) {
+  constexpr uint64_t kTicksNumerator = 1193182, kTicksDenominator = 65536;
+  constexpr uint64_t kNanosecondsPerSecond = 1000000000;
+  // The whole seconds' ticks, and the part of a tick they leave over, which
+  // the nanoseconds complete: every product stays far inside 64 bits (the
+  // seconds up to 15 million million, some 490,000 years).
+  const uint64_t scaledSeconds = seconds * kTicksNumerator;
+  const uint64_t leftOver = scaledSeconds % kTicksDenominator;
+  const uint64_t fraction =
+      (leftOver * kNanosecondsPerSecond + uint64_t{nanoseconds} * kTicksNumerator) /
+      (kTicksDenominator * kNanosecondsPerSecond);
+  return scaledSeconds / kTicksDenominator + fraction;
 }
 
 uint16_t SystemTicks() {
   struct timespec now = {};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  const uint64_t nanoseconds =
-      static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
-  return static_cast<uint16_t>(TicksAfterNanoseconds(nanoseconds) & 0xFFFF);
+  const uint64_t ticks =
+      TicksAfter(static_cast<uint64_t>(now.tv_sec), static_cast<uint32_t>(now.tv_nsec));
+  return static_cast<uint16_t>(ticks & 0xFFFF);
 }
 
 int64_t MonotonicMilliseconds() {

@@ -15,7 +15,8 @@ CalendarDate SystemDate();
 uint16_t SystemTicks();
 int64_t MonotonicMilliseconds();
 
-// The tick count after `nanoseconds` of the monotonic clock (all bits).
-uint64_t TicksAfterNanoseconds(uint64_t nanoseconds);
+// The tick count after `seconds` and `nanoseconds` (below a second) of the
+// monotonic clock, all bits; exact for any uptime.
+uint64_t TicksAfter(uint64_t seconds, uint32_t nanoseconds);
 
 }  // namespace host

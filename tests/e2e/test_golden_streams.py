@@ -1,8 +1,11 @@
 """The caller's whole byte stream of each kind of session, compared byte for
 byte with its record under tests/fixtures/streams/: the real tmark, the
 caller on a socket handed over as COM1, and what each session leaves in
-the board's files. (Idle time-out and time used up are recorded on the
-fake host's virtual clock by the unit tests.)"""
+the board's files. The unit tests replay every record on the fake host's
+virtual clock; here the rules' countdown runs its real 18 seconds, so only
+one session with it is replayed (the validation with every display file;
+the rules refused, the idle time-out and the time used up are the unit
+tests' alone)."""
 
 import os
 import unittest
@@ -22,10 +25,10 @@ class GoldenStreamTest(unittest.TestCase):
         self.board_dir, self.node = make_remote_board(self, ansi=ansi, extra=extra)
         return self.board_dir
 
-    def headless_call(self, bbs_keeps_line=False, **board):
+    def headless_call(self, **board):
         board_dir = self.board(**board)
         self.before = snapshot(board_dir)
-        return RecordedCall(HeadlessDoor(self, board_dir, bbs_keeps_line=bbs_keeps_line))
+        return RecordedCall(HeadlessDoor(self, board_dir))
 
     def assert_board_unchanged(self):
         self.assertEqual(snapshot(self.board_dir), self.before)
@@ -91,17 +94,6 @@ class GoldenStreamTest(unittest.TestCase):
         call.until(MENU_CURSOR)
         call.answer(MENU_CURSOR, b"q")
         call.finish(self, "quit_at_the_menu")
-        self.assert_board_unchanged()
-
-    def test_rules_refused(self):
-        # The BBS still holds its copy of the connection: the end of the
-        # line comes from the door hanging up.
-        call = self.headless_call(bbs_keeps_line=True, extra=("Rules.Dat",))
-        call.answer(MENU_CURSOR, b"b")
-        call.answer(COUNTDOWN_PROMPT, b"\r", COUNTDOWN_TIMEOUT)
-        call.answer(AGREEMENT_QUESTION, b"n")
-        call.answer(PROMPT, b"\r")
-        call.finish(self, "rules_refused")
         self.assert_board_unchanged()
 
     def test_ansi_found_by_the_second_probe(self):

@@ -1,10 +1,11 @@
 """Installing Tollmark as a sysop does: `cmake --install` of the built tree
-into a prefix, the Debian package that cpack makes of it (installed and
-removed again in a private dpkg root, never on this machine), and the
-manual pages.
+into a prefix, the Debian package that cpack makes of a tree built for use
+(installed and removed again in a private dpkg root, never on this
+machine, and checked by lintian), and the manual pages.
 
-Works on the tree that is already built (TOLLMARK_BUILD); nothing is
-rebuilt, and every test writes only into its own temporary directories.
+Works on the tree that is already built (TOLLMARK_BUILD), and on one tree
+that a plain `cmake -S . -B build && cmake --build build` builds, once for
+this module; every test writes only into its own temporary directories.
 """
 
 import gzip
@@ -12,6 +13,7 @@ import os
 import re
 import shutil
 import subprocess
+import tempfile
 import unittest
 
 from tollmark_e2e import BUILD, HERE, make_temp_dir
@@ -33,9 +35,9 @@ def read_bytes(path):
         return f.read()
 
 
-def cache_value(name):
-    """A value from the build tree's CMakeCache.txt."""
-    with open(os.path.join(BUILD, "CMakeCache.txt"), encoding="utf-8") as cache:
+def cache_value(name, tree=BUILD):
+    """A value from a build tree's CMakeCache.txt."""
+    with open(os.path.join(tree, "CMakeCache.txt"), encoding="utf-8") as cache:
         for line in cache:
             match = re.match(r"%s:[A-Z]+=(.*)$" % re.escape(name), line.rstrip("\n"))
             if match:
@@ -55,6 +57,52 @@ def run(command, **kwargs):
             " ".join(command), result.returncode,
             result.stdout.decode(errors="replace"), result.stderr.decode(errors="replace")))
     return result.stdout.decode()
+
+
+# Packages only the tests and the benchmarks use: a plain configure must
+# not ask for them (told here that none is there).
+TEST_ONLY_PACKAGES = ("GTest", "benchmark", "Python3")
+
+_release = {}
+
+
+def release_tree():
+    """The tree a plain configure and build make, as a sysop builds by hand
+    on a machine without the test libraries: built once for this module,
+    removed at its end. Also keeps what the configure said."""
+    if "tree" not in _release:
+        work = tempfile.mkdtemp(prefix="tollmark-install-release-")
+        unittest.addModuleCleanup(shutil.rmtree, work, True)
+        tree = os.path.join(work, "build")
+        configure = subprocess.run(
+            [cmake_tool("cmake"), "-S", SOURCE, "-B", tree]
+            + ["-DCMAKE_DISABLE_FIND_PACKAGE_%s=ON" % name for name in TEST_ONLY_PACKAGES],
+            capture_output=True, text=True, timeout=300)
+        if configure.returncode != 0:
+            raise AssertionError("the plain configure failed:\n" + configure.stdout + configure.stderr)
+        run([cmake_tool("cmake"), "--build", tree, "-j", str(os.cpu_count() or 2)])
+        _release["tree"], _release["configure"] = tree, configure.stderr
+    return _release["tree"]
+
+
+def make_package(tree, into):
+    """The Debian package cpack makes of `tree`, in the directory `into`."""
+    run([cmake_tool("cpack"), "--config", os.path.join(tree, "CPackConfig.cmake"),
+         "-G", "DEB", "-B", into], cwd=into)
+    packages = [name for name in os.listdir(into) if name.endswith(".deb")]
+    if len(packages) != 1:
+        raise AssertionError("cpack made %r" % packages)
+    return os.path.join(into, packages[0])
+
+
+def changelog_signature(path):
+    """Who signed the newest entry of a gzipped Debian changelog."""
+    with gzip.open(path, "rt", encoding="utf-8") as f:
+        for line in f:
+            match = re.match(r" -- (.+?)  \S", line)
+            if match:
+                return match.group(1)
+    raise AssertionError("no signature in %s" % path)
 
 
 def run_headless(program, cwd):
@@ -99,6 +147,12 @@ class InstalledProgramChecks:
         with open(os.path.join(docdir, "copyright"), encoding="utf-8") as f:
             copyright_text = f.read()
         self.assertRegex(copyright_text, r"(?m)^Copyright: \S")
+        # The MIT licence of LICENSE, under the name this format gives it.
+        self.assertRegex(copyright_text, r"(?m)^License: Expat$")
+        with open(os.path.join(SOURCE, "LICENSE"), encoding="utf-8") as f:
+            licence = f.read()
+        permission = licence[licence.index("Permission is hereby granted"):].split()
+        self.assertIn(" ".join(permission), " ".join(copyright_text.replace("\n .\n", "\n").split()))
         with gzip.open(os.path.join(docdir, "changelog.gz"), "rt", encoding="utf-8") as f:
             self.assertEqual(f.readline().split()[:2],
                              ["tollmark", "(%s)" % cache_value("CMAKE_PROJECT_VERSION")],
@@ -163,15 +217,30 @@ class InstallIntoPrefixTest(InstalledProgramChecks, unittest.TestCase):
         self.assert_editor_needs_terminal(os.path.join(self.prefix, "bin"))
 
 
-class InstallAfterTheDemoBuildTest(InstalledProgramChecks, unittest.TestCase):
-    """scripts/demo.sh builds only the two programs (scripts/build.sh);
-    `cmake --install` of that tree must install everything all the same."""
+class PlainBuildTest(InstalledProgramChecks, unittest.TestCase):
+    """`cmake -S . -B build && cmake --build build`, the README's build by
+    hand: the two programs, optimised, the C++ runtime a shared library,
+    none of the test libraries asked for; `cmake --install` of that tree
+    installs everything all the same."""
+
+    def test_a_plain_build_is_for_use_and_needs_no_test_library(self):
+        tree = release_tree()
+        self.assertEqual(cache_value("CMAKE_BUILD_TYPE", tree), "Release")
+        self.assertEqual(cache_value("TOLLMARK_TESTS", tree), "OFF")
+        # The configure never looked for them: cmake says it did not use
+        # the settings that would have hidden them.
+        unused = _release["configure"].partition("not used by the project:")[2]
+        for name in TEST_ONLY_PACKAGES:
+            self.assertIn("CMAKE_DISABLE_FIND_PACKAGE_" + name, unused, _release["configure"])
+        with open(os.path.join(tree, "CMakeCache.txt"), encoding="utf-8") as cache:
+            self.assertNotIn("VTERM", cache.read())
+        for name in PROGRAMS:
+            libraries = linked_libraries(os.path.join(tree, name))
+            self.assertTrue(any("libstdc++" in path for path in libraries), libraries)
 
     def test_install_needs_only_the_programs_built(self):
-        work = make_temp_dir(self, prefix="tollmark-install-demo-")
-        tree, prefix = os.path.join(work, "build"), os.path.join(work, "prefix")
-        run([os.path.join(SOURCE, "scripts", "build.sh"), tree])
-        run([cmake_tool("cmake"), "--install", tree, "--prefix", prefix])
+        prefix = make_temp_dir(self, prefix="tollmark-install-plain-")
+        run([cmake_tool("cmake"), "--install", release_tree(), "--prefix", prefix])
         self.assert_programs_present(os.path.join(prefix, "bin"))
         self.assert_documentation_installed(prefix, prefix)
 
@@ -209,15 +278,14 @@ def depends_packages(depends):
 
 
 class DebianPackageTest(InstalledProgramChecks, unittest.TestCase):
+    """The package of the tree built for use, as a distribution would build
+    it."""
+
     @classmethod
     def setUpClass(cls):
+        cls.tree = release_tree()
         cls.work = make_temp_dir(cls, prefix="tollmark-install-deb-")
-        run([cmake_tool("cpack"), "--config", os.path.join(BUILD, "CPackConfig.cmake"),
-             "-G", "DEB", "-B", cls.work], cwd=cls.work)
-        packages = [name for name in os.listdir(cls.work) if name.endswith(".deb")]
-        if len(packages) != 1:
-            raise AssertionError("cpack made %r" % packages)
-        cls.deb = os.path.join(cls.work, packages[0])
+        cls.deb = make_package(cls.tree, cls.work)
 
     def field(self, name):
         return run(["dpkg-deb", "-f", self.deb, name]).strip()
@@ -236,14 +304,21 @@ class DebianPackageTest(InstalledProgramChecks, unittest.TestCase):
             self.assertIn("./usr/share/doc/tollmark/" + name, paths, listing)
         extracted = os.path.join(self.work, "extracted-docs")
         run(["dpkg-deb", "-x", self.deb, extracted])
+        self.assertEqual(changelog_signature(
+            os.path.join(extracted, "usr", "share", "doc", "tollmark", "changelog.gz")),
+            self.field("Maintainer"))
         self.assert_documentation_installed(os.path.join(extracted, "usr"), "/usr")
 
     def test_control_file_names_the_package_and_declares_its_dependencies(self):
         self.assertEqual(self.field("Package"), "tollmark")
         self.assertEqual(self.field("Version"), cache_value("CMAKE_PROJECT_VERSION"))
         self.assertEqual(self.field("Section"), "comm")
-        self.assertRegex(self.field("Maintainer"), r"\S+ <[^>]+@[^>]+>")
-        self.assertNotEqual(self.field("Description"), "")
+        maintainer = self.field("Maintainer")
+        self.assertEqual(maintainer, cache_value("TOLLMARK_PACKAGE_MAINTAINER", self.tree))
+        self.assertRegex(maintainer, r"\S+ <[^>]+@[^>]+>")
+        description = self.field("Description")
+        for name in ("DOOR32.SYS", "Synchronet", "WWIV", "Mystic", "Maximus", "ENiGMA"):
+            self.assertIn(name, description)
         depends = self.field("Depends")
         self.assertNotEqual(depends, "", "the package declares no Depends")
         declared = depends_packages(depends)
@@ -260,6 +335,32 @@ class DebianPackageTest(InstalledProgramChecks, unittest.TestCase):
                 self.assertIn(owner, declared,
                               "%s loads %s of %s, which Depends (%s) does not name"
                               % (name, library, owner, depends))
+
+    def test_lintian_finds_nothing(self):
+        """Debian's package checker has nothing to say at any level, the
+        hardening of the programs included (bound at start, read-only
+        relocations, the C library's checked functions, stripped, no
+        .comment section)."""
+        result = subprocess.run(["lintian", "--info", "--pedantic", self.deb],
+                                capture_output=True, text=True, timeout=300)
+        tags = [line for line in result.stdout.splitlines() if re.match(r"[A-Z]: ", line)]
+        self.assertEqual(tags, [], result.stdout + result.stderr)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_whoever_builds_the_package_names_the_maintainer(self):
+        maintainer = "Jane Sysop <jane@example.net>"
+        work = make_temp_dir(self, prefix="tollmark-install-maintainer-")
+        cmake = cmake_tool("cmake")
+        run([cmake, "-S", SOURCE, "-B", self.tree, "-DTOLLMARK_PACKAGE_MAINTAINER=" + maintainer])
+        try:
+            deb = make_package(self.tree, work)
+        finally:
+            run([cmake, "-S", SOURCE, "-B", self.tree, "-UTOLLMARK_PACKAGE_MAINTAINER"])
+        self.assertEqual(run(["dpkg-deb", "-f", deb, "Maintainer"]).strip(), maintainer)
+        extracted = os.path.join(work, "extracted")
+        run(["dpkg-deb", "-x", deb, extracted])
+        self.assertEqual(changelog_signature(
+            os.path.join(extracted, "usr", "share", "doc", "tollmark", "changelog.gz")), maintainer)
 
     def test_package_installs_and_removes_cleanly(self):
         # A private dpkg root: the package never touches this machine's

@@ -16,6 +16,7 @@ struct FakeFileSystem::Node {
   std::string bytes;
   bool readOnly = false;
   std::optional<DosError> refusal;
+  std::optional<DosError> closeFailure;
   const void* lockHolder = nullptr;
   std::optional<std::string> cutShortTo;
 };
@@ -47,7 +48,7 @@ class FakeFile : public host::File {
  public:
   FakeFile(FakeFileSystem& files, std::shared_ptr<FakeFileSystem::Node> node, OpenMode mode)
       : files_(files), node_(std::move(node)), mode_(mode) {}
-  ~FakeFile() override { Close(); }
+  ~FakeFile() override { (void)Close(); }
 
   host::Result<size_t> Read(void* buffer, size_t size) override {
     if (!node_) return host::kDosInvalidHandle;
@@ -132,9 +133,10 @@ class FakeFile : public host::File {
 
   DosError Close() override {
     if (!node_) return host::kDosOk;
-    Unlock();
+    const host::DosError unlocked = Unlock();
+    const std::optional<DosError> failure = node_->closeFailure;
     node_.reset();
-    return host::kDosOk;
+    return failure ? *failure : unlocked;
   }
 
  private:
@@ -202,6 +204,10 @@ void FakeFileSystem::MakeReadOnly(const std::string& path) {
 
 void FakeFileSystem::RefuseWrites(const std::string& path, DosError error) {
   if (auto node = FileAt(Normalised(path))) node->refusal = error;
+}
+
+void FakeFileSystem::FailCloses(const std::string& path, DosError error) {
+  if (auto node = FileAt(Normalised(path))) node->closeFailure = error;
 }
 
 void FakeFileSystem::FillDiskAfter(int64_t bytes) { freeSpace_ = bytes; }

@@ -51,6 +51,9 @@ class FakeFileSystem : public host::FileSystem {
   void MakeReadOnly(const std::string& path);
   // Every write to the file fails with `error` and writes nothing.
   void RefuseWrites(const std::string& path, host::DosError error = host::kDosWriteError);
+  // Closing the file reports `error` (as a write a network file system
+  // delayed does); it is closed all the same.
+  void FailCloses(const std::string& path, host::DosError error = host::kDosWriteError);
   // The disk takes `bytes` more bytes (of any file), then is full: a write
   // that crosses the limit stores what fits and fails with a write error.
   void FillDiskAfter(int64_t bytes);

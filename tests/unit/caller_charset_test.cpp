@@ -21,7 +21,6 @@ using door::CallerCharset;
 using door_test::DoorRuntimeTest;
 
 constexpr char kProbe[] = "\x1b[6n\xC3\xA7\x1b[6n";
-constexpr char kEraseOne[] = "\b \b";
 
 int64_t TicksInMilliseconds(int ticks) { return static_cast<int64_t>(ticks * 1000 / host::kTicksPerSecond); }
 

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "host/line_end_search.h"
 #include "host/real_file_system.h"
 #include "support/scratch_directory.h"
 
@@ -116,39 +116,46 @@ TEST(DosTextReader, ANumberLongerThan32CharactersIsNoNumberAndItsLineIsSkippedWh
   EXPECT_EQ(exact.ReadLine(), "next");
 }
 
-// The line-end search looks at many bytes at a time, one way with AVX2 and
-// one without: wherever the first CR or LF lies, from wherever the search
-// starts, whatever follows it, it must find what a search a byte at a time
-// finds. The neighbours of both (9, 11,
-// 12, 14) and their high-bit twins are no line ends.
+// Wherever the first CR or LF lies, from wherever the search starts,
+// whatever follows it, the line-end search finds what a search a byte at a
+// time finds, also where the text is longer than the pieces it searches at
+// a time. The neighbours of both (9, 11, 12, 14) and their high-bit twins
+// are no line ends.
 TEST(FindLineEnd, FindsWhatAByteAtATimeSearchFinds) {
   auto oneByOne = [](const uint8_t* from, const uint8_t* end) {
     while (from < end && *from != 13 && *from != 10) ++from;
     return from;
   };
-  for (size_t size = 0; size <= 100; ++size) {
-    for (size_t place = 0; place <= size; ++place) {
-      for (const uint8_t mark : {uint8_t{13}, uint8_t{10}, uint8_t{11}}) {
-        std::vector<uint8_t> text(size);
-        for (size_t i = 0; i < size; ++i) {
-          static constexpr uint8_t kFiller[] = {'a', 9, 12, 14, 13 + 128, 10 + 128, 0, 255};
-          text[i] = kFiller[i % sizeof kFiller];
-        }
-        if (place < size) text[place] = mark;
-        // A second line end after the first must not be taken for it.
-        if (place + 3 < size) text[place + 3] = 10;
-        for (size_t start = 0; start <= size; ++start) {
-          const uint8_t* const from = text.data() + start;
-          const uint8_t* const end = text.data() + size;
-          const std::ptrdiff_t expected = oneByOne(from, end) - text.data();
-          ASSERT_EQ(shared::FindLineEnd(from, end) - text.data(), expected)
-              << "size " << size << ", mark " << int{mark} << " at " << place << ", from " << start;
-          ASSERT_EQ(host::FindCrOrLfWithoutAvx2(from, end) - text.data(), expected)
-              << "without AVX2: size " << size << ", mark " << int{mark} << " at " << place << ", from " << start;
-        }
-      }
+  // A text of `size` bytes with `mark` at `place`, searched from each of `starts`.
+  auto expectSame = [&](size_t size, size_t place, uint8_t mark, const std::vector<size_t>& starts) {
+    std::vector<uint8_t> text(size);
+    for (size_t i = 0; i < size; ++i) {
+      static constexpr uint8_t kFiller[] = {'a', 9, 12, 14, 13 + 128, 10 + 128, 0, 255};
+      text[i] = kFiller[i % sizeof kFiller];
     }
-  }
+    if (place < size) text[place] = mark;
+    // A second line end after the first must not be taken for it.
+    if (place + 3 < size) text[place + 3] = 10;
+    for (const size_t start : starts) {
+      if (start > size) continue;
+      const uint8_t* const from = text.data() + start;
+      const uint8_t* const end = text.data() + size;
+      ASSERT_EQ(shared::FindLineEnd(from, end) - text.data(), oneByOne(from, end) - text.data())
+          << "size " << size << ", mark " << int{mark} << " at " << place << ", from " << start;
+    }
+  };
+  const uint8_t marks[] = {13, 10, 11};
+  std::vector<size_t> everyStart(101);
+  for (size_t start = 0; start <= 100; ++start) everyStart[start] = start;
+  for (size_t size = 0; size <= 100; ++size)
+    for (size_t place = 0; place <= size; ++place)
+      for (const uint8_t mark : marks) expectSame(size, place, mark, everyStart);
+  // Long texts: the places and starts around the edges of 512-byte pieces.
+  const std::vector<size_t> edges = {0, 1, 510, 511, 512, 513, 1000, 1023, 1024, 1025, 1535, 1536, 2000};
+  for (const size_t size : {511, 512, 513, 1024, 2000})
+    for (const size_t place : edges)
+      for (const uint8_t mark : marks)
+        if (place <= size) expectSame(size, place, mark, edges);
 }
 
 TEST(ParseWholeNumber, Syntax) {

@@ -19,18 +19,29 @@ namespace {
 using namespace line_test;
 
 
-TEST(LineSettingTest, UnsetIsNoLineAndStdioIsNoticed) {
+// TMARK_COMn names the line; unset, COM1 takes the line a DOOR32.SYS names.
+TEST(LineSettingTest, TheVariableNamesTheLineElseTheDropFileDoesForComOne) {
   for (int port = 1; port <= 4; ++port) unsetenv(("TMARK_COM" + std::to_string(port)).c_str());
   // No serial device by default: /dev/ttyS0 may be the machine's console.
-  EXPECT_EQ(host::LineSetting(1), "");
-  EXPECT_EQ(host::LineSetting(4), "");
-  EXPECT_FALSE(host::StdioIsALine());
+  EXPECT_EQ(host::LineSetting(1, ""), "");
+  EXPECT_EQ(host::LineSetting(4, ""), "");
+  EXPECT_FALSE(host::StdioIsALine(""));
+  EXPECT_EQ(host::LineSetting(1, "telnet:7"), "telnet:7");
+  EXPECT_EQ(host::LineSetting(2, "telnet:7"), "");
+  // A DOOR32.SYS that names a terminal makes standard input and output the
+  // caller's line.
+  EXPECT_TRUE(host::StdioIsALine("stdio"));
+  {
+    LineSettingScope first(1, "fd:5");
+    EXPECT_EQ(host::LineSetting(1, "telnet:7"), "fd:5");
+    EXPECT_FALSE(host::StdioIsALine("stdio"));
+  }
   LineSettingScope stdio(3, "stdio");
-  EXPECT_EQ(host::LineSetting(3), "stdio");
-  EXPECT_TRUE(host::StdioIsALine());
+  EXPECT_EQ(host::LineSetting(3, ""), "stdio");
+  EXPECT_TRUE(host::StdioIsALine(""));
   {
     LineSettingScope empty(2, "");
-    EXPECT_EQ(host::LineSetting(2), "");
+    EXPECT_EQ(host::LineSetting(2, ""), "");
   }
 }
 

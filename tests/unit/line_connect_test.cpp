@@ -122,16 +122,4 @@ TEST(LineOfHandleTest, TheKindOfDescriptorNamesTheLine) {
   close(pipeEnds[1]);
 }
 
-TEST(DropFileLineTest, TheDropFilesLineServesUnlessTheVariableNamesOne) {
-  unsetenv("TMARK_COM1");
-  host::SetDropFileLine(1, "telnet:7");
-  EXPECT_EQ(host::LineSetting(1), "telnet:7");
-  {
-    LineSettingScope scope(1, "stdio");
-    EXPECT_EQ(host::LineSetting(1), "stdio");
-  }
-  host::SetDropFileLine(1, "");
-  EXPECT_EQ(host::LineSetting(1), "");
-}
-
 }  // namespace

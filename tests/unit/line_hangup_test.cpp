@@ -217,7 +217,9 @@ class StalledOutputTest : public ::testing::TestWithParam<StalledCase> {};
 TEST_P(StalledOutputTest, WaitsBesideTheDoorAndGoesOutInOrderWhenTheCallerReads) {
   FarEnd far;
   Received received;
-  auto [line, caller] = GetParam().make(far, received.Wake());
+  // A variable of its own: clang 14 lets no lambda capture a structured binding.
+  auto [made, caller] = GetParam().make(far, received.Wake());
+  const std::unique_ptr<host::SerialLine> line = std::move(made);
   ASSERT_NE(line, nullptr);
   line->StartReceiving(received.OnByte());
 
@@ -306,7 +308,7 @@ TEST(LineBackendsTest, InheritedTcpSocketsSendEachWriteAtOnce) {
     // The BBS keeps its own descriptor of the socket, as BBSes do.
     LineSettingScope scope(1, kind + std::to_string(dup(door)));
     Received received;
-    host::OpenedLine line = host::OpenLineBackend(1, received.Wake());
+    host::OpenedLine line = host::OpenLineBackend(1, "", received.Wake());
     ASSERT_TRUE(line.ok()) << line.error();
     EXPECT_TRUE(NoDelay(door)) << kind;
   }
@@ -315,7 +317,7 @@ TEST(LineBackendsTest, InheritedTcpSocketsSendEachWriteAtOnce) {
   auto [door, caller] = far.Sockets();
   LineSettingScope scope(1, "fd:" + std::to_string(dup(door)));
   Received received;
-  EXPECT_TRUE(host::OpenLineBackend(1, received.Wake()).ok());
+  EXPECT_TRUE(host::OpenLineBackend(1, "", received.Wake()).ok());
 }
 
 }  // namespace

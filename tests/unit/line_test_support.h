@@ -84,7 +84,7 @@ inline std::string ReadPeer(int fd, size_t count) {
 
 // The line of COMn, or null with *reason set.
 inline std::unique_ptr<host::SerialLine> Open(int port, Received& received, std::string* reason) {
-  host::OpenedLine line = host::OpenLineBackend(port, received.Wake());
+  host::OpenedLine line = host::OpenLineBackend(port, "", received.Wake());
   if (!line) {
     if (reason) *reason = line.error();
     return nullptr;

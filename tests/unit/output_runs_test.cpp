@@ -290,7 +290,7 @@ TEST(OutputRunsTest, StreamLineSendBytesMatchesSend) {
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     setenv("TMARK_COM4", (prefix + std::to_string(fds[0])).c_str(), 1);
-    host::OpenedLine opened = host::OpenLineBackend(4, [] {});
+    host::OpenedLine opened = host::OpenLineBackend(4, "", [] {});
     unsetenv("TMARK_COM4");
     ASSERT_TRUE(opened.ok()) << opened.error();
     std::unique_ptr<host::SerialLine> line = std::move(*opened);

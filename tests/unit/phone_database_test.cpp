@@ -64,7 +64,7 @@ TEST_F(PhoneDatabaseTest, DefaultNameInTheCurrentDirectoryMatchedIgnoringCase) {
   {
     PhoneDatabase db(files_);
     ASSERT_EQ(db.Open(PhoneDatabaseMode::kEditor), host::kDosOk);
-    db.Close();
+    ASSERT_EQ(db.Close(), host::kDosOk);
     EXPECT_TRUE(fs::exists(dir_ + "/PHONE.DAT"));
     fs::rename(dir_ + "/PHONE.DAT", dir_ + "/phone.dat");
     ASSERT_EQ(db.Open(PhoneDatabaseMode::kDoor), host::kDosOk);

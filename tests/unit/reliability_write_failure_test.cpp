@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "door/runtime/file_display.h"
 #include "door/validation/door_info_file.h"
 #include "door/validation/door_program.h"
 #include "door/validation/validation.h"
@@ -87,15 +88,23 @@ TEST_F(WriteFailureTest, DoorInfoRewriteCutShortLeavesTheOldFile) {
 
 // The validation claims the caller's number before the upgrade: when the
 // upgrade does not happen, the number goes back and nothing is logged, so
-// the caller is not refused as "in use" on the next call.
+// the caller is not refused as "in use" on the next call. A number that
+// cannot go back is told to the sysop.
 TEST(ClaimTakenBackTest, AnUpgradeThatDoesNotHappenGivesTheNumberBack) {
   const std::string doorInfo = ReadFileBytes(FixturePath("SFDOORS.DAT"));
   const std::string phone = PhoneRecords({"000-000-0000", "555-111-2222"});
+  auto anotherNodeAppends = [](testing_support::FakeFileSystem& f) {
+    shared::PhoneDatabase other(f);
+    (void)other.Open(shared::PhoneDatabaseMode::kDoor);
+    (void)other.AppendIfAbsent("555-300-0001");
+    (void)other.Close();
+  };
   struct Case {
     const char* what;
     std::function<void(testing_support::FakeFileSystem&, testing_support::WatchedHost&)> arrange;
     std::optional<int> exitCode;
     std::string phoneAfter;
+    std::vector<std::string> sysopLines = {};
   } cases[] = {
       {"read-only door information file",
        [](auto& f, auto&) { f.MakeReadOnly("/board/SFDOORS.DAT"); }, host::kDosAccessDenied,
@@ -108,16 +117,23 @@ TEST(ClaimTakenBackTest, AnUpgradeThatDoesNotHappenGivesTheNumberBack) {
        },
        0, phone},
       {"another node appended after the claim, then the end",
-       [](auto& f, auto& h) {
-         h.beforeEachDelay = [&f](uint32_t) {
-           shared::PhoneDatabase other(f);
-           (void)other.Open(shared::PhoneDatabaseMode::kDoor);
-           (void)other.AppendIfAbsent("555-300-0001");
-           (void)other.Close();
+       [&](auto& f, auto& h) {
+         h.beforeEachDelay = [&](uint32_t) {
+           anotherNodeAppends(f);
            throw host::ProgramExit{0};
          };
        },
        0, phone + PhoneRecord("000-000-0000") + PhoneRecord("555-300-0001")},
+      {"another node appended, then PHONE.DAT refuses writes, then the end",
+       [&](auto& f, auto& h) {
+         h.beforeEachDelay = [&](uint32_t) {
+           anotherNodeAppends(f);
+           f.RefuseWrites("/board/PHONE.DAT");
+           throw host::ProgramExit{0};
+         };
+       },
+       0, phone + PhoneRecord("555-246-8100") + PhoneRecord("555-300-0001"),
+       {"tmark: PHONE.DAT keeps 555-246-8100 of a validation that did not happen (error 101)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -135,6 +151,47 @@ TEST(ClaimTakenBackTest, AnUpgradeThatDoesNotHappenGivesTheNumberBack) {
     EXPECT_EQ(files.Contents("/board/PHONE.DAT"), c.phoneAfter);
     EXPECT_EQ(files.Contents("/board/SFDOORS.DAT"), doorInfo);
     EXPECT_FALSE(files.Exists("/board/TMARK.LOG"));
+    EXPECT_EQ(fake.sysopLines, c.sysopLines);
+  }
+}
+
+// A file whose close reports an error (a write the file system had put
+// off) ends the door with that error, wherever the door closes it.
+TEST_F(WriteFailureTest, ACloseThatFailsIsAFatalFileError) {
+  const std::string doorInfo = ReadFileBytes(FixturePath("SFDOORS.DAT"));
+  const std::string phone = PhoneRecords({"555-111-2222"});
+  struct Case {
+    const char* file;
+    std::function<void(door::ValidationContext&)> work;
+    std::string phoneAfter;
+  } cases[] = {
+      {"PHONE.DAT", [](door::ValidationContext& d) { door::CheckEligibility(d); }, phone},
+      // The number was written before the close failed.
+      {"PHONE.DAT", [](door::ValidationContext& d) { door::RunValidation(d); },
+       phone + PhoneRecord("555-246-8100")},
+      {"SFDOORS.DAT",
+       [](door::ValidationContext& d) {
+         door::FindDoorInfoFile(d);
+         door::ReadDoorInfoFile(d);
+       },
+       phone},
+      {"Intro.Dat", [](door::ValidationContext& d) { door::DoorShowFile(d, *door::OpenDisplayFile(d, "Intro.Dat")); },
+       phone},
+  };
+  for (const Case& c : cases) {
+    testing_support::FakeFileSystem board;
+    board.AddFile("/board/TMARK.CFG", ReadFileBytes(FixturePath("TMARK.CFG")));
+    board.AddFile("/board/SFDOORS.DAT", doorInfo);
+    board.AddFile("/board/PHONE.DAT", phone);
+    board.AddFile("/board/Intro.Dat", "Welcome\r\n");
+    board.FailCloses(std::string("/board/") + c.file);
+    fake.UseFiles(board);
+    door::ValidationContext fresh{fake};
+    SignOn(fresh);
+    EXPECT_EQ(ExitCodeOf(fake, [&] { c.work(fresh); }), host::kDosWriteError) << c.file;
+    EXPECT_EQ(board.Contents("/board/SFDOORS.DAT"), doorInfo) << c.file;
+    EXPECT_EQ(board.Contents("/board/PHONE.DAT"), c.phoneAfter) << c.file;
+    fake.UseFiles(files);
   }
 }
 

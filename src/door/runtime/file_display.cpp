@@ -25,7 +25,7 @@ void DoorShowFile(DoorContext& door, host::File& file) {
     DoorWriteLn(door, line);
   } while (!text.AtEnd());
   if (text.Error() != host::kDosOk) host::FatalFileError(text.Error());
-  (void)file.Close();
+  if (const host::DosError closed = file.Close()) host::FatalFileError(closed);
 }
 
 }  // namespace door

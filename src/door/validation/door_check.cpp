@@ -48,7 +48,7 @@ class CheckHost : public host::Host {
   void WaitForInput(uint32_t) override {}
   void Wake() override {}
   host::OpenedLine OpenLine(int) override { return std::string("no line in a check"); }
-  bool LineNamed(int port) override { return !host::LineSetting(port).empty(); }
+  bool LineNamed(int port) override { return !host::LineSetting(port, "").empty(); }
   bool RunCommandInterpreter() override { return false; }
   host::FileSystem& Files() override { return files_; }
   void ConsoleNotice(const std::string& cp437Text) override { notices.push_back(cp437Text); }
@@ -239,7 +239,7 @@ void CheckLine(Report& report, host::FileSystem& files, const DoorSession& sessi
     return;
   }
   const std::string variable = "TMARK_COM" + std::to_string(port);
-  const std::string setting = host::LineSetting(port);
+  const std::string setting = host::LineSetting(port, "");  // a DOOR32.SYS names its line with each call
   const std::string subject = "line COM" + std::to_string(port) + ": ";
   if (setting.empty()) {
     if (FindBbsType(bbsType) == FindBbsType("DOOR32")) {

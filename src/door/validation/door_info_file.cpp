@@ -85,7 +85,7 @@ void ReadDoorInfoFile(ValidationContext& door) {
   // It opened: what fails from here on is a read error of the file itself.
   host::Result<std::vector<uint8_t>> bytes = (*file)->ReadAll();
   if (!bytes) host::FatalFileError(bytes.error());
-  (void)(*file)->Close();
+  if (const host::DosError closed = (*file)->Close()) host::FatalFileError(closed);
   if (doorInfo.DoorSys) doorInfo.Bytes.assign(bytes->begin(), bytes->end());
   shared::DosTextReader reader(std::move(*bytes));
   for (int line = 1; line <= kDoorInfoLineCount && !reader.AtEnd(); ++line)

@@ -89,7 +89,7 @@ void CheckEligibility(ValidationContext& door) {
   if (database.Open(shared::PhoneDatabaseMode::kDoor) != host::kDosOk) PhoneDatabaseMissing(door);
   if (NumberSaysNothing(PhoneNumberLine(door))) {
     eligibility.NumberMissing = true;
-    database.Close();
+    if (const host::DosError closed = database.Close()) host::FatalFileError(closed);
     return;
   }
   // Looked up in the form it is stored in when it is added.
@@ -98,7 +98,7 @@ void CheckEligibility(ValidationContext& door) {
   if (!found) host::FatalFileError(found.error());
   eligibility.NumberFound = found->has_value();
   eligibility.Eligible = !eligibility.NumberFound;
-  database.Close();
+  if (const host::DosError closed = database.Close()) host::FatalFileError(closed);
 }
 
 void MainMenu(ValidationContext& door) {

@@ -88,7 +88,7 @@ NumberClaim ClaimPhoneNumber(ValidationContext& door) {
   const host::Result<shared::PhoneWrite> appended =
       database.AppendIfAbsent(claim.number, &claim.index);
   if (!appended) host::FatalFileError(appended.error());
-  database.Close();
+  if (const host::DosError closed = database.Close()) host::FatalFileError(closed);
   if (*appended == shared::PhoneWrite::kAlreadyThere) {
     door.eligibility.NumberFound = true;
     door.eligibility.Eligible = false;
@@ -106,8 +106,12 @@ void TakeBackClaim(ValidationContext& door, const NumberClaim& claim) {
   if (!claim.written) return;
   shared::PhoneDatabase database(door.host.Files());
   if (database.Open(shared::PhoneDatabaseMode::kDoor) != host::kDosOk) return;
-  (void)database.TakeBackAppend(claim.index, claim.number);
-  database.Close();
+  const host::Result<bool> taken = database.TakeBackAppend(claim.index, claim.number);
+  const host::DosError closed = database.Close();
+  // The program is ending already: the sysop learns that the number stays.
+  if (const host::DosError error = taken ? closed : taken.error())
+    door.host.SysopLine("tmark: PHONE.DAT keeps " + claim.number +
+                        " of a validation that did not happen (error " + std::to_string(error) + ")");
 }
 
 }  // namespace
