@@ -1,12 +1,15 @@
 #include "door/validation/door_info_file.h"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
 #include <vector>
 
 #include "door/validation/door_sys_rewrite.h"
 #include "door/validation/halt_with_local_lines.h"
+#include "door/validation/moduser_file.h"
 #include "door/validation/without_control_characters.h"
+#include "host/dos_path.h"
 #include "host/host.h"
 #include "host/program_exit.h"
 #include "shared/dos_text.h"
@@ -34,7 +37,59 @@ std::vector<std::string> DoorSysProgressChunks(std::vector<std::string> pieces) 
   HaltWithLocalLines(door, {firstLine, "\xFE Halting!!!"}, true);
 }
 
+[[noreturn]] void ReadError(ValidationContext& door) {
+  DoorInfoError(door, "\xFE An error occurred reading " + door.doorInfo.FileName + "!");
+}
+
+// What the file, where it was found, must be for the door to read it and
+// hand it back.
+host::HandBackRules ReadRules(const DoorInfoFile& doorInfo) {
+  host::HandBackRules rules;
+  rules.ownerChecked = doorInfo.InDropDirectory;
+  return rules;
+}
+
 }  // namespace
+
+const char* RefusalReason(host::FileRefusal refusal) {
+  switch (refusal) {
+    case host::FileRefusal::kNone: return "";
+    case host::FileRefusal::kLinkOfAnotherUser: return "a symbolic link made by another user";
+    case host::FileRefusal::kNotRegularFile: return "not a regular file";
+    case host::FileRefusal::kOwnedByAnotherUser: return "owned by another user";
+    case host::FileRefusal::kNotTheFileRead: return "replaced by another file since it was read";
+  }
+  return "";
+}
+
+void RefuseHandBackFile(DoorContext& door, const std::string& name, const std::string& diskName,
+                        host::FileRefusal refusal) {
+  const std::string why = RefusalReason(refusal);
+  host::TextScreen& screen = door.host.Screen();
+  screen.SetAttribute(0x0F);
+  screen.Write("\xFE " + name + " refused: " + why + "\r\n");
+  door.host.ConsoleNotice("tmark: " + name + " refused, " + why + ": " +
+                          host::ResolveDosPath(diskName, [&door](const std::string& directory,
+                                                                 const std::string& entry) {
+                            return door.host.Files().FindDirectoryEntry(directory, entry);
+                          }));
+  host::FatalFileError(host::kDosAccessDenied);
+}
+
+std::vector<std::string> HandBackFileNames() {
+  std::vector<std::string> names(std::begin(kCandidateNames), std::end(kCandidateNames));
+  names.push_back("DOOR.SYS");
+  names.push_back(kModuserFileName);
+  return names;
+}
+
+void RemoveLeftoverTemporaries(ValidationContext& door) {
+  host::FileSystem& files = door.host.Files();
+  const std::vector<std::string> names = HandBackFileNames();
+  files.RemoveLeftoverTemporaries("", names);
+  if (door.options.doorSys || door.options.moduser || !door.options.dropDirectory.empty())
+    files.RemoveLeftoverTemporaries(door.session.DropPath, names);
+}
 
 std::string InDirectory(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
@@ -70,6 +125,7 @@ void FindDoorInfoFile(ValidationContext& door) {
       if (entry) {
         doorInfo.FileName = name;
         doorInfo.DiskName = InDirectory(directory, *entry);
+        doorInfo.InDropDirectory = &directory != &directories.back();
         return;
       }
     }
@@ -79,11 +135,22 @@ void FindDoorInfoFile(ValidationContext& door) {
 
 void ReadDoorInfoFile(ValidationContext& door) {
   DoorInfoFile& doorInfo = door.doorInfo;
-  host::Result<std::unique_ptr<host::File>> file =
-      door.host.Files().Open(doorInfo.DiskName, host::OpenMode::kRead);
-  if (!file) DoorInfoError(door, "\xFE An error occurred reading " + doorInfo.FileName + "!");
+  host::FileSystem& files = door.host.Files();
+  // A link of another user, or a file of another user where the BBS writes
+  // it, is refused before it is read: it may lead to any file of the door's.
+  const host::FileRefusal refusal = files.HandBackRefusal(doorInfo.DiskName, ReadRules(doorInfo));
+  if (refusal == host::FileRefusal::kNotRegularFile) ReadError(door);
+  if (refusal != host::FileRefusal::kNone)
+    RefuseHandBackFile(door, doorInfo.FileName, doorInfo.DiskName, refusal);
+  host::Result<std::unique_ptr<host::File>> file = files.Open(doorInfo.DiskName, host::OpenMode::kRead);
+  if (!file) ReadError(door);
+  // A FIFO or a device is no door information file, whatever stood there
+  // a moment ago; the rewrite replaces this very file.
+  const host::Result<host::FileFacts> facts = (*file)->Facts();
+  if (!facts || !facts->regular) ReadError(door);
+  doorInfo.Identity = facts->identity;
   // It opened: what fails from here on is a read error of the file itself.
-  host::Result<std::vector<uint8_t>> bytes = (*file)->ReadAll();
+  host::Result<std::vector<uint8_t>> bytes = (*file)->ReadAtMost(shared::kTextFileReadLimit);
   if (!bytes) host::FatalFileError(bytes.error());
   (void)(*file)->Close();
   if (doorInfo.DoorSys) doorInfo.Bytes.assign(bytes->begin(), bytes->end());
@@ -93,6 +160,24 @@ void ReadDoorInfoFile(ValidationContext& door) {
   if (doorInfo.DoorSys) return;  // a DOOR.SYS date is the BBS's own
   std::string& date = doorInfo.Lines[kDateLine];
   if (date == "00-00-80" || date == "01-01-80") date = "N/A";
+}
+
+void ReplaceHandBackFile(DoorContext& door, const std::string& name, const std::string& diskName,
+                         const std::vector<std::string>& chunks, const host::HandBackRules& rules,
+                         const std::function<void(size_t index)>& afterEachChunk) {
+  host::FileSystem& files = door.host.Files();
+  if (const host::FileRefusal refusal = files.HandBackRefusal(diskName, rules);
+      refusal != host::FileRefusal::kNone)
+    RefuseHandBackFile(door, name, diskName, refusal);
+  const host::DosError status = files.ReplaceHandBackFile(diskName, chunks, afterEachChunk, rules);
+  if (status == host::kDosOk) return;
+  // Refused on the open file: changed between the look and the replacement.
+  if (status == host::kDosAccessDenied) {
+    if (const host::FileRefusal refusal = files.HandBackRefusal(diskName, rules);
+        refusal != host::FileRefusal::kNone)
+      RefuseHandBackFile(door, name, diskName, refusal);
+  }
+  host::FatalFileError(status);
 }
 
 std::array<std::string, kDoorInfoLineCount + 1> RewrittenLines(const ValidationContext& door,
@@ -119,13 +204,17 @@ void RewriteDoorInfoFile(ValidationContext& door, const std::string& newSecurity
     for (int line = 1; line <= kDoorInfoLineCount; ++line) chunks.push_back(lines[line] + "\r\n");
   }
 
+  // Only the file read is replaced: one put in its place while the door
+  // waited is refused, and so is whatever the read refused.
+  const DoorInfoFile& doorInfo = door.doorInfo;
+  host::HandBackRules rules = ReadRules(doorInfo);
+  rules.sameAs = doorInfo.Identity;
   // The BBS's file keeps its owner, mode and links; a read-only one is a
   // fatal file error, and the file is the old one or the new one whole.
-  const host::DosError status = door.host.Files().ReplaceFile(
-      door.doorInfo.DiskName, chunks, [&lineWritten](size_t index) {
-        if (lineWritten) lineWritten(static_cast<int16_t>(index + 1));
-      });
-  if (status != host::kDosOk) host::FatalFileError(status);
+  ReplaceHandBackFile(door, doorInfo.FileName, doorInfo.DiskName, chunks, rules,
+                      [&lineWritten](size_t index) {
+                        if (lineWritten) lineWritten(static_cast<int16_t>(index + 1));
+                      });
 }
 
 }  // namespace door

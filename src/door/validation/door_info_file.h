@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "door/validation/validation_context.h"
+#include "host/file_system.h"
 
 namespace door {
 
@@ -37,15 +39,41 @@ const std::string& PhoneNumberLine(const ValidationContext& door);
 // present in the current directory; none present ends the door (error 1).
 void FindDoorInfoFile(ValidationContext& door);
 // Reads the file found into Lines and applies the date rule to line 39; a
-// file that cannot be opened ends the door (error 2).
+// file that cannot be opened, or is no regular file, ends the door (error
+// 2). A symbolic link made by another user than root, the door's user or
+// the owner of its directory is refused (RefuseHandBackFile), and so is,
+// in the drop-file directory, a file owned by another user than those.
+// Its first kTextFileReadLimit bytes are read; the rest counts as absent.
 void ReadDoorInfoFile(ValidationContext& door);
 // Replaces the file with its 39 lines as rewritten, calling lineWritten(k)
 // after line k has been written. The file keeps its owner, group, mode and
-// links, and stays the old one whole until the new one is complete. A
-// failure is a fatal file error.
+// links, and stays the old one whole until the new one is complete. Only
+// the file read is replaced: another in its place, or one that the read's
+// rules refuse now, is refused (RefuseHandBackFile). Any other failure is a
+// fatal file error.
 void RewriteDoorInfoFile(ValidationContext& door, const std::string& newSecurityLevel,
                          uint16_t addedSeconds,
                          const std::function<void(int16_t lineNumber)>& lineWritten);
+
+// Why the rules refused a hand-back file, in words.
+const char* RefusalReason(host::FileRefusal refusal);
+// The file `name` (found as `diskName`) refused: a line on the local
+// screen, the trace line "tmark: NAME refused, WHY: PATH" for the sysop,
+// then the fatal file error 5 (access denied).
+[[noreturn]] void RefuseHandBackFile(DoorContext& door, const std::string& name,
+                                     const std::string& diskName, host::FileRefusal refusal);
+// Replaces the hand-back file `diskName` under `rules`, refusing it as
+// RefuseHandBackFile does; any other failure is a fatal file error.
+void ReplaceHandBackFile(DoorContext& door, const std::string& name, const std::string& diskName,
+                         const std::vector<std::string>& chunks, const host::HandBackRules& rules,
+                         const std::function<void(size_t index)>& afterEachChunk);
+
+// The files the door hands back, in any directory.
+std::vector<std::string> HandBackFileNames();
+// At the door's start: what earlier runs killed during a replacement left
+// in the current directory and, where the door writes there, in the
+// drop-file directory.
+void RemoveLeftoverTemporaries(ValidationContext& door);
 
 // The 39 lines as the rewrite writes them (each without its CR LF).
 std::array<std::string, kDoorInfoLineCount + 1> RewrittenLines(const ValidationContext& door,

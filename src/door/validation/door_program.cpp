@@ -67,6 +67,7 @@ void DrawMenu(DoorContext& door) {
 }  // namespace
 
 void DoorMain(ValidationContext& door) {
+  RemoveLeftoverTemporaries(door);
   door.session.ProgramName = kProgramName;
   if (!door.session.AnsiMode) AnsiCheck(door);
   // With --charset=auto: the terminal answers cursor requests by now.
