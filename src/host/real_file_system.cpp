@@ -244,6 +244,9 @@ Result<std::unique_ptr<File>> RealFileSystem::Open(const std::string& dosPath, O
     const std::string path = ResolveDosPath(dosPath);
     if (path.empty()) return kDosFileNotFound;
     fd = OpenDescriptor(path.c_str(), mode);
+    // A missing file is judged where the links lead: a link into a
+    // directory that is not there names a path that is not found.
+    if (fd < 0 && errno == ENOENT) return OpenFailure(FollowTrustedLinks(path).path, ENOENT, mode != OpenMode::kRead);
     if (fd < 0) return OpenFailure(path, errno, mode != OpenMode::kRead);
   }
   // Reading opens a directory without complaint (the other modes refuse
