@@ -331,10 +331,18 @@ class LeftoverTemporariesTest(unittest.TestCase):
         self.assertEqual(run.names(), [".TMARK.CFG.%d.0.tmp" % alive, "PHONE.DAT", "TMARK.CFG"])
 
 
-class KilledBeforeTheCutTest(unittest.TestCase):
-    """A door information file of the BBS user in a directory the door may
-    not create files in is rewritten in place; the door killed at the cut
-    leaves the new text, a Ctrl-Z, and the old file's last bytes."""
+def killed_at(syscalls):
+    """A prefix that runs the program under strace, killed as it makes the
+    first of `syscalls`."""
+    return ["strace", "-f", "-qq", "-o", os.devnull, "-e", "trace=" + syscalls,
+            "-e", "inject=%s:signal=SIGKILL" % syscalls]
+
+
+class KilledDuringTheReplacementTest(unittest.TestCase):
+    """The door killed at the one step of a replacement that a kill can
+    split: the rename of the new file over the old one, and the cut of a
+    file rewritten in place (a door information file of the BBS user in a
+    directory the door may not create files in)."""
 
     def board(self):
         board = Board(self)
@@ -358,14 +366,30 @@ class KilledBeforeTheCutTest(unittest.TestCase):
 
         board = self.board()
         old = board.read("SFDOORS.DAT")
-        trace = os.path.join(make_temp_dir(self), "strace")
-        caller = run_door(self, board, run_as=[
-            "strace", "-f", "-o", trace, "-e", "trace=ftruncate",
-            "-e", "inject=ftruncate:signal=SIGKILL"] + as_user(NOBODY, NOBODY))
+        caller = run_door(self, board, run_as=killed_at("ftruncate") + as_user(NOBODY, NOBODY))
         caller.wait_exit(timeout=30)
         torn = board.read("SFDOORS.DAT")
         self.assertEqual(torn, upgraded + b"\x1a" + old[len(upgraded) + 1:])
         self.assertEqual(torn.split(b"\x1a")[0], upgraded)
+
+    def test_a_kill_at_the_rename_leaves_a_file_no_more_open_which_the_next_start_removes(self):
+        board = Board(self)
+        os.chown(board.path("SFDOORS.DAT"), BBS_USER, GROUP)
+        os.chmod(board.path("SFDOORS.DAT"), 0o640)
+        before = board.read("SFDOORS.DAT")
+        caller = run_door(self, board, run_as=killed_at("rename,renameat,renameat2"))
+        caller.wait_exit(timeout=30)
+        self.assertEqual(board.read("SFDOORS.DAT"), before)
+        leftovers = [n for n in os.listdir(board.dir) if n.startswith(".SFDOORS.DAT.")]
+        self.assertEqual(len(leftovers), 1, os.listdir(board.dir))
+        # The caller's data, no more open than the file it was to replace.
+        st = os.stat(board.path(leftovers[0]))
+        self.assertEqual((st.st_uid, st.st_gid, stat.S_IMODE(st.st_mode)), (BBS_USER, GROUP, 0o640))
+
+        # The next door here (the number is claimed by now: it is in use).
+        code, stderr = finish(self, run_door(self, board, run_as=()))
+        self.assertEqual(code, 0, stderr)
+        self.assertFalse(os.path.exists(board.path(leftovers[0])))
 
 
 class LinkToNowhereTest(unittest.TestCase):
