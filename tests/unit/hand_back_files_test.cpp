@@ -11,6 +11,7 @@
 
 #include "door/runtime/text_drop_files.h"
 #include "door/validation/door_info_file.h"
+#include "door/validation/hand_back_file.h"
 #include "door/validation/moduser_file.h"
 #include "shared/dos_text.h"
 #include "support/fake_file_system.h"

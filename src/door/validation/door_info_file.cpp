@@ -7,9 +7,8 @@
 
 #include "door/validation/door_sys_rewrite.h"
 #include "door/validation/halt_with_local_lines.h"
-#include "door/validation/moduser_file.h"
+#include "door/validation/hand_back_file.h"
 #include "door/validation/without_control_characters.h"
-#include "host/dos_path.h"
 #include "host/host.h"
 #include "host/program_exit.h"
 #include "shared/dos_text.h"
@@ -51,44 +50,10 @@ host::HandBackRules ReadRules(const DoorInfoFile& doorInfo) {
 
 }  // namespace
 
-const char* RefusalReason(host::FileRefusal refusal) {
-  switch (refusal) {
-    case host::FileRefusal::kNone: return "";
-    case host::FileRefusal::kLinkOfAnotherUser: return "a symbolic link made by another user";
-    case host::FileRefusal::kNotRegularFile: return "not a regular file";
-    case host::FileRefusal::kOwnedByAnotherUser: return "owned by another user";
-    case host::FileRefusal::kNotTheFileRead: return "replaced by another file since it was read";
-  }
-  return "";
-}
-
-void RefuseHandBackFile(DoorContext& door, const std::string& name, const std::string& diskName,
-                        host::FileRefusal refusal) {
-  const std::string why = RefusalReason(refusal);
-  host::TextScreen& screen = door.host.Screen();
-  screen.SetAttribute(0x0F);
-  screen.Write("\xFE " + name + " refused: " + why + "\r\n");
-  door.host.ConsoleNotice("tmark: " + name + " refused, " + why + ": " +
-                          host::ResolveDosPath(diskName, [&door](const std::string& directory,
-                                                                 const std::string& entry) {
-                            return door.host.Files().FindDirectoryEntry(directory, entry);
-                          }));
-  host::FatalFileError(host::kDosAccessDenied);
-}
-
-std::vector<std::string> HandBackFileNames() {
+std::vector<std::string> DoorInfoFileNames() {
   std::vector<std::string> names(std::begin(kCandidateNames), std::end(kCandidateNames));
   names.push_back("DOOR.SYS");
-  names.push_back(kModuserFileName);
   return names;
-}
-
-void RemoveLeftoverTemporaries(ValidationContext& door) {
-  host::FileSystem& files = door.host.Files();
-  const std::vector<std::string> names = HandBackFileNames();
-  files.RemoveLeftoverTemporaries("", names);
-  if (door.options.doorSys || door.options.moduser || !door.options.dropDirectory.empty())
-    files.RemoveLeftoverTemporaries(door.session.DropPath, names);
 }
 
 std::string InDirectory(const std::string& directory, const std::string& name) {
@@ -160,24 +125,6 @@ void ReadDoorInfoFile(ValidationContext& door) {
   if (doorInfo.DoorSys) return;  // a DOOR.SYS date is the BBS's own
   std::string& date = doorInfo.Lines[kDateLine];
   if (date == "00-00-80" || date == "01-01-80") date = "N/A";
-}
-
-void ReplaceHandBackFile(DoorContext& door, const std::string& name, const std::string& diskName,
-                         const std::vector<std::string>& chunks, const host::HandBackRules& rules,
-                         const std::function<void(size_t index)>& afterEachChunk) {
-  host::FileSystem& files = door.host.Files();
-  if (const host::FileRefusal refusal = files.HandBackRefusal(diskName, rules);
-      refusal != host::FileRefusal::kNone)
-    RefuseHandBackFile(door, name, diskName, refusal);
-  const host::DosError status = files.ReplaceHandBackFile(diskName, chunks, afterEachChunk, rules);
-  if (status == host::kDosOk) return;
-  // Refused on the open file: changed between the look and the replacement.
-  if (status == host::kDosAccessDenied) {
-    if (const host::FileRefusal refusal = files.HandBackRefusal(diskName, rules);
-        refusal != host::FileRefusal::kNone)
-      RefuseHandBackFile(door, name, diskName, refusal);
-  }
-  host::FatalFileError(status);
 }
 
 std::array<std::string, kDoorInfoLineCount + 1> RewrittenLines(const ValidationContext& door,

@@ -41,7 +41,7 @@ void FindDoorInfoFile(ValidationContext& door);
 // Reads the file found into Lines and applies the date rule to line 39; a
 // file that cannot be opened, or is no regular file, ends the door (error
 // 2). A symbolic link made by another user than root, the door's user or
-// the owner of its directory is refused (RefuseHandBackFile), and so is,
+// the owner of its directory is refused (RefuseHandBackFile, hand_back_file.h), and so is,
 // in the drop-file directory, a file owned by another user than those.
 // Its first kTextFileReadLimit bytes are read; the rest counts as absent.
 void ReadDoorInfoFile(ValidationContext& door);
@@ -55,25 +55,9 @@ void RewriteDoorInfoFile(ValidationContext& door, const std::string& newSecurity
                          uint16_t addedSeconds,
                          const std::function<void(int16_t lineNumber)>& lineWritten);
 
-// Why the rules refused a hand-back file, in words.
-const char* RefusalReason(host::FileRefusal refusal);
-// The file `name` (found as `diskName`) refused: a line on the local
-// screen, the trace line "tmark: NAME refused, WHY: PATH" for the sysop,
-// then the fatal file error 5 (access denied).
-[[noreturn]] void RefuseHandBackFile(DoorContext& door, const std::string& name,
-                                     const std::string& diskName, host::FileRefusal refusal);
-// Replaces the hand-back file `diskName` under `rules`, refusing it as
-// RefuseHandBackFile does; any other failure is a fatal file error.
-void ReplaceHandBackFile(DoorContext& door, const std::string& name, const std::string& diskName,
-                         const std::vector<std::string>& chunks, const host::HandBackRules& rules,
-                         const std::function<void(size_t index)>& afterEachChunk);
-
-// The files the door hands back, in any directory.
-std::vector<std::string> HandBackFileNames();
-// At the door's start: what earlier runs killed during a replacement left
-// in the current directory and, where the door writes there, in the
-// drop-file directory.
-void RemoveLeftoverTemporaries(ValidationContext& door);
+// The names the door information file is looked for under: the five
+// Spitfire names and DOOR.SYS.
+std::vector<std::string> DoorInfoFileNames();
 
 // The 39 lines as the rewrite writes them (each without its CR LF).
 std::array<std::string, kDoorInfoLineCount + 1> RewrittenLines(const ValidationContext& door,

@@ -4,6 +4,7 @@
 
 #include "door/runtime/door_context.h"
 #include "door/validation/door_info_file.h"
+#include "door/validation/hand_back_file.h"
 #include "door/validation/without_control_characters.h"
 #include "host/file_system.h"
 #include "host/host.h"
