@@ -12,7 +12,7 @@ namespace host {
 
 namespace {
 
-constexpr int kMostLinks = 8;  // as far as the system follows a chain of them
+constexpr int kMostLinks = 40;  // as far as the system follows a chain of them
 
 // The text of the link open as `fd` (O_PATH), read from the link itself.
 bool LinkText(int fd, std::string* text) {

@@ -302,6 +302,36 @@ TEST(ReplaceFile, WritesTheChunksAndKeepsTheMode) {
   EXPECT_EQ(dir.Entries(), std::set<std::string>{"info.dat"});
 }
 
+// Links this process made are followed, relative ones from the link's own
+// directory, along a chain; a chain longer than the system follows is not,
+// and a dangling link's target is made where its directory is.
+TEST(ReplaceFile, FollowsTheProgramsOwnLinksToTheirEnd) {
+  testing_support::ScratchDirectory dir;
+  fs::create_directories(dir.File("node1"));
+  fs::create_directories(dir.File("shared"));
+  WriteFile(dir.File("shared/SFDOORS.DAT"), "old");
+  fs::create_symlink("../shared/SFDOORS.DAT", dir.File("node1/hop"));
+  fs::create_symlink("hop", dir.File("node1/SFDOORS.DAT"));
+  ASSERT_EQ(Replace(dir.File("node1/SFDOORS.DAT"), {"new"}), kDosOk);
+  EXPECT_EQ(ReadFile(dir.File("shared/SFDOORS.DAT")), "new");
+  EXPECT_TRUE(fs::is_symlink(dir.File("node1/SFDOORS.DAT")));
+  EXPECT_EQ(RealFileSystem().HandBackRefusal(dir.File("node1/SFDOORS.DAT"), HandBackRules{}),
+            FileRefusal::kNone);
+
+  fs::create_symlink("../shared/PHONE.DAT", dir.File("node1/PHONE.DAT"));
+  EXPECT_EQ(OpenError(dir.File("node1/PHONE.DAT"), OpenMode::kCreateNew), kDosOk);
+  EXPECT_TRUE(fs::is_regular_file(dir.File("shared/PHONE.DAT")));
+  fs::create_symlink("../missing/TMARK.LOG", dir.File("node1/TMARK.LOG"));
+  EXPECT_EQ(OpenError(dir.File("node1/TMARK.LOG"), OpenMode::kReadWrite), kDosPathNotFound);
+
+  WriteFile(dir.File("end"), "far");
+  fs::create_symlink("end", dir.File("link0"));
+  for (int i = 1; i <= 40; ++i)
+    fs::create_symlink("link" + std::to_string(i - 1), dir.File("link" + std::to_string(i)));
+  EXPECT_EQ(OpenError(dir.File("link39"), OpenMode::kRead), kDosOk);  // 40 links
+  EXPECT_NE(OpenError(dir.File("link40"), OpenMode::kRead), kDosOk);
+}
+
 TEST(ReplaceFile, CreatesAMissingFile) {
   testing_support::ScratchDirectory dir;
   ASSERT_EQ(Replace(dir.File("NEW.DAT"), {"abc"}), kDosOk);
