@@ -84,6 +84,8 @@ int RunEditor(host::Host& host) {
   screen.SetWindow(1, 6, host::TextScreen::kColumns, 23);
   screen.ClearWindow();
 
+  // What an earlier editor killed while it saved left beside TMARK.CFG.
+  host.Files().RemoveLeftoverTemporaries("", {shared::kConfigFileName});
   CreateMissingPhoneDatabase(host);
   if (!shared::OpensForReading(host.Files(), shared::kConfigFileName)) {
     ShowConfigNotFound(host);

@@ -1,5 +1,8 @@
 #include "host/file_system.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace host {
 
 Result<size_t> File::ReadAt(int64_t offset, void* buffer, size_t size) {
@@ -7,15 +10,19 @@ Result<size_t> File::ReadAt(int64_t offset, void* buffer, size_t size) {
   return Read(buffer, size);
 }
 
-Result<std::vector<uint8_t>> File::ReadAll() {
+Result<std::vector<uint8_t>> File::ReadAll() { return ReadAtMost(SIZE_MAX); }
+
+Result<std::vector<uint8_t>> File::ReadAtMost(size_t limit) {
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
-  for (;;) {
-    Result<size_t> got = Read(chunk, sizeof chunk);
+  while (bytes.size() < limit) {
+    const size_t wanted = std::min(sizeof chunk, limit - bytes.size());
+    Result<size_t> got = Read(chunk, wanted);
     if (!got) return got.error();
     bytes.insert(bytes.end(), chunk, chunk + *got);
-    if (*got < sizeof chunk) return bytes;
+    if (*got < wanted) break;
   }
+  return bytes;
 }
 
 }  // namespace host

@@ -29,6 +29,39 @@ enum class OpenMode {
   kAppend,     // existing or created, writing at the end
 };
 
+// The same file is the same device and inode, whatever name it is reached by.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// What an open file is.
+struct FileFacts {
+  FileIdentity identity;
+  bool regular = true;  // false: a directory, device, FIFO or socket
+};
+
+// Why a file that a BBS hands the door, or reads back after it, is not
+// taken as the one meant. Symbolic links are followed only where the link
+// was made by root, by this program's user or by the owner of the
+// directory that holds it (everywhere, for every file the programs open);
+// the other rules hold for the files handed over and read back.
+enum class FileRefusal {
+  kNone,
+  kLinkOfAnotherUser,  // a symbolic link made by someone else
+  kNotRegularFile,     // a directory, device, FIFO or socket
+  kOwnedByAnotherUser, // owned by someone else than root, this program's user
+                       // or the owner of the directory that holds it
+  kNotTheFileRead,     // another file stands under its name than the one read
+};
+
+// How a hand-back file must stand for ReplaceFile to replace it.
+struct HandBackRules {
+  bool ownerChecked = false;  // the owner rule of kOwnedByAnotherUser
+  std::optional<FileIdentity> sameAs;  // the file read, when it was
+};
+
 // An open file. Destroying it closes it; Close() reports what closing found.
 class File {
  public:
@@ -59,9 +92,13 @@ class File {
   virtual DosError Unlock() = 0;
   virtual DosError Sync() = 0;
   virtual DosError Close() = 0;
+  // Which file this is, from the open descriptor.
+  virtual Result<FileFacts> Facts() = 0;
 
   // The rest of the file from the current position.
   Result<std::vector<uint8_t>> ReadAll();
+  // The same, at most `limit` bytes of it: what lies beyond is not read.
+  Result<std::vector<uint8_t>> ReadAtMost(size_t limit);
 };
 
 class FileSystem {
@@ -76,6 +113,11 @@ class FileSystem {
   virtual std::optional<std::string> FindDirectoryEntry(const std::string& directory,
                                                         const std::string& name) = 0;
 
+  // Every open refuses a symbolic link at the end of the path that was made
+  // by another user than root, this program's user or the owner of the
+  // directory holding it (access denied), and never waits for a FIFO's
+  // other end: a read that would wait fails instead.
+
   // Gives the file at `dosPath` the concatenation of `chunks` as its whole
   // content, keeping its owner, group, mode and links. The file is the old
   // one or the new one whole, never a mixture and never empty; no temporary
@@ -84,6 +126,23 @@ class FileSystem {
   // the old file. A missing file is created.
   virtual DosError ReplaceFile(const std::string& dosPath, const std::vector<std::string>& chunks,
                                const std::function<void(size_t index)>& afterEachChunk) = 0;
+  // The same for a file that another program reads back: refused (access
+  // denied, nothing written) when HandBackRefusal finds fault with it,
+  // checked again on the open file itself.
+  virtual DosError ReplaceHandBackFile(const std::string& dosPath,
+                                       const std::vector<std::string>& chunks,
+                                       const std::function<void(size_t index)>& afterEachChunk,
+                                       const HandBackRules& rules) = 0;
+  // What keeps the file at `dosPath` from being handed over or read back
+  // under `rules`; kNone for a missing file, which a replacement creates.
+  virtual FileRefusal HandBackRefusal(const std::string& dosPath, const HandBackRules& rules) = 0;
+
+  // Removes what an earlier run killed at the wrong moment left in
+  // `directory` (DOS-style, "" for the current one): the temporary files of
+  // replacements of the files named, where the process that made them is
+  // gone and the file is a regular one of this program's user.
+  virtual void RemoveLeftoverTemporaries(const std::string& directory,
+                                         const std::vector<std::string>& names) = 0;
 
   virtual Result<std::string> CurrentDirectory() = 0;
   virtual DosError ChangeDirectory(const std::string& dosPath) = 0;

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "host/dos_path.h"
+#include "host/link_rule.h"
 #include "host/posix_io.h"
 
 namespace host {
@@ -54,11 +55,14 @@ std::string TemporaryName(const std::string& base, unsigned serial) {
   return "." + base + suffix;
 }
 
-// The pid of a name made by TemporaryName for `base`; none for other names.
+// The pid of a name made by TemporaryName for `base` (its letters in any
+// case); none for other names.
 std::optional<long> PidOfTemporaryName(const std::string& entry, const std::string& base) {
-  const std::string lead = "." + base + ".";
-  if (entry.compare(0, lead.size(), lead) != 0) return std::nullopt;
-  const char* rest = entry.c_str() + lead.size();
+  const size_t lead = base.size() + 2;  // "." + base + "."
+  if (entry.size() <= lead || entry[0] != '.' || entry[lead - 1] != '.' ||
+      !SameNameIgnoringCase(std::string_view(entry).substr(1, base.size()), base))
+    return std::nullopt;
+  const char* rest = entry.c_str() + lead;
   char* end = nullptr;
   const long pid = std::strtol(rest, &end, 10);
   if (end == rest || *end != '.' || pid <= 0) return std::nullopt;
@@ -73,15 +77,13 @@ bool ProcessIsGone(long pid) {
   return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-// Removes the names that killed processes left beside `base`.
-void RemoveStaleTemporaries(const std::string& directory, const std::string& base) {
-  std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(directory.empty() ? "." : directory.c_str()),
-                                            ::closedir);
-  if (!stream) return;
-  while (const dirent* entry = ::readdir(stream.get())) {
-    const std::optional<long> pid = PidOfTemporaryName(entry->d_name, base);
-    if (pid && ProcessIsGone(*pid)) ::unlinkat(::dirfd(stream.get()), entry->d_name, 0);
-  }
+// A regular file of this program's user (root's temporary files carry the
+// owner of the file they replace).
+bool OursToRemove(int directory, const char* name) {
+  struct stat st;
+  if (::fstatat(directory, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
+  const uid_t self = ::geteuid();
+  return self == 0 || st.st_uid == self;
 }
 
 // --- the new file beside the old one ---
@@ -268,8 +270,12 @@ DosError RewriteInPlace(int fd, const struct stat& old, const std::vector<std::s
       (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
     return Failure(true);
   }
-  DosError error = WriteWholeAt0(fd, text);
-  if (!error && text.size() < before->size()) error = TruncateTo(fd, text.size());
+  // A shorter content goes out with the end-of-text mark after it, in the
+  // same write: a program killed before the cut leaves a file that every
+  // reader stopping at Ctrl-Z reads as the new one.
+  const bool shorter = text.size() < before->size();
+  DosError error = WriteWholeAt0(fd, shorter ? text + '\x1A' : text);
+  if (!error && shorter) error = TruncateTo(fd, text.size());
   if (error) {
     // Put back what was there; the content stays the old one.
     if (!WriteWholeAt0(fd, *before)) (void)TruncateTo(fd, before->size());
@@ -288,35 +294,47 @@ bool HasExtendedAttributes(int fd) {
 
 }  // namespace
 
-DosError ReplaceRealFile(const std::string& linuxPath, const std::vector<std::string>& chunks,
-                         const std::function<void(size_t index)>& afterEachChunk) {
-  // A symbolic link keeps pointing at the file: the file it names is the
-  // one replaced.
-  std::string target = linuxPath;
-  struct stat st;
-  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(target.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
+void RemoveLeftoversOf(const std::string& linuxDirectory, const std::vector<std::string>& names) {
+  std::unique_ptr<DIR, int (*)(DIR*)> stream(
+      ::opendir(linuxDirectory.empty() ? "." : linuxDirectory.c_str()), ::closedir);
+  if (!stream) return;
+  while (const dirent* entry = ::readdir(stream.get())) {
+    for (const std::string& name : names) {
+      const std::optional<long> pid = PidOfTemporaryName(entry->d_name, name);
+      if (pid && ProcessIsGone(*pid) && OursToRemove(::dirfd(stream.get()), entry->d_name)) {
+        ::unlinkat(::dirfd(stream.get()), entry->d_name, 0);
+        break;
+      }
     }
   }
-  RemoveStaleTemporaries(ParentOf(target), BaseNameOf(target));
+}
+
+DosError ReplaceRealFile(const std::string& linuxPath, const std::vector<std::string>& chunks,
+                         const std::function<void(size_t index)>& afterEachChunk,
+                         const HandBackRules* rules) {
+  // A symbolic link keeps pointing at the file: the file it names is the
+  // one replaced, where the link rule lets it be followed.
+  const LinkEnd end = FollowTrustedLinks(linuxPath);
+  if (end.refusal != FileRefusal::kNone) return kDosAccessDenied;
+  const std::string& target = end.path;
+  RemoveLeftoversOf(ParentOf(target), {BaseNameOf(target)});
 
   // A file the door could not rewrite in place is not replaced either: a
-  // read-only one stays read-only.
-  int fd;
-  do {
-    fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  // read-only one stays read-only. Opened without following a link: one
+  // put there since is no file of this replacement.
+  const int fd = OpenWithoutFollowing(target, O_RDWR);
   Outcome outcome;
   if (fd < 0) {
+    if (errno == ELOOP) return kDosAccessDenied;
     if (errno != ENOENT) return OpenFailure(target, errno, true);
+    if (rules && rules->sameAs) return kDosAccessDenied;  // the file read is gone
     if (!IsDirectory(ParentOf(target))) return kDosPathNotFound;
     return ReplaceBeside(target, nullptr, chunks, afterEachChunk, &outcome);
   }
   Descriptor file(fd);
   struct stat old;
   if (::fstat(fd, &old) != 0) return Failure(true);
+  if (rules && RefusalOf(old, target, *rules) != FileRefusal::kNone) return kDosAccessDenied;
 
   if (S_ISREG(old.st_mode) && old.st_nlink == 1 && !HasExtendedAttributes(fd)) {
     const DosError error = ReplaceBeside(target, &old, chunks, afterEachChunk, &outcome);

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "host/dos_path.h"
+#include "host/link_rule.h"
 #include "host/mapping_guard.h"
 #include "host/posix_io.h"
 #include "host/real_file_replacement.h"
@@ -87,6 +88,14 @@ class RealFile : public File {
       if (errno != EINTR) return Failure(true);
     }
     return kDosOk;
+  }
+
+  Result<FileFacts> Facts() override {
+    if (fd_ < 0) return kDosInvalidHandle;
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return Failure(false);
+    return FileFacts{{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)},
+                     S_ISREG(st.st_mode)};
   }
 
   DosError LockExclusive() override { return Flock(LOCK_EX); }
@@ -189,12 +198,10 @@ int OpenFlags(OpenMode mode) {
   return O_RDONLY;
 }
 
+// Links at the end of the path followed under the link rule; a FIFO never
+// waits for its other end, in the open or in a read.
 int OpenDescriptor(const char* path, OpenMode mode) {
-  int fd;
-  do {
-    fd = ::open(path, OpenFlags(mode) | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return OpenFollowingTrustedLinks(path, OpenFlags(mode));
 }
 
 // The path opened with its separators as "/" and every component as
@@ -239,6 +246,9 @@ Result<std::unique_ptr<File>> RealFileSystem::Open(const std::string& dosPath, O
     const std::string path = ResolveDosPath(dosPath);
     if (path.empty()) return kDosFileNotFound;
     fd = OpenDescriptor(path.c_str(), mode);
+    // A missing file is judged where the links lead: a link into a
+    // directory that is not there names a path that is not found.
+    if (fd < 0 && errno == ENOENT) return OpenFailure(FollowTrustedLinks(path).path, ENOENT, mode != OpenMode::kRead);
     if (fd < 0) return OpenFailure(path, errno, mode != OpenMode::kRead);
   }
   // Reading opens a directory without complaint (the other modes refuse
@@ -262,7 +272,31 @@ DosError RealFileSystem::ReplaceFile(const std::string& dosPath, const std::vect
   const std::string target = ResolveDosPath(dosPath);
   if (target.empty()) return kDosFileNotFound;
   if (target.back() == '/') return kDosAccessDenied;
-  return ReplaceRealFile(target, chunks, afterEachChunk);
+  return ReplaceRealFile(target, chunks, afterEachChunk, nullptr);
+}
+
+DosError RealFileSystem::ReplaceHandBackFile(const std::string& dosPath,
+                                             const std::vector<std::string>& chunks,
+                                             const std::function<void(size_t index)>& afterEachChunk,
+                                             const HandBackRules& rules) {
+  const std::string target = ResolveDosPath(dosPath);
+  if (target.empty()) return kDosFileNotFound;
+  if (target.back() == '/') return kDosAccessDenied;
+  return ReplaceRealFile(target, chunks, afterEachChunk, &rules);
+}
+
+FileRefusal RealFileSystem::HandBackRefusal(const std::string& dosPath, const HandBackRules& rules) {
+  const LinkEnd end = FollowTrustedLinks(ResolveDosPath(dosPath));
+  if (end.refusal != FileRefusal::kNone) return end.refusal;
+  struct stat st;
+  if (::lstat(end.path.c_str(), &st) != 0)
+    return rules.sameAs ? FileRefusal::kNotTheFileRead : FileRefusal::kNone;
+  return RefusalOf(st, end.path, rules);
+}
+
+void RealFileSystem::RemoveLeftoverTemporaries(const std::string& directory,
+                                               const std::vector<std::string>& names) {
+  RemoveLeftoversOf(ResolveDosPath(directory), names);
 }
 
 Result<std::string> RealFileSystem::CurrentDirectory() {

@@ -73,7 +73,7 @@ DosTextReader::DosTextReader(std::vector<uint8_t> bytes) : bytes_(std::move(byte
 host::DosError DosTextReader::Load(host::FileSystem& files, const std::string& dosPath) {
   host::Result<std::unique_ptr<host::File>> file = files.Open(dosPath, host::OpenMode::kRead);
   if (!file) return file.error();
-  host::Result<std::vector<uint8_t>> bytes = (*file)->ReadAll();
+  host::Result<std::vector<uint8_t>> bytes = (*file)->ReadAtMost(kTextFileReadLimit);
   if (!bytes) return bytes.error();
   *this = DosTextReader(std::move(*bytes));
   return (*file)->Close();

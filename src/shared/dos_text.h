@@ -19,6 +19,11 @@ namespace shared {
 
 inline constexpr size_t kShortStringMax = 255;
 
+// The most of a drop file, door information file or configuration file
+// that is read. These are a few KB at most; what lies beyond is taken as
+// absent, so that a huge file (or a device without end) costs no memory.
+inline constexpr size_t kTextFileReadLimit = 64 * 1024;
+
 // The whole-number syntax: optional "+" or "-", then decimal digits, or "$"
 // followed by hexadecimal digits, within the 32-bit signed range. Nothing
 // else, not even a blank, is allowed.
@@ -42,7 +47,7 @@ class DosTextReader {
   DosTextReader() = default;
   explicit DosTextReader(std::vector<uint8_t> bytes);
 
-  // Loads a whole file by DOS-style path.
+  // Loads a file by DOS-style path, its first kTextFileReadLimit bytes.
   host::DosError Load(host::FileSystem& files, const std::string& dosPath);
 
   // True when nothing but (possibly) the end mark is left.

@@ -19,6 +19,9 @@ struct FakeFileSystem::Node {
   std::optional<DosError> closeFailure;
   const void* lockHolder = nullptr;
   std::optional<std::string> cutShortTo;
+  uint64_t inode = 0;
+  bool special = false;  // not a regular file
+  host::FileRefusal refusal_ = host::FileRefusal::kNone;
 };
 
 namespace {
@@ -54,6 +57,7 @@ class FakeFile : public host::File {
     if (!node_) return host::kDosInvalidHandle;
     if (!Readable()) return host::kDosAccessDenied;
     const std::string& bytes = node_->bytes;
+    if (node_->special) return size_t{0};
     if (position_ >= static_cast<int64_t>(bytes.size())) return size_t{0};
     const size_t got = std::min(size, bytes.size() - static_cast<size_t>(position_));
     std::copy_n(bytes.data() + position_, got, static_cast<char*>(buffer));
@@ -131,6 +135,11 @@ class FakeFile : public host::File {
 
   DosError Sync() override { return node_ ? host::kDosOk : host::kDosInvalidHandle; }
 
+  host::Result<host::FileFacts> Facts() override {
+    if (!node_) return host::kDosInvalidHandle;
+    return host::FileFacts{{1, node_->inode}, !node_->special};
+  }
+
   DosError Close() override {
     if (!node_) return host::kDosOk;
     const host::DosError unlocked = Unlock();
@@ -154,6 +163,12 @@ class FakeFile : public host::File {
 
 FakeFileSystem::FakeFileSystem() { AddDirectory(current_); }
 
+std::shared_ptr<FakeFileSystem::Node> FakeFileSystem::NewNode() {
+  auto node = std::make_shared<Node>();
+  node->inode = ++lastInode_;
+  return node;
+}
+
 FakeFileSystem::~FakeFileSystem() = default;
 
 // --- the disk ---
@@ -162,16 +177,25 @@ void FakeFileSystem::AddDirectory(const std::string& path) {
   const std::string at = Normalised(path);
   if (at != "/") AddDirectory(host::ParentOf(at));
   auto& node = nodes_[at];
-  if (!node) node = std::make_shared<Node>();
+  if (!node) node = NewNode();
   node->directory = true;
 }
 
 void FakeFileSystem::AddFile(const std::string& path, const std::string& bytes) {
   const std::string at = Normalised(path);
   AddDirectory(host::ParentOf(at));
-  auto node = std::make_shared<Node>();
+  auto node = NewNode();
   node->bytes = bytes;
   nodes_[at] = node;
+}
+
+void FakeFileSystem::AddSpecialFile(const std::string& path) {
+  AddFile(path, "");
+  FileAt(Normalised(path))->special = true;
+}
+
+void FakeFileSystem::SetRefusal(const std::string& path, host::FileRefusal refusal) {
+  if (auto it = nodes_.find(Normalised(path)); it != nodes_.end()) it->second->refusal_ = refusal;
 }
 
 void FakeFileSystem::Remove(const std::string& path) { nodes_.erase(Normalised(path)); }
@@ -302,6 +326,8 @@ host::Result<std::unique_ptr<host::File>> FakeFileSystem::Open(const std::string
   auto it = nodes_.find(path);
   const bool present = it != nodes_.end();
   if (present && it->second->directory) return result(host::kDosAccessDenied);
+  if (present && it->second->refusal_ == host::FileRefusal::kLinkOfAnotherUser)
+    return result(host::kDosAccessDenied);
   const bool writing = mode != OpenMode::kRead;
   switch (mode) {
     case OpenMode::kRead:
@@ -316,7 +342,7 @@ host::Result<std::unique_ptr<host::File>> FakeFileSystem::Open(const std::string
       break;
   }
   if (present && writing && it->second->readOnly) return result(host::kDosAccessDenied);
-  if (!present) it = nodes_.emplace(path, std::make_shared<Node>()).first;
+  if (!present) it = nodes_.emplace(path, NewNode()).first;
   if (mode == OpenMode::kCreate) it->second->bytes.clear();
   return result(std::unique_ptr<host::File>(std::make_unique<FakeFile>(*this, it->second, mode)));
 }
@@ -346,7 +372,7 @@ DosError FakeFileSystem::ReplaceFile(const std::string& dosPath, const std::vect
   if (old && old->readOnly) return result(host::kDosAccessDenied);
 
   // The new content is a file of its own until it takes the old one's place.
-  auto replacement = std::make_shared<Node>();
+  auto replacement = NewNode();
   if (old) replacement->refusal = old->refusal;
   for (size_t i = 0; i < chunks.size(); ++i) {
     if (replacement->refusal) return result(*replacement->refusal);
@@ -357,6 +383,45 @@ DosError FakeFileSystem::ReplaceFile(const std::string& dosPath, const std::vect
   }
   nodes_[path] = replacement;
   return result(host::kDosOk);
+}
+
+host::FileRefusal FakeFileSystem::RefusalAt(const std::string& path,
+                                            const host::HandBackRules& rules) const {
+  auto it = nodes_.find(path);
+  if (it == nodes_.end()) return rules.sameAs ? host::FileRefusal::kNotTheFileRead : host::FileRefusal::kNone;
+  const Node& node = *it->second;
+  if (node.refusal_ == host::FileRefusal::kLinkOfAnotherUser) return node.refusal_;
+  if (node.directory || node.special) return host::FileRefusal::kNotRegularFile;
+  if (node.refusal_ == host::FileRefusal::kOwnedByAnotherUser && rules.ownerChecked) return node.refusal_;
+  if (rules.sameAs && !(*rules.sameAs == host::FileIdentity{1, node.inode}))
+    return host::FileRefusal::kNotTheFileRead;
+  return host::FileRefusal::kNone;
+}
+
+DosError FakeFileSystem::ReplaceHandBackFile(const std::string& dosPath,
+                                             const std::vector<std::string>& chunks,
+                                             const std::function<void(size_t index)>& afterEachChunk,
+                                             const host::HandBackRules& rules) {
+  const std::string path = Resolve(dosPath);
+  if (!path.empty() && RefusalAt(path, rules) != host::FileRefusal::kNone) {
+    accesses.push_back(FileAccess{FileAccess::Kind::kReplace, path, OpenMode::kCreate,
+                                  host::kDosAccessDenied});
+    return host::kDosAccessDenied;
+  }
+  return ReplaceFile(dosPath, chunks, afterEachChunk);
+}
+
+host::FileRefusal FakeFileSystem::HandBackRefusal(const std::string& dosPath,
+                                                  const host::HandBackRules& rules) {
+  const std::string path = Resolve(dosPath);
+  return path.empty() ? host::FileRefusal::kNone : RefusalAt(path, rules);
+}
+
+void FakeFileSystem::RemoveLeftoverTemporaries(const std::string& directory,
+                                               const std::vector<std::string>&) {
+  accesses.push_back(FileAccess{FileAccess::Kind::kRemoveLeftovers,
+                                Resolve(directory.empty() ? "." : directory), OpenMode::kRead,
+                                host::kDosOk});
 }
 
 host::Result<std::string> FakeFileSystem::CurrentDirectory() { return current_; }

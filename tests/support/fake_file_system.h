@@ -20,7 +20,7 @@
 namespace testing_support {
 
 struct FileAccess {
-  enum class Kind { kOpen, kFind, kReplace, kChangeDirectory };
+  enum class Kind { kOpen, kFind, kReplace, kChangeDirectory, kRemoveLeftovers };
   Kind kind;
   std::string path;  // as resolved: the file or directory it reached
   host::OpenMode mode = host::OpenMode::kRead;  // of an open
@@ -40,6 +40,13 @@ class FakeFileSystem : public host::FileSystem {
   bool Exists(const std::string& path) const;
   // The bytes of a file; empty when there is none.
   std::string Contents(const std::string& path) const;
+  // A file that is not a regular one (a FIFO, a device): it opens, reads
+  // nothing, and says it is not regular.
+  void AddSpecialFile(const std::string& path);
+  // The entry stands as `refusal` says by the rules for files handed over
+  // and read back (a link of another user is also refused by every open);
+  // the fake has no links or owners of its own.
+  void SetRefusal(const std::string& path, host::FileRefusal refusal);
   // The names in a directory, sorted.
   std::vector<std::string> Entries(const std::string& directory) const;
 
@@ -75,6 +82,16 @@ class FakeFileSystem : public host::FileSystem {
                                                 const std::string& name) override;
   host::DosError ReplaceFile(const std::string& dosPath, const std::vector<std::string>& chunks,
                              const std::function<void(size_t index)>& afterEachChunk) override;
+  host::DosError ReplaceHandBackFile(const std::string& dosPath,
+                                     const std::vector<std::string>& chunks,
+                                     const std::function<void(size_t index)>& afterEachChunk,
+                                     const host::HandBackRules& rules) override;
+  host::FileRefusal HandBackRefusal(const std::string& dosPath,
+                                    const host::HandBackRules& rules) override;
+  // Recorded as a kRemoveLeftovers access of the directory; the fake leaves
+  // no temporary files.
+  void RemoveLeftoverTemporaries(const std::string& directory,
+                                 const std::vector<std::string>& names) override;
   host::Result<std::string> CurrentDirectory() override;
   host::DosError ChangeDirectory(const std::string& dosPath) override;
 
@@ -89,11 +106,14 @@ class FakeFileSystem : public host::FileSystem {
   bool Denied(const std::string& path) const;
   bool IsDirectory(const std::string& path) const;
   std::shared_ptr<Node> FileAt(const std::string& path) const;
+  host::FileRefusal RefusalAt(const std::string& path, const host::HandBackRules& rules) const;
+  std::shared_ptr<Node> NewNode();
 
   std::map<std::string, std::shared_ptr<Node>> nodes_;
   std::string current_ = "/board";
   std::vector<std::string> denied_;
   std::optional<int64_t> freeSpace_;
+  uint64_t lastInode_ = 0;
 };
 
 }  // namespace testing_support

@@ -29,6 +29,7 @@ std::vector<std::string> Steps(const FakeFileSystem& files) {
       case FileAccess::Kind::kFind: steps.push_back("find " + name); break;
       case FileAccess::Kind::kReplace: steps.push_back("replace " + name); break;
       case FileAccess::Kind::kChangeDirectory: steps.push_back("cd " + name); break;
+      case FileAccess::Kind::kRemoveLeftovers: steps.push_back("clean " + name); break;
     }
   }
   return steps;
@@ -67,6 +68,8 @@ TEST(DoorFileAccess, AValidatedCallerWithEveryDisplayFile) {
   EXPECT_EQ(ExitCodeOf(fake, [&] { door::DoorMain(door); }), 0);
 
   EXPECT_EQ(Steps(files), (std::vector<std::string>{
+                              // what an earlier run killed at a replacement left
+                              "clean board",
                               "open Intro.Dat",
                               // the eligibility check
                               "find SFDOORS.DAT", "open SFDOORS.DAT", "open PHONE.DAT",

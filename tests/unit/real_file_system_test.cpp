@@ -221,6 +221,40 @@ TEST(RealFileSystem, ReadAllTakesLargeFilesWhole) {
   EXPECT_EQ(std::string(bytes->begin(), bytes->end()), big);
 }
 
+TEST(RealFileSystem, ReadAtMostStopsAtItsLimit) {
+  testing_support::ScratchDirectory dir;
+  WriteFile(dir.File("big"), std::string(200000, 'x'));
+  for (const size_t limit : {size_t{0}, size_t{1}, size_t{65536}, size_t{65537}, size_t{300000}}) {
+    Result<std::vector<uint8_t>> bytes = Opened(dir.File("big"), OpenMode::kRead)->ReadAtMost(limit);
+    ASSERT_TRUE(bytes.ok());
+    EXPECT_EQ(bytes->size(), std::min<size_t>(limit, 200000));
+  }
+}
+
+// A FIFO with nobody at its other end: opening it returns at once (for
+// reading and for writing) and the file says it is no regular file.
+TEST(RealFileSystem, AFifoNeverHoldsTheOpenAndIsNoRegularFile) {
+  testing_support::ScratchDirectory dir;
+  ASSERT_EQ(::mkfifo(dir.File("DOOR.SYS").c_str(), 0666), 0);
+  EXPECT_NE(OpenError(dir.File("DOOR.SYS"), OpenMode::kAppend), kDosOk);  // no reader there
+  std::unique_ptr<File> fifo = Opened(dir.File("DOOR.SYS"), OpenMode::kRead);
+  Result<FileFacts> facts = fifo->Facts();
+  ASSERT_TRUE(facts.ok());
+  EXPECT_FALSE(facts->regular);
+  WriteFile(dir.File("plain"), "x");
+  EXPECT_TRUE(Opened(dir.File("plain"), OpenMode::kRead)->Facts()->regular);
+}
+
+TEST(RealFileSystem, FactsTellTheSameFileByItsIdentity) {
+  testing_support::ScratchDirectory dir;
+  WriteFile(dir.File("a"), "x");
+  fs::create_hard_link(dir.File("a"), dir.File("b"));
+  WriteFile(dir.File("c"), "x");
+  const FileIdentity a = Opened(dir.File("a"), OpenMode::kRead)->Facts()->identity;
+  EXPECT_EQ(Opened(dir.File("b"), OpenMode::kRead)->Facts()->identity, a);
+  EXPECT_NE(Opened(dir.File("c"), OpenMode::kRead)->Facts()->identity, a);
+}
+
 TEST(RealFileSystem, DescriptorIsNotInheritedAndGoesWithTheFile) {
   testing_support::ScratchDirectory dir;
   const std::set<int> before = OpenDescriptors();
@@ -266,6 +300,36 @@ TEST(ReplaceFile, WritesTheChunksAndKeepsTheMode) {
   EXPECT_EQ(ReadFile(dir.File("info.dat")), "line 1\r\nline 3\r\n");
   EXPECT_EQ(StatOf(dir.File("info.dat")).st_mode & 07777, 0640u);
   EXPECT_EQ(dir.Entries(), std::set<std::string>{"info.dat"});
+}
+
+// Links this process made are followed, relative ones from the link's own
+// directory, along a chain; a chain longer than the system follows is not,
+// and a dangling link's target is made where its directory is.
+TEST(ReplaceFile, FollowsTheProgramsOwnLinksToTheirEnd) {
+  testing_support::ScratchDirectory dir;
+  fs::create_directories(dir.File("node1"));
+  fs::create_directories(dir.File("shared"));
+  WriteFile(dir.File("shared/SFDOORS.DAT"), "old");
+  fs::create_symlink("../shared/SFDOORS.DAT", dir.File("node1/hop"));
+  fs::create_symlink("hop", dir.File("node1/SFDOORS.DAT"));
+  ASSERT_EQ(Replace(dir.File("node1/SFDOORS.DAT"), {"new"}), kDosOk);
+  EXPECT_EQ(ReadFile(dir.File("shared/SFDOORS.DAT")), "new");
+  EXPECT_TRUE(fs::is_symlink(dir.File("node1/SFDOORS.DAT")));
+  EXPECT_EQ(RealFileSystem().HandBackRefusal(dir.File("node1/SFDOORS.DAT"), HandBackRules{}),
+            FileRefusal::kNone);
+
+  fs::create_symlink("../shared/PHONE.DAT", dir.File("node1/PHONE.DAT"));
+  EXPECT_EQ(OpenError(dir.File("node1/PHONE.DAT"), OpenMode::kCreateNew), kDosOk);
+  EXPECT_TRUE(fs::is_regular_file(dir.File("shared/PHONE.DAT")));
+  fs::create_symlink("../missing/TMARK.LOG", dir.File("node1/TMARK.LOG"));
+  EXPECT_EQ(OpenError(dir.File("node1/TMARK.LOG"), OpenMode::kReadWrite), kDosPathNotFound);
+
+  WriteFile(dir.File("end"), "far");
+  fs::create_symlink("end", dir.File("link0"));
+  for (int i = 1; i <= 40; ++i)
+    fs::create_symlink("link" + std::to_string(i - 1), dir.File("link" + std::to_string(i)));
+  EXPECT_EQ(OpenError(dir.File("link39"), OpenMode::kRead), kDosOk);  // 40 links
+  EXPECT_NE(OpenError(dir.File("link40"), OpenMode::kRead), kDosOk);
 }
 
 TEST(ReplaceFile, CreatesAMissingFile) {
@@ -335,6 +399,39 @@ TEST(ReplaceFile, AHardLinkedFileIsRewrittenInPlace) {
   // Longer than before: the file grows to the new text.
   ASSERT_EQ(Replace(dir.File("SFDOORS.DAT"), {std::string(5000, 'z')}), kDosOk);
   EXPECT_EQ(ReadFile(dir.File("node1.dat")), std::string(5000, 'z'));
+}
+
+// Rewritten in place to a shorter text, the file is the new text exactly:
+// the Ctrl-Z that stood after it until the cut is gone with the cut.
+TEST(ReplaceFile, AShorterTextInPlaceIsExactlyTheNewText) {
+  testing_support::ScratchDirectory dir;
+  WriteFile(dir.File("SFDOORS.DAT"), "the old, longer contents\r\n");
+  fs::create_hard_link(dir.File("SFDOORS.DAT"), dir.File("node1.dat"));
+  ASSERT_EQ(Replace(dir.File("SFDOORS.DAT"), {"new\r\n"}), kDosOk);
+  EXPECT_EQ(ReadFile(dir.File("node1.dat")), "new\r\n");
+}
+
+TEST(ReplaceFile, TheFileReadIsReplacedAndAnotherIsRefused) {
+  testing_support::ScratchDirectory dir;
+  WriteFile(dir.File("DOOR.SYS"), "read");
+  HandBackRules rules;
+  rules.sameAs = Opened(dir.File("DOOR.SYS"), OpenMode::kRead)->Facts()->identity;
+  EXPECT_EQ(RealFileSystem().HandBackRefusal(dir.File("DOOR.SYS"), rules), FileRefusal::kNone);
+  fs::rename(dir.File("DOOR.SYS"), dir.File("kept"));
+  WriteFile(dir.File("DOOR.SYS"), "another");
+  EXPECT_EQ(RealFileSystem().HandBackRefusal(dir.File("DOOR.SYS"), rules), FileRefusal::kNotTheFileRead);
+  EXPECT_EQ(RealFileSystem().ReplaceHandBackFile(dir.File("DOOR.SYS"), {"new"}, nullptr, rules),
+            kDosAccessDenied);
+  EXPECT_EQ(ReadFile(dir.File("DOOR.SYS")), "another");
+  fs::remove(dir.File("DOOR.SYS"));
+  EXPECT_EQ(RealFileSystem().ReplaceHandBackFile(dir.File("DOOR.SYS"), {"new"}, nullptr, rules),
+            kDosAccessDenied);  // gone: nothing is made in its place
+  EXPECT_FALSE(fs::exists(dir.File("DOOR.SYS")));
+  fs::rename(dir.File("kept"), dir.File("DOOR.SYS"));
+  EXPECT_EQ(RealFileSystem().ReplaceHandBackFile(dir.File("DOOR.SYS"), {"new"}, nullptr, rules), kDosOk);
+  EXPECT_EQ(ReadFile(dir.File("DOOR.SYS")), "new");
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0666), 0);
+  EXPECT_EQ(RealFileSystem().HandBackRefusal(dir.File("fifo"), HandBackRules{}), FileRefusal::kNotRegularFile);
 }
 
 TEST(ReplaceFile, EndingDuringTheStepsOfAnInPlaceRewriteLeavesTheOldFile) {

@@ -61,8 +61,8 @@ std::optional<int32_t> Door32Handle(host::FileSystem& files, const std::string& 
   if (!entry) return std::nullopt;
   host::Result<std::unique_ptr<host::File>> file =
       files.Open(directory + (directory.empty() ? "" : "\\") + *entry, host::OpenMode::kRead);
-  if (!file) return std::nullopt;
-  host::Result<std::vector<uint8_t>> bytes = (*file)->ReadAll();
+  if (!file || !(*file)->Facts().value_or({{}, false}).regular) return std::nullopt;
+  host::Result<std::vector<uint8_t>> bytes = (*file)->ReadAtMost(shared::kTextFileReadLimit);
   if (!bytes) return std::nullopt;
   bool failed = false;
   const Door32Sys door32 = ParseDoor32Sys(std::move(*bytes), &failed);

@@ -78,7 +78,10 @@ std::unique_ptr<host::File> OpenDropFile(DoorContext& door, std::string_view nam
                                          std::string_view notFoundText) {
   host::Result<std::unique_ptr<host::File>> file =
       door.host.Files().Open(door.session.DropPath + std::string(name), host::OpenMode::kRead);
-  if (!file) DropFileError(door, kNotFoundLead, notFoundText);
+  // Only a regular file is a drop file: a FIFO or a device (a link to
+  // /dev/zero) is not found.
+  if (!file || !(*file)->Facts().value_or({{}, false}).regular)
+    DropFileError(door, kNotFoundLead, notFoundText);
   return std::move(*file);
 }
 

@@ -63,8 +63,9 @@ inline constexpr char kReadLead[] = " ERROR reading from file: ";
 
 // The drop file DropPath + `name`, opened once and for reading only: the
 // door never writes a drop file, so one it may only read (the BBS user's
-// 0644 file) is found. A file that does not open is not found: the error
-// line kNotFoundLead + `notFoundText` ends the program.
+// 0644 file) is found. A file that does not open, or is no regular file,
+// is not found: the error line kNotFoundLead + `notFoundText` ends the
+// program.
 std::unique_ptr<host::File> OpenDropFile(DoorContext& door, std::string_view name,
                                          std::string_view notFoundText);
 

@@ -46,7 +46,7 @@ using LineReader = std::function<void(DropFileLines& in, DoorSession& session)>;
 // read only after the file is closed.
 void ReadTextDropFile(DoorContext& door, const TextDropFile& file, const LineReader& readLines) {
   std::unique_ptr<host::File> handle = OpenDropFile(door, file.name, file.notFoundText);
-  host::Result<std::vector<uint8_t>> bytes = handle->ReadAll();
+  host::Result<std::vector<uint8_t>> bytes = handle->ReadAtMost(shared::kTextFileReadLimit);
   handle.reset();
 
   door.session.DropFile = door.session.DropPath + file.name;

@@ -1,11 +1,13 @@
 #include "door/validation/door_info_file.h"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
 #include <vector>
 
 #include "door/validation/door_sys_rewrite.h"
 #include "door/validation/halt_with_local_lines.h"
+#include "door/validation/hand_back_file.h"
 #include "door/validation/without_control_characters.h"
 #include "host/host.h"
 #include "host/program_exit.h"
@@ -34,7 +36,25 @@ std::vector<std::string> DoorSysProgressChunks(std::vector<std::string> pieces) 
   HaltWithLocalLines(door, {firstLine, "\xFE Halting!!!"}, true);
 }
 
+[[noreturn]] void ReadError(ValidationContext& door) {
+  DoorInfoError(door, "\xFE An error occurred reading " + door.doorInfo.FileName + "!");
+}
+
+// What the file, where it was found, must be for the door to read it and
+// hand it back.
+host::HandBackRules ReadRules(const DoorInfoFile& doorInfo) {
+  host::HandBackRules rules;
+  rules.ownerChecked = doorInfo.InDropDirectory;
+  return rules;
+}
+
 }  // namespace
+
+std::vector<std::string> DoorInfoFileNames() {
+  std::vector<std::string> names(std::begin(kCandidateNames), std::end(kCandidateNames));
+  names.push_back("DOOR.SYS");
+  return names;
+}
 
 std::string InDirectory(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
@@ -70,6 +90,7 @@ void FindDoorInfoFile(ValidationContext& door) {
       if (entry) {
         doorInfo.FileName = name;
         doorInfo.DiskName = InDirectory(directory, *entry);
+        doorInfo.InDropDirectory = &directory != &directories.back();
         return;
       }
     }
@@ -79,11 +100,22 @@ void FindDoorInfoFile(ValidationContext& door) {
 
 void ReadDoorInfoFile(ValidationContext& door) {
   DoorInfoFile& doorInfo = door.doorInfo;
-  host::Result<std::unique_ptr<host::File>> file =
-      door.host.Files().Open(doorInfo.DiskName, host::OpenMode::kRead);
-  if (!file) DoorInfoError(door, "\xFE An error occurred reading " + doorInfo.FileName + "!");
+  host::FileSystem& files = door.host.Files();
+  // A link of another user, or a file of another user where the BBS writes
+  // it, is refused before it is read: it may lead to any file of the door's.
+  const host::FileRefusal refusal = files.HandBackRefusal(doorInfo.DiskName, ReadRules(doorInfo));
+  if (refusal == host::FileRefusal::kNotRegularFile) ReadError(door);
+  if (refusal != host::FileRefusal::kNone)
+    RefuseHandBackFile(door, doorInfo.FileName, doorInfo.DiskName, refusal);
+  host::Result<std::unique_ptr<host::File>> file = files.Open(doorInfo.DiskName, host::OpenMode::kRead);
+  if (!file) ReadError(door);
+  // A FIFO or a device is no door information file, whatever stood there
+  // a moment ago; the rewrite replaces this very file.
+  const host::Result<host::FileFacts> facts = (*file)->Facts();
+  if (!facts || !facts->regular) ReadError(door);
+  doorInfo.Identity = facts->identity;
   // It opened: what fails from here on is a read error of the file itself.
-  host::Result<std::vector<uint8_t>> bytes = (*file)->ReadAll();
+  host::Result<std::vector<uint8_t>> bytes = (*file)->ReadAtMost(shared::kTextFileReadLimit);
   if (!bytes) host::FatalFileError(bytes.error());
   if (const host::DosError closed = (*file)->Close()) host::FatalFileError(closed);
   if (doorInfo.DoorSys) doorInfo.Bytes.assign(bytes->begin(), bytes->end());
@@ -119,13 +151,17 @@ void RewriteDoorInfoFile(ValidationContext& door, const std::string& newSecurity
     for (int line = 1; line <= kDoorInfoLineCount; ++line) chunks.push_back(lines[line] + "\r\n");
   }
 
+  // Only the file read is replaced: one put in its place while the door
+  // waited is refused, and so is whatever the read refused.
+  const DoorInfoFile& doorInfo = door.doorInfo;
+  host::HandBackRules rules = ReadRules(doorInfo);
+  rules.sameAs = doorInfo.Identity;
   // The BBS's file keeps its owner, mode and links; a read-only one is a
   // fatal file error, and the file is the old one or the new one whole.
-  const host::DosError status = door.host.Files().ReplaceFile(
-      door.doorInfo.DiskName, chunks, [&lineWritten](size_t index) {
-        if (lineWritten) lineWritten(static_cast<int16_t>(index + 1));
-      });
-  if (status != host::kDosOk) host::FatalFileError(status);
+  ReplaceHandBackFile(door, doorInfo.FileName, doorInfo.DiskName, chunks, rules,
+                      [&lineWritten](size_t index) {
+                        if (lineWritten) lineWritten(static_cast<int16_t>(index + 1));
+                      });
 }
 
 }  // namespace door

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "door/validation/validation_context.h"
+#include "host/file_system.h"
 
 namespace door {
 
@@ -37,15 +39,25 @@ const std::string& PhoneNumberLine(const ValidationContext& door);
 // present in the current directory; none present ends the door (error 1).
 void FindDoorInfoFile(ValidationContext& door);
 // Reads the file found into Lines and applies the date rule to line 39; a
-// file that cannot be opened ends the door (error 2).
+// file that cannot be opened, or is no regular file, ends the door (error
+// 2). A symbolic link made by another user than root, the door's user or
+// the owner of its directory is refused (RefuseHandBackFile, hand_back_file.h), and so is,
+// in the drop-file directory, a file owned by another user than those.
+// Its first kTextFileReadLimit bytes are read; the rest counts as absent.
 void ReadDoorInfoFile(ValidationContext& door);
 // Replaces the file with its 39 lines as rewritten, calling lineWritten(k)
 // after line k has been written. The file keeps its owner, group, mode and
-// links, and stays the old one whole until the new one is complete. A
-// failure is a fatal file error.
+// links, and stays the old one whole until the new one is complete. Only
+// the file read is replaced: another in its place, or one that the read's
+// rules refuse now, is refused (RefuseHandBackFile). Any other failure is a
+// fatal file error.
 void RewriteDoorInfoFile(ValidationContext& door, const std::string& newSecurityLevel,
                          uint16_t addedSeconds,
                          const std::function<void(int16_t lineNumber)>& lineWritten);
+
+// The names the door information file is looked for under: the five
+// Spitfire names and DOOR.SYS.
+std::vector<std::string> DoorInfoFileNames();
 
 // The 39 lines as the rewrite writes them (each without its CR LF).
 std::array<std::string, kDoorInfoLineCount + 1> RewrittenLines(const ValidationContext& door,

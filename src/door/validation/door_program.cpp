@@ -7,6 +7,7 @@
 #include "door/validation/decision.h"
 #include "door/validation/door_info_file.h"
 #include "door/validation/door_phone_database.h"
+#include "door/validation/moduser_file.h"
 #include "door/validation/refusal.h"
 #include "door/validation/screen_pieces.h"
 #include "door/validation/validation.h"
@@ -21,6 +22,17 @@ namespace door {
 namespace {
 
 constexpr char kIntroFile[] = "Intro.Dat";
+
+// What earlier runs killed during a replacement left in the current
+// directory and, where the door writes there, in the drop-file directory.
+void RemoveLeftoverTemporaries(ValidationContext& door) {
+  std::vector<std::string> names = DoorInfoFileNames();
+  names.push_back(kModuserFileName);
+  host::FileSystem& files = door.host.Files();
+  files.RemoveLeftoverTemporaries("", names);
+  if (door.options.doorSys || door.options.moduser || !door.options.dropDirectory.empty())
+    files.RemoveLeftoverTemporaries(door.session.DropPath, names);
+}
 
 void AnsiCheck(DoorContext& door) {
   DoorClearScreen(door);
@@ -66,6 +78,7 @@ void DrawMenu(DoorContext& door) {
 }  // namespace
 
 void DoorMain(ValidationContext& door) {
+  RemoveLeftoverTemporaries(door);
   door.session.ProgramName = kProgramName;
   if (!door.session.AnsiMode) AnsiCheck(door);
   // With --charset=auto: the terminal answers cursor requests by now.

@@ -4,10 +4,10 @@
 
 #include "door/runtime/door_context.h"
 #include "door/validation/door_info_file.h"
+#include "door/validation/hand_back_file.h"
 #include "door/validation/without_control_characters.h"
 #include "host/file_system.h"
 #include "host/host.h"
-#include "host/program_exit.h"
 #include "shared/dos_text.h"
 
 namespace door {
@@ -28,10 +28,12 @@ std::string ModuserFileBytes(std::string_view newSecurityLevel, int32_t addedMin
 }
 
 void WriteModuserFile(DoorContext& door, std::string_view newSecurityLevel, int32_t addedMinutes) {
-  const host::DosError status = door.host.Files().ReplaceFile(
-      DropDirectoryFile(door, kModuserFileName),
-      {ModuserFileBytes(newSecurityLevel, addedMinutes)}, nullptr);
-  if (status != host::kDosOk) host::FatalFileError(status);
+  // The BBS reads it back: a link another user planted there, or a file of
+  // another user, is refused; a new one is made without following anything.
+  host::HandBackRules rules;
+  rules.ownerChecked = true;
+  ReplaceHandBackFile(door, kModuserFileName, DropDirectoryFile(door, kModuserFileName),
+                      {ModuserFileBytes(newSecurityLevel, addedMinutes)}, rules, nullptr);
 }
 
 }  // namespace door

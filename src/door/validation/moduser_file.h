@@ -18,8 +18,10 @@ std::string ModuserFileBytes(std::string_view newSecurityLevel, int32_t addedMin
 struct DoorContext;
 
 // --moduser: replaces MODUSER.DAT in the drop-file directory whole (the
-// same safety as the door information file's rewrite); a failure is a
-// fatal file error.
+// same safety as the door information file's rewrite). A symbolic link of
+// another user there, anything but a regular file, or a file owned by
+// another user than root, the door's user or the directory's owner, is
+// refused (RefuseHandBackFile); any other failure is a fatal file error.
 void WriteModuserFile(DoorContext& door, std::string_view newSecurityLevel, int32_t addedMinutes);
 
 }  // namespace door

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/runtime/door_context.h"
+#include "host/file_system.h"
 
 namespace door {
 
@@ -25,6 +26,11 @@ struct DoorInfoFile {
   // DOOR.SYS: rewritten from the bytes as read, not from the lines.
   bool DoorSys = false;
   std::string Bytes;
+  // Found in the drop-file directory, where the BBS wrote it (not in the
+  // door's own directory).
+  bool InDropDirectory = false;
+  // The file read: the rewrite replaces this file and no other.
+  host::FileIdentity Identity;
 };
 
 struct Eligibility {
