@@ -99,6 +99,11 @@ class CheckTest(unittest.TestCase):
         def line(number, text):
             return lambda door, drop: self.configure(door, drop, **{"line%d" % number: text})
 
+        def port(number):
+            return lambda door, drop: write(
+                os.path.join(drop, "SFDOORS.DAT"),
+                with_lines(bbs_fixture("synchronet/SFDOORS.DAT"), {6: b"%d" % number}))
+
         def no_drop_file(door, drop):
             os.remove(os.path.join(drop, "SFDOORS.DAT"))
 
@@ -128,6 +133,10 @@ class CheckTest(unittest.TestCase):
              "ERROR reading from file: "),
             ("no line for the caller", None, (), None, "line COM1: TMARK_COM1 is not set",
              "set TMARK_COM1 to the caller's line"),
+            ("a port the door has no line for", port(5), (), "stdio",
+             "line: none (the drop file names port 5)",
+             "the door would stop with \"ERROR: No line for COM5 (the caller's port): the "
+             "door's lines are COM1-COM4, named by TMARK_COM1 to TMARK_COM4!\""),
             ("a device that is not there", None, (), "/dev/tollmark-no-such-port",
              "line COM1: TMARK_COM1=/dev/tollmark-no-such-port", "there is no such device"),
             ("no door information file", no_door_info, (), "stdio", "door information file",

@@ -171,8 +171,7 @@ void CheckLine(Report& report, host::FileSystem& files, const DoorSession& sessi
   if (port < 1 || port > 4) {
     if (session.Remote())
       report.Problem("line: none (the drop file names port " + std::to_string(port) + ")",
-                     "a caller at " + std::to_string(session.BaudRate) +
-                         " would see nothing; give a port of COM1 to COM4");
+                     "the door would stop with \"" + NoLineError(port).substr(1) + "\"");
     else
       report.Ok("line: none, a local caller");
     return;
