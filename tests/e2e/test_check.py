@@ -176,6 +176,18 @@ class CheckTest(unittest.TestCase):
                 self.assertEqual(code, 1, "\n".join(lines))
                 self.assert_problem(lines, subject, why)
 
+    def test_a_door32_file_of_comm_type_0_names_standard_input_and_output(self):
+        door, drop = self.board()
+        self.configure(door, drop, line1=b"DOOR32")
+        # As WWIV 5 on Linux writes it for every caller (bbs/dropfile.cpp:92-101).
+        write(os.path.join(drop, "door32.sys"),
+              b"0\n4\n38400\nWWIV 5.9.0\n7\nAnn Lee\nANN\n30\n3600\n1\n1\n")
+        lines, code = self.check(door, line=None)
+        self.assertEqual(code, 0, "\n".join(lines))
+        self.assertIn("line: the door's standard input and output when the BBS runs the door on "
+                      "the caller's terminal or socket (DOOR32.SYS comm type 0); else none, a "
+                      "local caller", lines)
+
     def test_the_drop_file_of_a_door32_bbs_names_its_line(self):
         door, drop = self.board()
         self.configure(door, drop, line1=b"DOOR32")
