@@ -99,6 +99,11 @@ class CheckTest(unittest.TestCase):
         def line(number, text):
             return lambda door, drop: self.configure(door, drop, **{"line%d" % number: text})
 
+        def port(number):
+            return lambda door, drop: write(
+                os.path.join(drop, "SFDOORS.DAT"),
+                with_lines(bbs_fixture("synchronet/SFDOORS.DAT"), {6: b"%d" % number}))
+
         def no_drop_file(door, drop):
             os.remove(os.path.join(drop, "SFDOORS.DAT"))
 
@@ -134,6 +139,10 @@ class CheckTest(unittest.TestCase):
              "ERROR reading from file: "),
             ("no line for the caller", None, (), None, "line COM1: TMARK_COM1 is not set",
              "set TMARK_COM1 to the caller's line"),
+            ("a port the door has no line for", port(5), (), "stdio",
+             "line: none (the drop file names port 5)",
+             "the door would stop with \"ERROR: No line for COM5 (the caller's port): the "
+             "door's lines are COM1-COM4, named by TMARK_COM1 to TMARK_COM4!\""),
             ("a device that is not there", None, (), "/dev/tollmark-no-such-port",
              "line COM1: TMARK_COM1=/dev/tollmark-no-such-port", "there is no such device"),
             ("no door information file", no_door_info, (), "stdio", "door information file",
@@ -189,6 +198,18 @@ class CheckTest(unittest.TestCase):
                 lines, code = self.check(door, as_nobody=True)
                 self.assertEqual(code, 1, "\n".join(lines))
                 self.assert_problem(lines, subject, why)
+
+    def test_a_door32_file_of_comm_type_0_names_standard_input_and_output(self):
+        door, drop = self.board()
+        self.configure(door, drop, line1=b"DOOR32")
+        # As WWIV 5 on Linux writes it for every caller (bbs/dropfile.cpp:92-101).
+        write(os.path.join(drop, "door32.sys"),
+              b"0\n4\n38400\nWWIV 5.9.0\n7\nAnn Lee\nANN\n30\n3600\n1\n1\n")
+        lines, code = self.check(door, line=None)
+        self.assertEqual(code, 0, "\n".join(lines))
+        self.assertIn("line: the door's standard input and output when the BBS runs the door on "
+                      "the caller's terminal or socket (DOOR32.SYS comm type 0); else none, a "
+                      "local caller", lines)
 
     def test_the_drop_file_of_a_door32_bbs_names_its_line(self):
         door, drop = self.board()

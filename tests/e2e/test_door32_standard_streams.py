@@ -50,9 +50,11 @@ def board(testcase, door32):
 class StandardStreamsCall(BbsCall):
     """The door with its standard input and output on the caller's end of a
     fresh pseudo-terminal (its controlling terminal, in a session of its
-    own, as forkpty makes it) or of a socket; standard error apart."""
+    own, as forkpty makes it) or of a socket. Standard error is apart, or
+    on the pseudo-terminal too (WWIV: forkpty gives the child all three;
+    Synchronet logs it through a pipe, src/sbbs3/xtrn.cpp:1907-1910)."""
 
-    def __init__(self, testcase, door, line):  # pylint: disable=super-init-not-called
+    def __init__(self, testcase, door, line, stderr_on_line):  # pylint: disable=super-init-not-called
         self.received = bytearray()
         self.cursor = 0
         self.condition = threading.Condition()
@@ -67,6 +69,8 @@ class StandardStreamsCall(BbsCall):
             self._master, slave = os.openpty()
             popen.update(stdin=slave, stdout=slave,
                          preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+            if stderr_on_line:
+                popen.update(stderr=slave)
             self.process = subprocess.Popen([build_path("tmark"), "TMARK.CFG"], **popen)
             os.close(slave)
             self._recv = self._read_master
@@ -110,13 +114,14 @@ class StandardStreamsCall(BbsCall):
 
 
 class Door32CommTypeZeroTest(unittest.TestCase):
-    CASES = [("wwiv", WWIV_DOOR32, "pty"), ("synchronet", SYNCHRONET_DOOR32, "pty"),
-             ("wwiv", WWIV_DOOR32, "socket"), ("synchronet", SYNCHRONET_DOOR32, "socket")]
+    CASES = [("wwiv", WWIV_DOOR32, "pty", True), ("synchronet", SYNCHRONET_DOOR32, "pty", False),
+             ("wwiv", WWIV_DOOR32, "socket", False),
+             ("synchronet", SYNCHRONET_DOOR32, "socket", False)]
 
     def test_the_caller_on_standard_input_and_output_is_served(self):
-        for bbs, door32, line in self.CASES:
+        for bbs, door32, line, stderr_on_line in self.CASES:
             with self.subTest(bbs=bbs, line=line):
-                call = StandardStreamsCall(self, board(self, door32), line)
+                call = StandardStreamsCall(self, board(self, door32), line, stderr_on_line)
                 call.answer(MENU, b"q")
                 self.assertEqual(call.wait_exit(), 0)
                 # The caller got the door's stream, not a picture of the
@@ -125,9 +130,9 @@ class Door32CommTypeZeroTest(unittest.TestCase):
                 self.assertNotIn(b"\x1b[?1049h", call.text())
 
     def test_a_hang_up_ends_the_door_at_once(self):
-        for bbs, door32, line in self.CASES:
+        for bbs, door32, line, stderr_on_line in self.CASES:
             with self.subTest(bbs=bbs, line=line):
-                call = StandardStreamsCall(self, board(self, door32), line)
+                call = StandardStreamsCall(self, board(self, door32), line, stderr_on_line)
                 call.answer(MENU, b"")
                 hung_up = time.monotonic()
                 call.hang_up()

@@ -29,7 +29,8 @@ struct Door32Sys {
   int16_t SecurityLevel = 0;  // line 8
   int16_t MinutesLeft = 0;    // line 9
   // Line 10, the terminal: a number (0 ASCII, 1 ANSI, 2 AVATAR, higher
-  // ones ANSI too) or a word (Maximus writes ANSI or ASCII).
+  // ones ANSI too) or a word (Maximus writes ANSI or ASCII:
+  // src/max/core/dropfile.c:347).
   bool Ansi = false;
   int32_t Node = 0;           // line 11
 
@@ -70,9 +71,10 @@ void StoreDoor32Caller(const Door32Sys& file, bool lineNamed, DoorSession& sessi
 // is the caller's line never becomes the sysop's console), when
 // configuration line 1 is DOOR32: the descriptor that DOOR32.SYS hands over
 // for a remote caller, or kDoor32StandardStreams for comm type 0 (which
-// WWIV on Linux writes for every caller, and Synchronet's Standard I/O
-// method for its callers on the door's standard input and output); whether
-// those are the caller's line is the host's to tell. Nothing when anything
+// WWIV on Linux writes for every caller, bbs/dropfile.cpp:92-101, and
+// Synchronet's Standard I/O method for its callers on the door's standard
+// input and output, src/sbbs3/xtrn_sec.cpp:968-969); whether those are the
+// caller's line is the host's to tell. Nothing when anything
 // is missing: start-up then reports it as always.
 inline constexpr int32_t kDoor32StandardStreams = -2;
 std::optional<int32_t> Door32Handle(host::FileSystem& files, const std::string& configPath,

@@ -70,14 +70,6 @@ void TakeNonstandardIrq(DoorContext& door, const std::string& parameter) {
   door.session.NonstandardIrq = static_cast<int16_t>(irq);
 }
 
-// A caller on a port the door has no line for would wait unserved until the
-// idle time-out: the door's lines are COM1-COM4 only.
-[[noreturn]] void NoLineError(DoorContext& door) {
-  StartupError(door, " ERROR: No line for COM" + std::to_string(door.session.ComPort) +
-                         " (the caller's port): the door's lines are COM1-COM4, named by "
-                         "TMARK_COM1 to TMARK_COM4!");
-}
-
 std::string FirstWord(const std::string& name) {
   const size_t blank = name.find(' ');
   return blank == std::string::npos ? name : name.substr(0, blank);
@@ -92,6 +84,14 @@ bool NewLevelIsANumber(const shared::ConfigHead& head) {
 }
 
 }  // namespace
+
+// A caller on a port the door has no line for would wait unserved until the
+// idle time-out: the door's lines are COM1-COM4 only.
+std::string NoLineError(int port) {
+  return " ERROR: No line for COM" + std::to_string(port) +
+         " (the caller's port): the door's lines are COM1-COM4, named by TMARK_COM1 to "
+         "TMARK_COM4!";
+}
 
 const BbsType* FindBbsType(const std::string& bbsType) {
   const std::string code = shared::UpperCaseText(bbsType);
@@ -113,7 +113,8 @@ void DoorStart(DoorContext& door, const std::vector<std::string>& arguments) {
   session.FirstName = FirstWord(session.CallerName);
   if (parameters.size() >= 2) TakeNonstandardIrq(door, parameters[1]);
 
-  if (session.Remote() && (session.ComPort < 1 || session.ComPort > 4)) NoLineError(door);
+  if (session.Remote() && (session.ComPort < 1 || session.ComPort > 4))
+    StartupError(door, NoLineError(session.ComPort));
 
   door.port.watchWhileWaiting = WatchSendWait;
   PortOpen(door, session.ComPort);

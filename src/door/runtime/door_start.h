@@ -25,6 +25,9 @@ struct BbsType {
 };
 // The type whose code line 1 is (after upper-casing); null for none.
 const BbsType* FindBbsType(const std::string& bbsType);
+// The start-up error (after character 254) of a remote caller on `port`,
+// a port the door has no line for (outside COM1-COM4).
+std::string NoLineError(int port);
 // Puts the caller's colour, the port and the status rows back. DoorStart
 // installs it; it acts at most once and only once installed. Every main
 // that runs DoorStart calls it exactly once on its way out, by whatever path:

@@ -232,8 +232,11 @@ void CheckLine(Report& report, host::FileSystem& files, const DoorSession& sessi
   if (port < 1 || port > 4) {
     if (session.Remote())
       report.Problem("line: none (the drop file names port " + std::to_string(port) + ")",
-                     "a caller at " + std::to_string(session.BaudRate) +
-                         " would see nothing; give a port of COM1 to COM4");
+                     "the door would stop with \"" + NoLineError(port).substr(1) + "\"");
+    else if (FindBbsType(bbsType) == FindBbsType("DOOR32"))
+      report.Ok("line: the door's standard input and output when the BBS runs the door on "
+                "the caller's terminal or socket (DOOR32.SYS comm type 0); else none, a local "
+                "caller");
     else
       report.Ok("line: none, a local caller");
     return;
