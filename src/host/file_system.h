@@ -43,14 +43,6 @@ class File {
   // that a plain Read continues from is not defined afterwards.
   virtual Result<size_t> ReadAt(int64_t offset, void* buffer, size_t size);
   virtual Result<int64_t> Size() = 0;
-  // Runs look(bytes, size) over the file's first `limit` bytes (or all of a
-  // shorter file) where they can be read in place, without copying them.
-  // False when they cannot be (look has not run), and when the file was cut
-  // short while look ran (look stopped where it was; drop what it found).
-  // The position that a plain Read continues from is not defined afterwards.
-  virtual bool LookInPlace(size_t /*limit*/, const std::function<void(const uint8_t*, size_t)>& /*look*/) {
-    return false;
-  }
   // Cuts the file to `size` bytes: takes back what a failed write added.
   virtual DosError Truncate(int64_t size) = 0;
   // Advisory whole-file lock shared by the door nodes and the editor;

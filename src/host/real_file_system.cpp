@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +12,6 @@
 #include <memory>
 
 #include "host/dos_path.h"
-#include "host/mapping_guard.h"
 #include "host/posix_io.h"
 #include "host/real_file_replacement.h"
 
@@ -62,23 +60,6 @@ class RealFile : public File {
     return static_cast<int64_t>(st.st_size);
   }
 
-  // Through a mapping kept while the file is open, made again only when the
-  // file has grown past it. Its size is taken by seeking to the end: the
-  // cheapest call that tells it. Only a regular file is mapped; any other,
-  // or one the system will not map, is always read.
-  bool LookInPlace(size_t limit, const std::function<void(const uint8_t*, size_t)>& look) override {
-    if (fd_ < 0 || !Mappable()) return false;
-    const off_t end = ::lseek(fd_, 0, SEEK_END);
-    if (end < 0) return false;
-    const size_t size = std::min(static_cast<size_t>(end), limit);
-    if (size == 0) {
-      look(nullptr, 0);
-      return true;
-    }
-    if (size > mappedLength_ && !Map(size)) return false;
-    return RunGuardingMapping(mapping_, mappedLength_, size, look);
-  }
-
   DosError Truncate(int64_t size) override {
     if (fd_ < 0) return kDosInvalidHandle;
     while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
@@ -100,7 +81,6 @@ class RealFile : public File {
   }
 
   DosError Close() override {
-    Unmap();
     if (fd_ < 0) return kDosOk;
     const int fd = fd_;
     fd_ = -1;
@@ -129,34 +109,6 @@ class RealFile : public File {
     return got;
   }
 
-  bool Mappable() {
-    if (!mappable_) {
-      struct stat st;
-      mappable_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) ? 1 : -1;
-    }
-    return mappable_ > 0;
-  }
-
-  bool Map(size_t size) {
-    Unmap();
-    void* const at = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd_, 0);
-    if (at == MAP_FAILED) {
-      mappable_ = -1;
-      return false;
-    }
-    mapping_ = static_cast<const uint8_t*>(at);
-    // The last page is mapped whole: what is appended within it is seen.
-    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    mappedLength_ = (size + page - 1) / page * page;
-    return true;
-  }
-
-  void Unmap() {
-    if (mapping_ != nullptr) ::munmap(const_cast<uint8_t*>(mapping_), mappedLength_);
-    mapping_ = nullptr;
-    mappedLength_ = 0;
-  }
-
   DosError Flock(int operation) {
     if (fd_ < 0) return kDosInvalidHandle;
     while (::flock(fd_, operation) != 0) {
@@ -166,9 +118,6 @@ class RealFile : public File {
   }
 
   int fd_;
-  const uint8_t* mapping_ = nullptr;
-  size_t mappedLength_ = 0;
-  int mappable_ = 0;  // not known yet (0), yes (1), no (-1)
 };
 
 int OpenFlags(OpenMode mode) {

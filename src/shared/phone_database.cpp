@@ -37,47 +37,18 @@ std::string_view TextOf(const uint8_t* record) {
   return std::string_view(reinterpret_cast<const char*>(record + 1), length);
 }
 
+// Whether the record's text equals `number`. The usual number has all 12
+// characters: the compare is then of a fixed width.
+bool Holds(const uint8_t* record, std::string_view number) {
+  if (number.size() == static_cast<size_t>(kPhoneTextSize))
+    return std::memcmp(record + 1, number.data(), kPhoneTextSize) == 0 && record[0] >= kPhoneTextSize;
+  return TextOf(record) == number;
+}
+
 // The first of `count` records whose text equals `number`.
 std::optional<size_t> FindIn(const uint8_t* records, size_t count, std::string_view number) {
-  if (number.size() > static_cast<size_t>(kPhoneTextSize)) return std::nullopt;  // no record holds more
-  const uint8_t* const end = records + count * kPhoneRecordSize;
-  if (number.size() < static_cast<size_t>(kPhoneTextSize)) {
-    for (const uint8_t* record = records; record < end; record += kPhoneRecordSize)
-      if (TextOf(record) == number) return static_cast<size_t>(record - records) / kPhoneRecordSize;
-    return std::nullopt;
-  }
-  // The usual number has all 12 characters: its first 8 are compared as
-  // one word, which tells almost every other record apart, then the last
-  // 4 and the length byte (12, or above 12 read as 12). Four records a
-  // step: nearly always none of them starts like the number.
-  uint64_t head;
-  uint32_t tail;
-  std::memcpy(&head, number.data(), sizeof head);
-  std::memcpy(&tail, number.data() + sizeof head, sizeof tail);
-  const auto startsLikeIt = [head](const uint8_t* record) {
-    uint64_t recordHead;
-    std::memcpy(&recordHead, record + 1, sizeof recordHead);
-    return recordHead == head;
-  };
-  const auto holdsIt = [&](const uint8_t* record) {
-    uint32_t recordTail;
-    std::memcpy(&recordTail, record + 1 + sizeof head, sizeof recordTail);
-    return startsLikeIt(record) && recordTail == tail && record[0] >= kPhoneTextSize;
-  };
-  const auto indexOf = [records](const uint8_t* record) {
-    return static_cast<size_t>(record - records) / kPhoneRecordSize;
-  };
-  constexpr ptrdiff_t kStep = 4 * kPhoneRecordSize;
-  const uint8_t* record = records;
-  for (; end - record >= kStep; record += kStep) {
-    if (startsLikeIt(record) || startsLikeIt(record + kPhoneRecordSize) ||
-        startsLikeIt(record + 2 * kPhoneRecordSize) || startsLikeIt(record + 3 * kPhoneRecordSize)) {
-      for (const uint8_t* one = record; one < record + kStep; one += kPhoneRecordSize)
-        if (holdsIt(one)) return indexOf(one);
-    }
-  }
-  for (; record < end; record += kPhoneRecordSize)
-    if (holdsIt(record)) return indexOf(record);
+  for (size_t index = 0; index < count; ++index)
+    if (Holds(records + index * kPhoneRecordSize, number)) return index;
   return std::nullopt;
 }
 
@@ -127,7 +98,6 @@ host::DosError CreateDatabase(host::FileSystem& files, const std::string& dosPat
 
 host::DosError PhoneDatabase::Open(PhoneDatabaseMode mode, const std::string& dosPath) {
   file_.reset();
-  searchedOnce_ = false;
   host::Result<std::unique_ptr<host::File>> opened = files_->Open(dosPath, host::OpenMode::kReadWrite);
   // Only a file that is not there is created; one that exists but cannot be
   // opened is never touched.
@@ -157,17 +127,6 @@ host::Result<int16_t> PhoneDatabase::RecordCount() {
 template <typename Visit>
 host::DosError PhoneDatabase::ForEachPiece(Visit visit) {
   if (!file_) return host::kDosInvalidHandle;
-  // A new process's one lookup is quickest read: a mapping costs setting up
-  // and a fault every few pages. From the second search of the open file
-  // on, it is looked at in place where the file allows it: all of the
-  // records at once, with no copy.
-  const bool inPlace = searchedOnce_;
-  searchedOnce_ = true;
-  const bool looked = inPlace && file_->LookInPlace(static_cast<size_t>(kMaxRecords) * kPhoneRecordSize,
-                                         [&](const uint8_t* bytes, size_t size) {
-                                           visit(bytes, 0, size / kPhoneRecordSize);
-                                         });
-  if (looked) return host::kDosOk;
   // Read to the end of the file (or of the records a count can reach)
   // rather than asking for its size first: a short piece is the end, and a
   // trailing partial record is not a record.
@@ -189,7 +148,6 @@ host::DosError PhoneDatabase::ForEachPiece(Visit visit) {
 host::Result<std::optional<int16_t>> PhoneDatabase::Find(std::string_view number) {
   std::optional<int16_t> found;
   const host::DosError error = ForEachPiece([&](const uint8_t* records, size_t first, size_t count) {
-    if (first == 0) found.reset();
     if (std::optional<size_t> index = FindIn(records, count, number))
       found = static_cast<int16_t>(first + *index);
     return found.has_value();
@@ -287,7 +245,6 @@ host::Result<PhoneWrite> PhoneDatabase::StorePhoneNumber(const std::string& numb
     bool there = false;
     std::optional<int16_t> slot;
     const host::DosError scan = ForEachPiece([&](const uint8_t* records, size_t first, size_t count) {
-      if (first == 0) slot.reset();
       there = FindIn(records, count, number).has_value();
       if (!slot) {
         if (std::optional<size_t> free = FindIn(records, count, kFreeSlot))

@@ -74,9 +74,7 @@ class PhoneDatabase {
 
  private:
   // visit(records, firstIndex, count) for each piece of the records in
-  // turn, from the first, until it returns true or the records end. A look
-  // in place that the file's shrinking cut short starts over with the read:
-  // a piece whose firstIndex is 0 starts the visit over.
+  // turn, from the first, until it returns true or the records end.
   template <typename Visit>
   host::DosError ForEachPiece(Visit visit);
   host::Result<std::optional<int16_t>> Find(std::string_view number);
@@ -89,7 +87,6 @@ class PhoneDatabase {
 
   host::FileSystem* files_;
   std::unique_ptr<host::File> file_;
-  bool searchedOnce_ = false;  // the open file has been searched
 };
 
 }  // namespace shared

@@ -17,7 +17,6 @@ struct FakeFileSystem::Node {
   bool readOnly = false;
   std::optional<DosError> refusal;
   const void* lockHolder = nullptr;
-  std::optional<std::string> cutShortTo;
 };
 
 namespace {
@@ -89,17 +88,6 @@ class FakeFile : public host::File {
     if (offset < 0) return host::kDosReadError;
     position_ = offset;
     return host::kDosOk;
-  }
-
-  bool LookInPlace(size_t limit, const std::function<void(const uint8_t*, size_t)>& look) override {
-    if (!node_ || !Readable()) return false;
-    const std::string& bytes = node_->bytes;
-    look(reinterpret_cast<const uint8_t*>(bytes.data()), std::min(limit, bytes.size()));
-    if (node_->cutShortTo) {
-      node_->bytes = *std::exchange(node_->cutShortTo, std::nullopt);
-      return false;
-    }
-    return true;
   }
 
   host::Result<int64_t> Size() override {
@@ -205,10 +193,6 @@ void FakeFileSystem::RefuseWrites(const std::string& path, DosError error) {
 }
 
 void FakeFileSystem::FillDiskAfter(int64_t bytes) { freeSpace_ = bytes; }
-
-void FakeFileSystem::CutShortDuringNextLook(const std::string& path, const std::string& bytes) {
-  if (auto node = FileAt(Normalised(path))) node->cutShortTo = bytes;
-}
 
 int64_t FakeFileSystem::TakeSpace(int64_t wanted) {
   if (!freeSpace_) return wanted;

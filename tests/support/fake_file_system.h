@@ -54,10 +54,6 @@ class FakeFileSystem : public host::FileSystem {
   // The disk takes `bytes` more bytes (of any file), then is full: a write
   // that crosses the limit stores what fits and fails with a write error.
   void FillDiskAfter(int64_t bytes);
-  // The next look in place at the file sees its bytes as they are, then the
-  // file holds `bytes` instead and the look reports that it was cut short,
-  // as when another program shortens a file read through a mapping.
-  void CutShortDuringNextLook(const std::string& path, const std::string& bytes);
 
   // --- what the code did ---
   std::vector<FileAccess> accesses;

@@ -271,8 +271,8 @@ TEST_F(PhoneDatabaseTest, TheUsualNumberIsFoundAtEveryPlaceOfAStep) {
 }
 
 // A node keeps its database open: every later search sees what the other
-// nodes and the editor wrote meanwhile, whether the file grew within the
-// page it ended in, past it, or was cut back.
+// nodes and the editor wrote meanwhile: records appended, cleared or cut
+// back.
 TEST_F(PhoneDatabaseTest, LaterSearchesSeeWhatOthersWroteMeanwhile) {
   WriteDatabase(PhoneRecord("555-111-2222"));
   PhoneDatabase node = Opened(PhoneDatabaseMode::kDoor);
@@ -289,24 +289,6 @@ TEST_F(PhoneDatabaseTest, LaterSearchesSeeWhatOthersWroteMeanwhile) {
   ASSERT_TRUE(Ok(other.ClearPhoneNumber("555-123-4567")));
   EXPECT_EQ(Ok(node.FindPhoneNumber("555-123-4567")), std::nullopt);
   EXPECT_EQ(Ok(node.FindPhoneNumber("000-000-0000")), 1);
-}
-
-// A file cut short while it was looked at in place is searched again by
-// reading it, and only what that read finds counts.
-TEST_F(PhoneDatabaseTest, ASearchCutShortIsMadeAgainByReading) {
-  const std::string path = "/board/PHONE.DAT";
-  testing_support::FakeFileSystem fake;
-  fake.AddFile(path, PhoneRecord("555-123-4567") + kFree + PhoneRecord("555-111-2222"));
-  PhoneDatabase db(fake);
-  ASSERT_EQ(db.Open(PhoneDatabaseMode::kEditor), host::kDosOk);
-  ASSERT_EQ(Ok(db.FindPhoneNumber("555-123-4567")), 0);  // the first search reads
-  // The number gone, the free slot taken, by the time of the read.
-  const std::string meanwhile = kFree + PhoneRecord("555-999-0000");
-  fake.CutShortDuringNextLook(path, meanwhile);
-  EXPECT_EQ(Ok(db.FindPhoneNumber("555-123-4567")), std::nullopt);
-  fake.CutShortDuringNextLook(path, PhoneRecord("555-999-0000"));
-  EXPECT_EQ(Ok(db.StorePhoneNumber("555-246-8100")), PhoneWrite::kWritten);
-  EXPECT_EQ(fake.Contents(path), PhoneRecord("555-999-0000") + PhoneRecord("555-246-8100"));
 }
 
 TEST_F(PhoneDatabaseTest, BeyondThe16BitCountNothingIsSeenOrWritten) {
