@@ -18,4 +18,14 @@ Result<std::vector<uint8_t>> File::ReadAll() {
   }
 }
 
+DosError LockWaiting(File& file, const LockWait& wait) {
+  if (!wait) return file.LockExclusive();
+  for (;;) {
+    Result<bool> taken = file.TryLockExclusive();
+    if (!taken) return taken.error();
+    if (*taken) return kDosOk;
+    if (!wait()) return kDosLockViolation;
+  }
+}
+
 }  // namespace host

@@ -48,6 +48,8 @@ class File {
   // Advisory whole-file lock shared by the door nodes and the editor;
   // waits while another holder has it.
   virtual DosError LockExclusive() = 0;
+  // The same lock without waiting: false while another holder has it.
+  virtual Result<bool> TryLockExclusive() = 0;
   virtual DosError Unlock() = 0;
   virtual DosError Sync() = 0;
   virtual DosError Close() = 0;
@@ -55,6 +57,16 @@ class File {
   // The rest of the file from the current position.
   Result<std::vector<uint8_t>> ReadAll();
 };
+
+// One pass of a wait for a lock that another program holds: a short wait
+// that watches what the program must watch meanwhile. False gives the wait
+// up.
+using LockWait = std::function<bool()>;
+
+// The file's exclusive lock, tried again after each pass of `wait` while
+// another program holds it: kDosLockViolation when the wait gives up.
+// Without a wait, waits in the system until the lock is free.
+DosError LockWaiting(File& file, const LockWait& wait);
 
 class FileSystem {
  public:
@@ -79,6 +91,12 @@ class FileSystem {
 
   virtual Result<std::string> CurrentDirectory() = 0;
   virtual DosError ChangeDirectory(const std::string& dosPath) = 0;
+
+  // New files can be made in `directory` ("" for the current one).
+  virtual bool MayCreateIn(const std::string& directory) = 0;
+  // `program` is a file that can be run: the path of one (it holds a "/"),
+  // or a name found in the directories of PATH.
+  virtual bool IsProgram(const std::string& program) = 0;
 };
 
 }  // namespace host

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <memory>
 
 #include "host/dos_path.h"
@@ -69,6 +70,12 @@ class RealFile : public File {
   }
 
   DosError LockExclusive() override { return Flock(LOCK_EX); }
+  Result<bool> TryLockExclusive() override {
+    const DosError error = Flock(LOCK_EX | LOCK_NB);
+    if (error == kDosOk) return true;
+    if (errno == EWOULDBLOCK) return false;
+    return error;
+  }
   DosError Unlock() override { return Flock(LOCK_UN); }
 
   DosError Sync() override {
@@ -218,6 +225,34 @@ Result<std::string> RealFileSystem::CurrentDirectory() {
     if (::getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
     if (errno != ERANGE) return errno == ENOENT ? kDosPathNotFound : Failure(false);
     buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool RealFileSystem::MayCreateIn(const std::string& directory) {
+  const std::string resolved = directory.empty() ? std::string(".") : ResolveDosPath(directory);
+  if (resolved.empty()) return false;
+  struct stat st;
+  return ::stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         ::faccessat(AT_FDCWD, resolved.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool RealFileSystem::IsProgram(const std::string& program) {
+  const auto runnable = [](const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
+  };
+  if (program.empty()) return false;
+  if (program.find('/') != std::string::npos) return runnable(program);
+  const char* path = std::getenv("PATH");
+  std::string directories = path != nullptr ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  for (;;) {
+    const size_t end = directories.find(':', start);
+    const std::string directory = directories.substr(start, end - start);
+    if (runnable(JoinPath(directory.empty() ? "." : directory, program))) return true;
+    if (end == std::string::npos) return false;
+    start = end + 1;
   }
 }
 

@@ -20,6 +20,8 @@ class RealFileSystem : public FileSystem {
                        const std::function<void(size_t index)>& afterEachChunk) override;
   Result<std::string> CurrentDirectory() override;
   DosError ChangeDirectory(const std::string& dosPath) override;
+  bool MayCreateIn(const std::string& directory) override;
+  bool IsProgram(const std::string& program) override;
 };
 
 // The Linux path that a DOS-style path names on this machine.

@@ -1,9 +1,10 @@
-"""The order of a validation's writes, with real door processes: the number
-is claimed in PHONE.DAT first (under the lock the nodes share), then the
-door information file is rewritten, then the log line is written - all
-before the caller is asked for anything more. Two nodes validating the same
-number at the same moment upgrade one caller; a door killed between the
-steps leaves the steps before the kill and none after.
+"""The order of a validation's writes, with real door processes: the log is
+opened, the number claimed in PHONE.DAT (under the lock the nodes share,
+marked unfinished), the log line written, the door information file
+rewritten and the claim's mark cleared - all at once, before the progress
+blocks are drawn and before the caller is asked for anything more. Two
+nodes validating the same number at the same moment upgrade one caller; a
+door killed during the progress screen leaves a whole validation.
 
 Each node has a directory of its own (TMARK.CFG, its drop directory, its
 door information file) in which PHONE.DAT and TMARK.LOG are symbolic links
@@ -109,11 +110,11 @@ class WriteOrderTest(unittest.TestCase):
         self.assertEqual(nodes.leftovers(0), [])
         return nodes
 
-    def test_killed_during_the_rewrite_the_number_is_claimed_and_nothing_logged(self):
+    def test_killed_during_the_progress_screen_the_validation_is_complete(self):
         nodes = self.kill_at(FIRST_BLOCK)
         self.assertEqual(nodes.read("PHONE.DAT"), BEFORE + phone_record(FIXTURE_NUMBER))
-        nodes.upgraded(0)  # the old file or the new one, whole
-        self.assertIsNone(nodes.read("TMARK.LOG"))
+        self.assertTrue(nodes.upgraded(0))
+        self.assertIn(b" Caller 0 Validated=Yes NewSec=20 \r\n", nodes.read("TMARK.LOG"))
 
     def test_killed_at_the_last_prompt_the_validation_is_complete(self):
         nodes = self.kill_at(LAST_PROMPT)

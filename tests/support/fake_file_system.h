@@ -47,7 +47,10 @@ class FakeFileSystem : public host::FileSystem {
   // Every open and replacement of the path (or of anything below it) is
   // refused with access denied, as a file of another user is.
   void DenyAccess(const std::string& path);
-  // The file opens for reading only; writing it is access denied.
+  // A name that IsProgram finds.
+  void AddProgram(const std::string& program);
+  // The file opens for reading only; writing it is access denied. A
+  // directory made read-only takes no new files.
   void MakeReadOnly(const std::string& path);
   // Every write to the file fails with `error` and writes nothing.
   void RefuseWrites(const std::string& path, host::DosError error = host::kDosWriteError);
@@ -55,8 +58,16 @@ class FakeFileSystem : public host::FileSystem {
   // that crosses the limit stores what fits and fails with a write error.
   void FillDiskAfter(int64_t bytes);
 
+  // Another program holds the file's lock (the file must exist) until
+  // ReleaseLock.
+  void HoldLock(const std::string& path);
+  void ReleaseLock(const std::string& path);
+  // Some handle, or another program, holds the file's lock.
+  bool Locked(const std::string& path) const;
+
   // --- what the code did ---
   std::vector<FileAccess> accesses;
+
   // How often the file was opened, in any mode (replacements not counted).
   int Opens(const std::string& path) const;
   int Replacements(const std::string& path) const;
@@ -70,6 +81,8 @@ class FakeFileSystem : public host::FileSystem {
                              const std::function<void(size_t index)>& afterEachChunk) override;
   host::Result<std::string> CurrentDirectory() override;
   host::DosError ChangeDirectory(const std::string& dosPath) override;
+  bool MayCreateIn(const std::string& directory) override;
+  bool IsProgram(const std::string& program) override;
 
   struct Node;
   // Takes up to `wanted` bytes of the disk's free space; what it got.
@@ -81,11 +94,14 @@ class FakeFileSystem : public host::FileSystem {
   std::optional<std::string> EntryIn(const std::string& directory, const std::string& name) const;
   bool Denied(const std::string& path) const;
   bool IsDirectory(const std::string& path) const;
+  // `path` does not exist and its directory takes no new files.
+  bool RefusesNewFile(const std::string& path) const;
   std::shared_ptr<Node> FileAt(const std::string& path) const;
 
   std::map<std::string, std::shared_ptr<Node>> nodes_;
   std::string current_ = "/board";
   std::vector<std::string> denied_;
+  std::vector<std::string> programs_;
   std::optional<int64_t> freeSpace_;
 };
 

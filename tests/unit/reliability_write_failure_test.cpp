@@ -87,7 +87,8 @@ TEST_F(WriteFailureTest, DoorInfoRewriteCutShortLeavesTheOldFile) {
 
 // The validation claims the caller's number before the upgrade: when the
 // upgrade does not happen, the number goes back and nothing is logged, so
-// the caller is not refused as "in use" on the next call.
+// the caller is not refused as "in use" on the next call. The log is opened
+// before the claim, so it may be there, empty.
 TEST(ClaimTakenBackTest, AnUpgradeThatDoesNotHappenGivesTheNumberBack) {
   const std::string doorInfo = ReadFileBytes(FixturePath("SFDOORS.DAT"));
   const std::string phone = PhoneRecords({"000-000-0000", "555-111-2222"});
@@ -95,29 +96,20 @@ TEST(ClaimTakenBackTest, AnUpgradeThatDoesNotHappenGivesTheNumberBack) {
     const char* what;
     std::function<void(testing_support::FakeFileSystem&, testing_support::WatchedHost&)> arrange;
     std::optional<int> exitCode;
-    std::string phoneAfter;
   } cases[] = {
       {"read-only door information file",
-       [](auto& f, auto&) { f.MakeReadOnly("/board/SFDOORS.DAT"); }, host::kDosAccessDenied,
-       phone},
-      {"disk full during the rewrite", [&](auto& f, auto&) { f.FillDiskAfter(13 + 100); },
-       host::kDosWriteError, phone},
-      {"program ended during the rewrite",
-       [](auto&, auto& h) {
+       [](auto& f, auto&) { f.MakeReadOnly("/board/SFDOORS.DAT"); }, host::kDosAccessDenied},
+      {"disk full during the rewrite",
+       [&](auto& f, auto&) { f.FillDiskAfter(13 + 46 + 100); }, host::kDosWriteError},
+      {"disk full at the log line", [&](auto& f, auto&) { f.FillDiskAfter(13 + 10); },
+       host::kDosWriteError},
+      {"program ended while the log's lock was waited for",
+       [](auto& f, auto& h) {
+         f.AddFile("/board/TMARK.LOG", "");
+         f.HoldLock("/board/TMARK.LOG");
          h.beforeEachDelay = [](uint32_t) { throw host::ProgramExit{0}; };
        },
-       0, phone},
-      {"another node appended after the claim, then the end",
-       [](auto& f, auto& h) {
-         h.beforeEachDelay = [&f](uint32_t) {
-           shared::PhoneDatabase other(f);
-           (void)other.Open(shared::PhoneDatabaseMode::kDoor);
-           (void)other.AppendIfAbsent("555-300-0001");
-           (void)other.Close();
-           throw host::ProgramExit{0};
-         };
-       },
-       0, phone + PhoneRecord("000-000-0000") + PhoneRecord("555-300-0001")},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -132,9 +124,10 @@ TEST(ClaimTakenBackTest, AnUpgradeThatDoesNotHappenGivesTheNumberBack) {
     door::CheckEligibility(door);
     c.arrange(files, fake);
     EXPECT_EQ(ExitCodeOf(fake, [&] { door::RunValidation(door); }), c.exitCode);
-    EXPECT_EQ(files.Contents("/board/PHONE.DAT"), c.phoneAfter);
+    EXPECT_EQ(files.Contents("/board/PHONE.DAT"), phone);
     EXPECT_EQ(files.Contents("/board/SFDOORS.DAT"), doorInfo);
-    EXPECT_FALSE(files.Exists("/board/TMARK.LOG"));
+    EXPECT_EQ(files.Contents("/board/TMARK.LOG"), "");
+    EXPECT_FALSE(files.Locked("/board/PHONE.DAT"));
   }
 }
 

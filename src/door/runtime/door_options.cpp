@@ -62,6 +62,7 @@ constexpr OptionReader kOptionReaders[] = {
     {"doorsys", "no value", ReadSwitch<&DoorOptions::doorSys>},
     {"moduser", "no value", ReadSwitch<&DoorOptions::moduser>},
     {"on-result", "a command", ReadText<&DoorOptions::onResult>},
+    {"on-result-required", "no value", ReadSwitch<&DoorOptions::onResultRequired>},
     {"check", "no value", ReadSwitch<&DoorOptions::check>},
     {"help", "no value", ReadSwitch<&DoorOptions::help>},
     {"version", "no value", ReadSwitch<&DoorOptions::version>},
@@ -90,6 +91,8 @@ std::string ReadDoorOptions(const std::vector<std::string>& arguments, DoorOptio
     if (!reader->read(value, *options))
       return " ERROR: Invalid option '" + argument + "' (" + reader->takes + ")!";
   }
+  if (options->onResultRequired && options->onResult.empty())
+    return " ERROR: Option '--on-result-required' needs --on-result=COMMAND!";
   return "";
 }
 

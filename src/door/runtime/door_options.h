@@ -35,6 +35,9 @@ struct DoorOptions {
   bool moduser = false;
   // --on-result=COMMAND: run after each decision (empty: none).
   std::string onResult;
+  // --on-result-required: the command is the hand-back of the upgrade; a
+  // validation whose command fails is taken back.
+  bool onResultRequired = false;
   // --check, --help, --version: no call at all.
   bool check = false;
   bool help = false;

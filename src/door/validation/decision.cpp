@@ -5,6 +5,7 @@
 #include "host/cp437.h"
 #include "host/dos_path.h"
 #include "host/host.h"
+#include "host/program_exit.h"
 #include "host/shell_command.h"
 
 namespace door {
@@ -21,8 +22,12 @@ const char* OutcomeName(Outcome outcome) {
   return "";
 }
 
+std::string TracedCaller(const ValidationContext& door) {
+  return door.session.CallerName + ", phone " + PhoneNumberLine(door);
+}
+
 std::string TraceLine(const ValidationContext& door, Outcome outcome, const Upgrade* upgrade) {
-  const std::string caller = door.session.CallerName + ", phone " + PhoneNumberLine(door);
+  const std::string caller = TracedCaller(door);
   switch (outcome) {
     case Outcome::kValidated:
       return "tmark: validated " + caller + ": new level " + upgrade->newSecurityLevel + ", " +
@@ -78,8 +83,20 @@ std::vector<std::pair<std::string, std::string>> DecisionEnvironment(const Valid
 }
 
 void TellDecision(ValidationContext& door, Outcome outcome, const Upgrade* upgrade) {
+  TraceDecision(door, outcome, upgrade);
+  (void)HandBackDecision(door, outcome, upgrade);
+}
+
+void TraceDecision(ValidationContext& door, Outcome outcome, const Upgrade* upgrade) {
   door.host.ConsoleNotice(TraceLine(door, outcome, upgrade));
-  if (door.options.onResult.empty()) return;
+}
+
+void TraceNotValidated(ValidationContext& door, const std::string& reason) {
+  host::ShowEndNotice(door.host, "tmark: not validated, " + reason + ": " + TracedCaller(door));
+}
+
+std::string HandBackDecision(ValidationContext& door, Outcome outcome, const Upgrade* upgrade) {
+  if (door.options.onResult.empty()) return {};
 
   host::ShellCommand command;
   command.command = door.options.onResult;
@@ -87,9 +104,10 @@ void TellDecision(ValidationContext& door, Outcome outcome, const Upgrade* upgra
   command.limitMilliseconds = kResultCommandLimitMilliseconds;
   command.outputLine = [&door](const std::string& line) { door.host.SysopLine(line); };
   const host::ShellCommandResult result = door.host.RunSysopCommand(command);
-  if (!result.Succeeded())
-    door.host.SysopLine("tmark: the --on-result command " + Failure(result) + ": " +
-                        command.command);
+  if (result.Succeeded()) return {};
+  const std::string failure = Failure(result);
+  door.host.SysopLine("tmark: the --on-result command " + failure + ": " + command.command);
+  return failure;
 }
 
 }  // namespace door

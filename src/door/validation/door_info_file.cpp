@@ -86,7 +86,7 @@ void ReadDoorInfoFile(ValidationContext& door) {
   host::Result<std::vector<uint8_t>> bytes = (*file)->ReadAll();
   if (!bytes) host::FatalFileError(bytes.error());
   (void)(*file)->Close();
-  if (doorInfo.DoorSys) doorInfo.Bytes.assign(bytes->begin(), bytes->end());
+  doorInfo.Bytes.assign(bytes->begin(), bytes->end());
   shared::DosTextReader reader(std::move(*bytes));
   for (int line = 1; line <= kDoorInfoLineCount && !reader.AtEnd(); ++line)
     doorInfo.Lines[line] = reader.ReadLine();
