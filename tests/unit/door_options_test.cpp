@@ -71,7 +71,7 @@ TEST(DoorOptionsTest, BbsOptionsTakeWhatTheirValuesSay) {
   std::vector<std::string> parameters;
   ASSERT_EQ(door::ReadDoorOptions({"--drop-dir=/sbbs/node1/", "--node=12", "TMARK.CFG", "--doorsys",
                                    "--moduser", "--on-result=./told.sh \"$TMARK_OUTCOME\"", "/L",
-                                   "--check", "--help", "--version"},
+                                   "--on-result-required", "--check", "--help", "--version"},
                                   &options, &parameters),
             "");
   EXPECT_EQ(parameters, (std::vector<std::string>{"TMARK.CFG", "/L"}));
@@ -80,13 +80,15 @@ TEST(DoorOptionsTest, BbsOptionsTakeWhatTheirValuesSay) {
   EXPECT_TRUE(options.doorSys);
   EXPECT_TRUE(options.moduser);
   EXPECT_EQ(options.onResult, "./told.sh \"$TMARK_OUTCOME\"");
+  EXPECT_TRUE(options.onResultRequired);
   EXPECT_TRUE(options.check && options.help && options.version);
 
   // Without them, nothing is switched on.
   const door::DoorOptions none;
   EXPECT_EQ(none.dropDirectory, "");
   EXPECT_EQ(none.node, 0);
-  EXPECT_FALSE(none.doorSys || none.moduser || none.check || none.help || none.version);
+  EXPECT_FALSE(none.doorSys || none.moduser || none.onResultRequired || none.check || none.help ||
+               none.version);
   EXPECT_EQ(none.onResult, "");
 
   const std::pair<const char*, const char*> refused[] = {
@@ -97,10 +99,15 @@ TEST(DoorOptionsTest, BbsOptionsTakeWhatTheirValuesSay) {
       {"--node=2 ", "a node number, 1-32767"}, {"--doorsys=yes", "no value"},
       {"--moduser=", "no value"},          {"--on-result", "a command"},
       {"--on-result=", "a command"},       {"--check=TMARK.CFG", "no value"},
+      {"--on-result-required=yes", "no value"},
   };
   for (const auto& [argument, takes] : refused) {
     door::DoorOptions ignored;
     EXPECT_EQ(door::ReadDoorOptions({"TMARK.CFG", argument}, &ignored, &parameters),
               std::string(" ERROR: Invalid option '") + argument + "' (" + takes + ")!");
   }
+  // The hand-back is a command's: without one there is nothing to require.
+  door::DoorOptions alone;
+  EXPECT_EQ(door::ReadDoorOptions({"TMARK.CFG", "--on-result-required"}, &alone, &parameters),
+            " ERROR: Option '--on-result-required' needs --on-result=COMMAND!");
 }

@@ -103,6 +103,14 @@ TEST(ClaimTakenBackTest, AnUpgradeThatDoesNotHappenGivesTheNumberBack) {
        [&](auto& f, auto&) { f.FillDiskAfter(13 + 46 + 100); }, host::kDosWriteError},
       {"disk full at the log line", [&](auto& f, auto&) { f.FillDiskAfter(13 + 10); },
        host::kDosWriteError},
+      {"read-only log",
+       [](auto& f, auto&) {
+         f.AddFile("/board/TMARK.LOG", "");
+         f.MakeReadOnly("/board/TMARK.LOG");
+       },
+       host::kDosAccessDenied},
+      {"no log, in a directory that takes no new files",
+       [](auto& f, auto&) { f.MakeReadOnly("/board"); }, host::kDosAccessDenied},
       {"program ended while the log's lock was waited for",
        [](auto& f, auto& h) {
          f.AddFile("/board/TMARK.LOG", "");

@@ -98,7 +98,9 @@ void CheckEligibility(ValidationContext& door) {
     database.Close();
     return;
   }
-  const host::Result<std::optional<int16_t>> found = database.FindPhoneNumber(number);
+  // A claim left unfinished is not a number in use: its caller's next
+  // validation takes it over.
+  const host::Result<std::optional<int16_t>> found = database.FindNumberInUse(number);
   if (!found) host::FatalFileError(found.error());
   eligibility.NumberFound = found->has_value();
   eligibility.Eligible = !eligibility.NumberFound;
