@@ -3,8 +3,9 @@ process with a real flock, as any local user who may read the files can
 take one): the door waits as its other waits do (a hang-up or SIGTERM ends
 it at once, and it uses no processor meanwhile), goes on once the lock is
 let go, and a door killed (SIGKILL) between its claim and its upgrade
-leaves a claim that the editor lists as unfinished and the next validation
-of the number takes over. The editor says it waits and is left with Esc.
+(held there by a required hand-back that does not end) leaves a claim that
+the editor lists as unfinished and the next validation of the number takes
+over. The editor says it waits and is left with Esc.
 The 30-second bound itself is held by the unit tests on the virtual clock."""
 
 import os
@@ -109,17 +110,31 @@ class DoorLockWaitTest(unittest.TestCase):
                 self.assertEqual(after, before)
 
     def test_a_door_killed_between_its_claim_and_its_upgrade_leaves_a_claim_the_next_one_takes_over(self):
-        # Held TMARK.LOG: the door has claimed the number and waits for the
-        # log's lock, the very window between the claim and the upgrade.
-        board, before, holder, caller = self.waiting_door("TMARK.LOG")
+        # A required hand-back that does not end holds the door in the
+        # window between its claim and its upgrade.
+        board = Board(self)
+        before = board.snapshot()
+        pid_file = board.path("HANDBACK.PID")
+        caller = RemoteCaller(board.dir, args=["TMARK.CFG", "--on-result-required",
+                                               "--on-result=echo $$ >HANDBACK.PID; exec sleep 60"])
+        self.addCleanup(caller.close)
+        caller.wait_for(b" What Is Your Preference ")
+        caller.send(b"B")
         claimed = before["PHONE.DAT"] + unfinished_record(FIXTURE_NUMBER)
-        wait_until(lambda: board.read("PHONE.DAT") == claimed, what="the claim marked unfinished")
+        wait_until(lambda: os.path.exists(pid_file) and os.path.getsize(pid_file) > 0,
+                   what="the hand-back started")
+        with open(pid_file) as f:
+            hand_back = int(f.read())
+        self.addCleanup(lambda: os.path.exists("/proc/%d" % hand_back) and os.kill(hand_back, signal.SIGKILL))
+        os.remove(pid_file)
+        self.assertEqual(board.read("PHONE.DAT"), claimed)
         caller.signal(signal.SIGKILL)
         caller.process.wait(timeout=10)
-        holder.release()
+        os.kill(hand_back, signal.SIGKILL)
         self.assertEqual(board.read("PHONE.DAT"), claimed)
-        self.assertEqual(board.read("SFDOORS.DAT"), before["SFDOORS.DAT"])
-        self.assertEqual(board.read("TMARK.LOG"), b"")
+        # The door information file as the steps before the kill left it.
+        self.assertEqual(board.read("SFDOORS.DAT").split(b"\r\n")[10], b"20")
+        self.assertTrue(board.read("TMARK.LOG").endswith(b"Validated=Yes NewSec=20 \r\n"))
 
         # The editor tells it apart.
         editor = EditorRun(self, directory=board.dir)
@@ -139,7 +154,7 @@ class DoorLockWaitTest(unittest.TestCase):
         self.assertIn(UPGRADE_DONE, again.text())
         self.assertIn(b"was a claim left unfinished by a door that ended", again.stderr())
         self.assertEqual(board.read("PHONE.DAT"), before["PHONE.DAT"] + phone_record(FIXTURE_NUMBER))
-        self.assertTrue(board.read("TMARK.LOG").endswith(b"Validated=Yes NewSec=20 \r\n"))
+        self.assertEqual(board.read("TMARK.LOG").count(b"Validated=Yes NewSec=20 \r\n"), 2)
 
 
 class EditorLockWaitTest(unittest.TestCase):

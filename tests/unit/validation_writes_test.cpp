@@ -150,18 +150,34 @@ TEST_F(ValidationWritesTest, AnUnfinishedClaimIsTakenOverByTheNextValidationOfTh
   EXPECT_TRUE(NoticeSays("was a claim left unfinished by a door that ended"));
 }
 
-// While the claim is being written, its record carries the mark; cleared
-// once the upgrade is written.
+// Both locks are taken before anything is written: a wait for either
+// falls before the claim.
+TEST_F(ValidationWritesTest, NothingIsWrittenWhileALockIsWaitedFor) {
+  for (const char* name : {"/board/PHONE.DAT", "/board/TMARK.LOG"}) {
+    SCOPED_TRACE(name);
+    SetUp();
+    files.HoldLock(name);
+    lockPauses = 0;
+    std::vector<std::string> seen;
+    CountLockPauses([&](int pauses) {
+      seen.push_back(files.Contents("/board/PHONE.DAT") + files.Contents("/board/SFDOORS.DAT"));
+      if (pauses == 3) files.ReleaseLock(name);
+    });
+    EXPECT_EQ(Validate(), 0);
+    EXPECT_EQ(seen, std::vector<std::string>(3, kPhone + doorInfo));
+  }
+}
+
+// From the claim to the end of the writes (here at the required hand-back,
+// the one step that may take a while), the claim's record carries the mark,
+// cleared once the upgrade is written.
 TEST_F(ValidationWritesTest, TheClaimIsMarkedUnfinishedUntilTheUpgradeIsWritten) {
-  std::vector<std::string> seen;
-  files.HoldLock("/board/TMARK.LOG");
-  CountLockPauses([&](int pauses) {
-    if (pauses != 1) return;
-    seen.push_back(files.Contents("/board/PHONE.DAT"));
-    files.ReleaseLock("/board/TMARK.LOG");
-  });
+  door.options.onResult = "hand-back";
+  door.options.onResultRequired = true;
+  std::string seen;
+  fake.onCommand = [&](const host::ShellCommand&) { seen = files.Contents("/board/PHONE.DAT"); };
   EXPECT_EQ(Validate(), 0);
-  EXPECT_EQ(seen, std::vector<std::string>{kPhone + UnfinishedRecord()});
+  EXPECT_EQ(seen, kPhone + UnfinishedRecord());
   EXPECT_EQ(files.Contents("/board/PHONE.DAT"), kPhone + PhoneRecord(kNumber));
 }
 

@@ -96,12 +96,13 @@ struct NotMade {
 }
 
 // The writes of a validation, made one after the other with nothing
-// between them that waits for the caller: the number claimed in
-// "PHONE.DAT" (marked unfinished), the log line, the door information
-// file, MODUSER.DAT, the sysop's hand-back when it is required, and the
-// claim's mark cleared. The database's lock is held from the claim to the
-// end, so a claim found unfinished is one whose door was killed in
-// between; a failure at any step takes back what the steps before it wrote.
+// between them that waits (but the sysop's hand-back, when it is
+// required): the number claimed in "PHONE.DAT" (marked unfinished), the
+// log line, the door information file, the hand-back, MODUSER.DAT, and the
+// claim's mark cleared. The locks of the log and the database are taken
+// before the claim and held to the end, so a claim found unfinished is one
+// whose door was killed in between; a failure at any step takes back what
+// the steps before it wrote.
 class UpgradeWrites {
  public:
   UpgradeWrites(ValidationContext& door, const ValidationSettings& settings, uint16_t addedSeconds)
@@ -140,6 +141,10 @@ class UpgradeWrites {
     host::Result<ValidationLogFile> log = ValidationLogFile::Open(door_.host.Files());
     if (!log) host::FatalFileError(log.error());
     log_ = std::move(*log);
+    // Both locks are waited for before anything is written, the log's
+    // first (the order every program that takes both keeps).
+    if (const std::optional<NotMade> locked = Checked(log_.Lock(DoorLockWait(door_)), kValidationLogName))
+      return locked;
     if (const std::optional<NotMade> locked = Checked(database_.HoldLock(), shared::kPhoneDatabaseName))
       return locked;
     number_ = StoredPhoneNumber(PhoneNumberLine(door_));
@@ -163,8 +168,7 @@ class UpgradeWrites {
   std::optional<NotMade> Write() {
     const std::string line =
         ValidatedLogLine(DateStamp(door_), door_.session.CallerName, settings_.NewSecurityLevel);
-    if (const std::optional<NotMade> locked = Checked(log_.Append(line, DoorLockWait(door_)), kValidationLogName))
-      return locked;
+    if (host::DosError error = log_.Append(line, nullptr)) host::FatalFileError(error);
     RewriteDoorInfoFile(door_, settings_.NewSecurityLevel, addedSeconds_, nullptr);
     rewritten_ = true;
     if (door_.options.onResultRequired) {

@@ -58,12 +58,16 @@ host::Result<ValidationLogFile> ValidationLogFile::Open(host::FileSystem& files)
   return log;
 }
 
-host::DosError ValidationLogFile::Append(const std::string& line, const host::LockWait& wait) {
+host::DosError ValidationLogFile::Lock(const host::LockWait& wait) {
   if (!file_) return host::kDosInvalidHandle;
-  if (!locked_) {
-    if (host::DosError error = host::LockWaiting(*file_, wait)) return error;
-    locked_ = true;
-  }
+  if (locked_) return host::kDosOk;
+  if (host::DosError error = host::LockWaiting(*file_, wait)) return error;
+  locked_ = true;
+  return host::kDosOk;
+}
+
+host::DosError ValidationLogFile::Append(const std::string& line, const host::LockWait& wait) {
+  if (host::DosError error = Lock(wait)) return error;
   const host::Result<int64_t> end = file_->Size();
   if (!end) return end.error();
   if (host::DosError error = file_->Write(line.data(), line.size())) {

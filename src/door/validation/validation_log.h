@@ -36,8 +36,11 @@ class ValidationLogFile {
  public:
   static host::Result<ValidationLogFile> Open(host::FileSystem& files);
 
-  // A line that the disk could not take whole is taken back at once.
-  // kDosLockViolation when the wait for the lock was given up.
+  // The log's lock, waited for through `wait`: kDosLockViolation when the
+  // wait was given up.
+  host::DosError Lock(const host::LockWait& wait);
+  // Under the lock (taken first if need be). A line that the disk could
+  // not take whole is taken back at once.
   host::DosError Append(const std::string& line, const host::LockWait& wait);
   // Cuts the log back to what it held before Append.
   host::DosError TakeBack();
