@@ -71,10 +71,12 @@ class RealFile : public File {
 
   DosError LockExclusive() override { return Flock(LOCK_EX); }
   Result<bool> TryLockExclusive() override {
-    const DosError error = Flock(LOCK_EX | LOCK_NB);
-    if (error == kDosOk) return true;
-    if (errno == EWOULDBLOCK) return false;
-    return error;
+    if (fd_ < 0) return kDosInvalidHandle;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) return false;
+      if (errno != EINTR) return Failure(true);
+    }
+    return true;
   }
   DosError Unlock() override { return Flock(LOCK_UN); }
 

@@ -240,6 +240,24 @@ TEST_P(FileSystemContract, NamesMatchIgnoringCaseExactMatchFirst) {
   ASSERT_EQ(files().ChangeDirectory(*old), host::kDosOk);
 }
 
+// The lock without waiting: taken, kept out of a second handle of the
+// file until let go, and taken again by the same handle.
+TEST_P(FileSystemContract, TryLockTellsWhetherAnotherHandleHoldsTheLock) {
+  board().Put("DATA.BIN", "x");
+  std::unique_ptr<File> first = Opened("DATA.BIN", OpenMode::kReadWrite);
+  std::unique_ptr<File> second = Opened("DATA.BIN", OpenMode::kRead);
+  EXPECT_EQ(first->TryLockExclusive().value_or(false), true);
+  EXPECT_EQ(first->TryLockExclusive().value_or(false), true);
+  EXPECT_EQ(second->TryLockExclusive().value_or(true), false);
+  ASSERT_EQ(first->Unlock(), host::kDosOk);
+  EXPECT_EQ(second->TryLockExclusive().value_or(false), true);
+  EXPECT_EQ(first->TryLockExclusive().value_or(true), false);
+  ASSERT_EQ(second->Close(), host::kDosOk);  // closing lets it go
+  EXPECT_EQ(first->TryLockExclusive().value_or(false), true);
+  ASSERT_EQ(first->Close(), host::kDosOk);
+  EXPECT_EQ(first->TryLockExclusive().error(), host::kDosInvalidHandle);
+}
+
 TEST_P(FileSystemContract, ReplaceFileGivesTheNewContentOrLeavesTheOld) {
   board().Put("info.dat", "old contents");
   std::vector<size_t> steps;
