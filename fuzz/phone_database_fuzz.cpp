@@ -31,11 +31,15 @@ class Model {
   int16_t Count() const {
     return static_cast<int16_t>(std::min<int64_t>(bytes_.size() / kRecord, kMaxRecords));
   }
-  // A length byte above 12 stands for the whole 12 characters.
+  // 80h + 0 to 12 is an unfinished claim of that length; any other length
+  // byte above 12 stands for the whole 12 characters.
   std::string_view Text(int16_t index) const {
     if (index < 0 || index >= Count()) return {};
     const size_t at = static_cast<size_t>(index) * kRecord;
-    const size_t length = std::min<size_t>(static_cast<uint8_t>(bytes_[at]), shared::kPhoneTextSize);
+    const uint8_t lengthByte = static_cast<uint8_t>(bytes_[at]);
+    const bool unfinished = lengthByte >= 0x80 && lengthByte - 0x80 <= shared::kPhoneTextSize;
+    const size_t length = unfinished ? lengthByte - 0x80u
+                                     : std::min<size_t>(lengthByte, shared::kPhoneTextSize);
     return std::string_view(bytes_).substr(at + 1, length);
   }
   std::optional<int16_t> Find(std::string_view number) const {

@@ -55,6 +55,9 @@ DOS door did):
                      (Synchronet's "Modify User Data")
   --on-result=CMD    after each decision, /bin/sh -c CMD with the outcome in its
                      environment (at most 30 seconds)
+  --on-result-required
+                     the --on-result command is the upgrade's hand-back: when
+                     it fails for a validation, the validation is taken back
   --charset=SET      what the caller's terminal speaks: cp437, utf-8 or auto
   --diagnostics=FILE every line for the sysop (start-up errors, the trace of
                      each call, the output of --on-result) appended to FILE

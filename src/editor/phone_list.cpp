@@ -39,6 +39,12 @@ void ShowPhoneList(host::Host& host, shared::PhoneDatabase& database) {
     Write(host, std::to_string(counter) + ") ");
     SetColors(host, 3, 0);
     Write(host, text);
+    // A door's claim that the upgrade never followed (the door was ended
+    // in between); the door's next validation of the number takes it over.
+    if (Checked(database.RecordUnfinished(index))) {
+      SetColors(host, 12, 0);
+      Write(host, " (unfinished claim)");
+    }
     EndLine(host);
   }
 }

@@ -50,7 +50,13 @@ bool AddOneNumber(host::Host& host) {
   // The store looks again under the lock: another editor may have added
   // the number since the list was drawn.
   if (answer == 'Y') {
-    switch (Checked(database.StorePhoneNumber(shared::PhoneRecordForm(entry.number)))) {
+    const std::optional<shared::PhoneWrite> stored =
+        CheckedUnlessLeft(database.StorePhoneNumber(shared::PhoneRecordForm(entry.number)));
+    if (!stored) {
+      CloseEditorDatabase(database);  // the sysop left the wait: back to the menu
+      return false;
+    }
+    switch (*stored) {
       case shared::PhoneWrite::kWritten:
         break;
       case shared::PhoneWrite::kAlreadyThere:
@@ -91,7 +97,14 @@ bool DeleteOneNumber(host::Host& host) {
     // The clear looks again under the lock: another editor may have
     // cleared the number, and put another in its slot, while this one
     // waited for the answer.
-    if (ReadYesNo(host) == 'Y') found = Checked(database.ClearPhoneNumber(stored));
+    if (ReadYesNo(host) == 'Y') {
+      const std::optional<bool> cleared = CheckedUnlessLeft(database.ClearPhoneNumber(stored));
+      if (!cleared) {
+        CloseEditorDatabase(database);  // the sysop left the wait: back to the menu
+        return false;
+      }
+      found = *cleared;
+    }
   }
   CloseEditorDatabase(database);
   if (found) return true;

@@ -20,6 +20,7 @@ enum [[nodiscard]] DosError : int {
   kDosTooManyOpenFiles = 4,
   kDosAccessDenied = 5,
   kDosInvalidHandle = 6,
+  kDosLockViolation = 33,  // another program held the lock, and the wait for it was given up
   kDosFileExists = 80,
   kDosReadError = 100,
   kDosWriteError = 101,

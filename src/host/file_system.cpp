@@ -25,4 +25,14 @@ Result<std::vector<uint8_t>> File::ReadAtMost(size_t limit) {
   return bytes;
 }
 
+DosError LockWaiting(File& file, const LockWait& wait) {
+  if (!wait) return file.LockExclusive();
+  for (;;) {
+    Result<bool> taken = file.TryLockExclusive();
+    if (!taken) return taken.error();
+    if (*taken) return kDosOk;
+    if (!wait()) return kDosLockViolation;
+  }
+}
+
 }  // namespace host

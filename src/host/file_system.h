@@ -76,19 +76,13 @@ class File {
   // that a plain Read continues from is not defined afterwards.
   virtual Result<size_t> ReadAt(int64_t offset, void* buffer, size_t size);
   virtual Result<int64_t> Size() = 0;
-  // Runs look(bytes, size) over the file's first `limit` bytes (or all of a
-  // shorter file) where they can be read in place, without copying them.
-  // False when they cannot be (look has not run), and when the file was cut
-  // short while look ran (look stopped where it was; drop what it found).
-  // The position that a plain Read continues from is not defined afterwards.
-  virtual bool LookInPlace(size_t /*limit*/, const std::function<void(const uint8_t*, size_t)>& /*look*/) {
-    return false;
-  }
   // Cuts the file to `size` bytes: takes back what a failed write added.
   virtual DosError Truncate(int64_t size) = 0;
   // Advisory whole-file lock shared by the door nodes and the editor;
   // waits while another holder has it.
   virtual DosError LockExclusive() = 0;
+  // The same lock without waiting: false while another holder has it.
+  virtual Result<bool> TryLockExclusive() = 0;
   virtual DosError Unlock() = 0;
   virtual DosError Sync() = 0;
   virtual DosError Close() = 0;
@@ -100,6 +94,16 @@ class File {
   // The same, at most `limit` bytes of it: what lies beyond is not read.
   Result<std::vector<uint8_t>> ReadAtMost(size_t limit);
 };
+
+// One pass of a wait for a lock that another program holds: a short wait
+// that watches what the program must watch meanwhile. False gives the wait
+// up.
+using LockWait = std::function<bool()>;
+
+// The file's exclusive lock, tried again after each pass of `wait` while
+// another program holds it: kDosLockViolation when the wait gives up.
+// Without a wait, waits in the system until the lock is free.
+DosError LockWaiting(File& file, const LockWait& wait);
 
 class FileSystem {
  public:
@@ -146,6 +150,12 @@ class FileSystem {
 
   virtual Result<std::string> CurrentDirectory() = 0;
   virtual DosError ChangeDirectory(const std::string& dosPath) = 0;
+
+  // New files can be made in `directory` ("" for the current one).
+  virtual bool MayCreateIn(const std::string& directory) = 0;
+  // `program` is a file that can be run: the path of one (it holds a "/"),
+  // or a name found in the directories of PATH.
+  virtual bool IsProgram(const std::string& program) = 0;
 };
 
 }  // namespace host

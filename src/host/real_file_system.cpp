@@ -3,18 +3,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <memory>
 
 #include "host/dos_path.h"
 #include "host/link_rule.h"
-#include "host/mapping_guard.h"
 #include "host/posix_io.h"
 #include "host/real_file_replacement.h"
 
@@ -65,23 +64,6 @@ class RealFile : public File {
     return static_cast<int64_t>(st.st_size);
   }
 
-  // Through a mapping kept while the file is open, made again only when the
-  // file has grown past it. Its size is taken by seeking to the end: the
-  // cheapest call that tells it. Only a regular file is mapped; any other,
-  // or one the system will not map, is always read.
-  bool LookInPlace(size_t limit, const std::function<void(const uint8_t*, size_t)>& look) override {
-    if (fd_ < 0 || !Mappable()) return false;
-    const off_t end = ::lseek(fd_, 0, SEEK_END);
-    if (end < 0) return false;
-    const size_t size = std::min(static_cast<size_t>(end), limit);
-    if (size == 0) {
-      look(nullptr, 0);
-      return true;
-    }
-    if (size > mappedLength_ && !Map(size)) return false;
-    return RunGuardingMapping(mapping_, mappedLength_, size, look);
-  }
-
   DosError Truncate(int64_t size) override {
     if (fd_ < 0) return kDosInvalidHandle;
     while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
@@ -99,6 +81,14 @@ class RealFile : public File {
   }
 
   DosError LockExclusive() override { return Flock(LOCK_EX); }
+  Result<bool> TryLockExclusive() override {
+    if (fd_ < 0) return kDosInvalidHandle;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) return false;
+      if (errno != EINTR) return Failure(true);
+    }
+    return true;
+  }
   DosError Unlock() override { return Flock(LOCK_UN); }
 
   DosError Sync() override {
@@ -111,7 +101,6 @@ class RealFile : public File {
   }
 
   DosError Close() override {
-    Unmap();
     if (fd_ < 0) return kDosOk;
     const int fd = fd_;
     fd_ = -1;
@@ -140,34 +129,6 @@ class RealFile : public File {
     return got;
   }
 
-  bool Mappable() {
-    if (!mappable_) {
-      struct stat st;
-      mappable_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) ? 1 : -1;
-    }
-    return mappable_ > 0;
-  }
-
-  bool Map(size_t size) {
-    Unmap();
-    void* const at = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd_, 0);
-    if (at == MAP_FAILED) {
-      mappable_ = -1;
-      return false;
-    }
-    mapping_ = static_cast<const uint8_t*>(at);
-    // The last page is mapped whole: what is appended within it is seen.
-    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    mappedLength_ = (size + page - 1) / page * page;
-    return true;
-  }
-
-  void Unmap() {
-    if (mapping_ != nullptr) ::munmap(const_cast<uint8_t*>(mapping_), mappedLength_);
-    mapping_ = nullptr;
-    mappedLength_ = 0;
-  }
-
   DosError Flock(int operation) {
     if (fd_ < 0) return kDosInvalidHandle;
     while (::flock(fd_, operation) != 0) {
@@ -177,9 +138,6 @@ class RealFile : public File {
   }
 
   int fd_;
-  const uint8_t* mapping_ = nullptr;
-  size_t mappedLength_ = 0;
-  int mappable_ = 0;  // not known yet (0), yes (1), no (-1)
 };
 
 int OpenFlags(OpenMode mode) {
@@ -305,6 +263,34 @@ Result<std::string> RealFileSystem::CurrentDirectory() {
     if (::getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
     if (errno != ERANGE) return errno == ENOENT ? kDosPathNotFound : Failure(false);
     buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool RealFileSystem::MayCreateIn(const std::string& directory) {
+  const std::string resolved = directory.empty() ? std::string(".") : ResolveDosPath(directory);
+  if (resolved.empty()) return false;
+  struct stat st;
+  return ::stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         ::faccessat(AT_FDCWD, resolved.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool RealFileSystem::IsProgram(const std::string& program) {
+  const auto runnable = [](const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
+  };
+  if (program.empty()) return false;
+  if (program.find('/') != std::string::npos) return runnable(program);
+  const char* path = std::getenv("PATH");
+  std::string directories = path != nullptr ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  for (;;) {
+    const size_t end = directories.find(':', start);
+    const std::string directory = directories.substr(start, end - start);
+    if (runnable(JoinPath(directory.empty() ? "." : directory, program))) return true;
+    if (end == std::string::npos) return false;
+    start = end + 1;
   }
 }
 

@@ -27,6 +27,8 @@ class RealFileSystem : public FileSystem {
                                  const std::vector<std::string>& names) override;
   Result<std::string> CurrentDirectory() override;
   DosError ChangeDirectory(const std::string& dosPath) override;
+  bool MayCreateIn(const std::string& directory) override;
+  bool IsProgram(const std::string& program) override;
 };
 
 // The Linux path that a DOS-style path names on this machine.

@@ -21,63 +21,50 @@ int16_t RecordsIn(int64_t size) {
   return static_cast<int16_t>(std::min<int64_t>(size / kPhoneRecordSize, kMaxRecords));
 }
 
+// The door's claim of a number that its upgrade has not followed yet: the
+// length byte's top bit, over a length of 0 to 12 (see ClaimIfAbsent).
+constexpr uint8_t kUnfinishedMark = 0x80;
+
+bool Unfinished(const uint8_t* record) {
+  return (record[0] & kUnfinishedMark) != 0 && (record[0] & ~kUnfinishedMark) <= kPhoneTextSize;
+}
+
 // The bytes after the significant characters are NUL.
-Record MakeRecord(std::string_view text) {
+Record MakeRecord(std::string_view text, bool unfinished = false) {
   Record record{};
   const size_t length = std::min(text.size(), static_cast<size_t>(kPhoneTextSize));
-  record[0] = static_cast<uint8_t>(length);
+  record[0] = static_cast<uint8_t>(length | (unfinished ? kUnfinishedMark : 0));
   std::copy_n(text.begin(), length, record.begin() + 1);
   return record;
 }
 
-// A length byte above 12 cannot be right; the record is read as its whole
-// 12-byte text.
+// The length of an unfinished claim is under its mark. Any other length
+// byte above 12 cannot be right; the record is read as its whole 12-byte
+// text.
 std::string_view TextOf(const uint8_t* record) {
-  const size_t length = std::min<size_t>(record[0], kPhoneTextSize);
+  const size_t length = Unfinished(record) ? record[0] & ~kUnfinishedMark
+                                           : std::min<size_t>(record[0], kPhoneTextSize);
   return std::string_view(reinterpret_cast<const char*>(record + 1), length);
 }
 
+// Whether the record's text equals `number`. The usual number has all 12
+// characters: the compare is then of a fixed width.
+bool Holds(const uint8_t* record, std::string_view number) {
+  if (number.size() == static_cast<size_t>(kPhoneTextSize))
+    return std::memcmp(record + 1, number.data(), kPhoneTextSize) == 0 && TextOf(record).size() == number.size();
+  return TextOf(record) == number;
+}
+
+// Which records a search counts.
+enum class Counted { kAll, kFinished };
+
 // The first of `count` records whose text equals `number`.
-std::optional<size_t> FindIn(const uint8_t* records, size_t count, std::string_view number) {
-  if (number.size() > static_cast<size_t>(kPhoneTextSize)) return std::nullopt;  // no record holds more
-  const uint8_t* const end = records + count * kPhoneRecordSize;
-  if (number.size() < static_cast<size_t>(kPhoneTextSize)) {
-    for (const uint8_t* record = records; record < end; record += kPhoneRecordSize)
-      if (TextOf(record) == number) return static_cast<size_t>(record - records) / kPhoneRecordSize;
-    return std::nullopt;
+std::optional<size_t> FindIn(const uint8_t* records, size_t count, std::string_view number,
+                             Counted counted = Counted::kAll) {
+  for (size_t index = 0; index < count; ++index) {
+    const uint8_t* record = records + index * kPhoneRecordSize;
+    if (Holds(record, number) && (counted == Counted::kAll || !Unfinished(record))) return index;
   }
-  // The usual number has all 12 characters: its first 8 are compared as
-  // one word, which tells almost every other record apart, then the last
-  // 4 and the length byte (12, or above 12 read as 12). Four records a
-  // step: nearly always none of them starts like the number.
-  uint64_t head;
-  uint32_t tail;
-  std::memcpy(&head, number.data(), sizeof head);
-  std::memcpy(&tail, number.data() + sizeof head, sizeof tail);
-  const auto startsLikeIt = [head](const uint8_t* record) {
-    uint64_t recordHead;
-    std::memcpy(&recordHead, record + 1, sizeof recordHead);
-    return recordHead == head;
-  };
-  const auto holdsIt = [&](const uint8_t* record) {
-    uint32_t recordTail;
-    std::memcpy(&recordTail, record + 1 + sizeof head, sizeof recordTail);
-    return startsLikeIt(record) && recordTail == tail && record[0] >= kPhoneTextSize;
-  };
-  const auto indexOf = [records](const uint8_t* record) {
-    return static_cast<size_t>(record - records) / kPhoneRecordSize;
-  };
-  constexpr ptrdiff_t kStep = 4 * kPhoneRecordSize;
-  const uint8_t* record = records;
-  for (; end - record >= kStep; record += kStep) {
-    if (startsLikeIt(record) || startsLikeIt(record + kPhoneRecordSize) ||
-        startsLikeIt(record + 2 * kPhoneRecordSize) || startsLikeIt(record + 3 * kPhoneRecordSize)) {
-      for (const uint8_t* one = record; one < record + kStep; one += kPhoneRecordSize)
-        if (holdsIt(one)) return indexOf(one);
-    }
-  }
-  for (; record < end; record += kPhoneRecordSize)
-    if (holdsIt(record)) return indexOf(record);
   return std::nullopt;
 }
 
@@ -88,8 +75,8 @@ constexpr size_t kRecordsPerPiece = 65536 / kPhoneRecordSize;
 // Holds the advisory write lock that the door nodes and the editor share.
 class WriteLock {
  public:
-  explicit WriteLock(host::File* file) : file_(file) {
-    error_ = file_ ? file_->LockExclusive() : host::kDosInvalidHandle;
+  WriteLock(host::File* file, const host::LockWait& wait) : file_(file) {
+    error_ = file_ ? host::LockWaiting(*file_, wait) : host::kDosInvalidHandle;
   }
   ~WriteLock() {
     if (!error_) (void)file_->Unlock();
@@ -105,13 +92,14 @@ class WriteLock {
 
 // Creates the database holding one free slot. A file that appears in the
 // meantime is left as it is: whoever made it wrote it.
-host::DosError CreateDatabase(host::FileSystem& files, const std::string& dosPath) {
+host::DosError CreateDatabase(host::FileSystem& files, const std::string& dosPath,
+                              const host::LockWait& wait) {
   host::Result<std::unique_ptr<host::File>> opened = files.Open(dosPath, host::OpenMode::kCreateNew);
   if (opened.error() == host::kDosFileExists) return host::kDosOk;
   if (!opened) return opened.error();
   host::File& file = **opened;
   {
-    WriteLock lock(&file);
+    WriteLock lock(&file, wait);
     if (lock.error()) return lock.error();
     host::Result<int64_t> size = file.Size();
     if (!size) return size.error();
@@ -127,12 +115,11 @@ host::DosError CreateDatabase(host::FileSystem& files, const std::string& dosPat
 
 host::DosError PhoneDatabase::Open(PhoneDatabaseMode mode, const std::string& dosPath) {
   file_.reset();
-  searchedOnce_ = false;
   host::Result<std::unique_ptr<host::File>> opened = files_->Open(dosPath, host::OpenMode::kReadWrite);
   // Only a file that is not there is created; one that exists but cannot be
   // opened is never touched.
   if (opened.error() == host::kDosFileNotFound && mode == PhoneDatabaseMode::kEditor) {
-    if (host::DosError error = CreateDatabase(*files_, dosPath)) return error;
+    if (host::DosError error = CreateDatabase(*files_, dosPath, lockWait_)) return error;
     opened = files_->Open(dosPath, host::OpenMode::kReadWrite);
   }
   if (!opened) return opened.error();
@@ -142,6 +129,7 @@ host::DosError PhoneDatabase::Open(PhoneDatabaseMode mode, const std::string& do
 
 host::DosError PhoneDatabase::Close() {
   if (!file_) return host::kDosOk;
+  lockHeld_ = false;  // closing the file lets its lock go
   const host::DosError error = file_->Close();
   file_.reset();
   return error;
@@ -157,17 +145,6 @@ host::Result<int16_t> PhoneDatabase::RecordCount() {
 template <typename Visit>
 host::DosError PhoneDatabase::ForEachPiece(Visit visit) {
   if (!file_) return host::kDosInvalidHandle;
-  // A new process's one lookup is quickest read: a mapping costs setting up
-  // and a fault every few pages. From the second search of the open file
-  // on, it is looked at in place where the file allows it: all of the
-  // records at once, with no copy.
-  const bool inPlace = searchedOnce_;
-  searchedOnce_ = true;
-  const bool looked = inPlace && file_->LookInPlace(static_cast<size_t>(kMaxRecords) * kPhoneRecordSize,
-                                         [&](const uint8_t* bytes, size_t size) {
-                                           visit(bytes, 0, size / kPhoneRecordSize);
-                                         });
-  if (looked) return host::kDosOk;
   // Read to the end of the file (or of the records a count can reach)
   // rather than asking for its size first: a short piece is the end, and a
   // trailing partial record is not a record.
@@ -186,11 +163,11 @@ host::DosError PhoneDatabase::ForEachPiece(Visit visit) {
   return host::kDosOk;
 }
 
-host::Result<std::optional<int16_t>> PhoneDatabase::Find(std::string_view number) {
+host::Result<std::optional<int16_t>> PhoneDatabase::Find(std::string_view number, bool finishedOnly) {
   std::optional<int16_t> found;
+  const Counted counted = finishedOnly ? Counted::kFinished : Counted::kAll;
   const host::DosError error = ForEachPiece([&](const uint8_t* records, size_t first, size_t count) {
-    if (first == 0) found.reset();
-    if (std::optional<size_t> index = FindIn(records, count, number))
+    if (std::optional<size_t> index = FindIn(records, count, number, counted))
       found = static_cast<int16_t>(first + *index);
     return found.has_value();
   });
@@ -199,35 +176,53 @@ host::Result<std::optional<int16_t>> PhoneDatabase::Find(std::string_view number
 }
 
 host::Result<std::optional<int16_t>> PhoneDatabase::FindPhoneNumber(const std::string& number) {
-  return Find(number);
+  return Find(number, false);
 }
 
-host::Result<std::string> PhoneDatabase::RecordText(int16_t index) {
+host::Result<std::optional<int16_t>> PhoneDatabase::FindNumberInUse(const std::string& number) {
+  return Find(number, true);
+}
+
+host::Result<std::optional<std::array<uint8_t, kPhoneRecordSize>>> PhoneDatabase::ReadRecord(
+    int16_t index) {
   host::Result<int16_t> count = RecordCount();
   if (!count) return count.error();
-  if (index < 0 || index >= *count) return std::string();
+  if (index < 0 || index >= *count) return std::nullopt;
   Record record{};
   host::Result<size_t> got =
       file_->ReadAt(static_cast<int64_t>(index) * kPhoneRecordSize, record.data(), record.size());
   if (!got) return got.error();
-  if (*got < record.size()) return std::string();
-  return std::string(TextOf(record.data()));
+  if (*got < record.size()) return std::nullopt;
+  return record;
 }
 
-host::DosError PhoneDatabase::WriteRecord(int16_t index, std::string_view text) {
-  const Record record = MakeRecord(text);
+host::Result<std::string> PhoneDatabase::RecordText(int16_t index) {
+  host::Result<std::optional<Record>> record = ReadRecord(index);
+  if (!record) return record.error();
+  if (!*record) return std::string();
+  return std::string(TextOf((*record)->data()));
+}
+
+host::Result<bool> PhoneDatabase::RecordUnfinished(int16_t index) {
+  host::Result<std::optional<Record>> record = ReadRecord(index);
+  if (!record) return record.error();
+  return *record && Unfinished((*record)->data());
+}
+
+host::DosError PhoneDatabase::WriteRecord(int16_t index, std::string_view text, bool unfinished) {
+  const Record record = MakeRecord(text, unfinished);
   if (host::DosError error = file_->Seek(static_cast<int64_t>(index) * kPhoneRecordSize)) return error;
   return file_->Write(record.data(), record.size());
 }
 
 host::Result<PhoneWrite> PhoneDatabase::AppendLocked(std::string_view number,
-                                                      int16_t* appendedAt) {
+                                                      int16_t* appendedAt, bool unfinished) {
   // At 13 x count: a trailing partial record is overwritten.
   host::Result<int64_t> size = file_->Size();
   if (!size) return size.error();
   const int16_t count = RecordsIn(*size);
   if (count >= kMaxRecords) return PhoneWrite::kNoRoom;
-  if (host::DosError error = WriteRecord(count, number)) {
+  if (host::DosError error = WriteRecord(count, number, unfinished)) {
     // A record the disk could not take whole is taken back, so no torn
     // record is left at the end.
     (void)file_->Truncate(*size);
@@ -239,9 +234,24 @@ host::Result<PhoneWrite> PhoneDatabase::AppendLocked(std::string_view number,
 
 template <typename T, typename Write>
 host::Result<T> PhoneDatabase::UnderLock(Write write) {
-  WriteLock lock(file_.get());
+  if (lockHeld_) return write();
+  WriteLock lock(file_.get(), lockWait_);
   if (lock.error()) return lock.error();
   return write();
+}
+
+host::DosError PhoneDatabase::HoldLock() {
+  if (!file_) return host::kDosInvalidHandle;
+  if (lockHeld_) return host::kDosOk;
+  if (host::DosError error = host::LockWaiting(*file_, lockWait_)) return error;
+  lockHeld_ = true;
+  return host::kDosOk;
+}
+
+host::DosError PhoneDatabase::ReleaseLock() {
+  if (!file_ || !lockHeld_) return host::kDosOk;
+  lockHeld_ = false;
+  return file_->Unlock();
 }
 
 host::Result<PhoneWrite> PhoneDatabase::AppendIfAbsent(const std::string& number,
@@ -250,10 +260,48 @@ host::Result<PhoneWrite> PhoneDatabase::AppendIfAbsent(const std::string& number
   // would have written for the same caller.
   const std::string_view stored = std::string_view(number).substr(0, kPhoneTextSize);
   return UnderLock<PhoneWrite>([&]() -> host::Result<PhoneWrite> {
-    host::Result<std::optional<int16_t>> found = Find(stored);
+    host::Result<std::optional<int16_t>> found = Find(stored, false);
     if (!found) return found.error();
     if (*found) return PhoneWrite::kAlreadyThere;
     return AppendLocked(stored, appendedAt);
+  });
+}
+
+host::Result<PhoneClaim> PhoneDatabase::ClaimIfAbsent(const std::string& number) {
+  const std::string_view stored = std::string_view(number).substr(0, kPhoneTextSize);
+  return UnderLock<PhoneClaim>([&]() -> host::Result<PhoneClaim> {
+    host::Result<std::optional<int16_t>> found = Find(stored, false);
+    if (!found) return found.error();
+    PhoneClaim claim;
+    if (*found) {
+      host::Result<bool> unfinished = RecordUnfinished(**found);
+      if (!unfinished) return unfinished.error();
+      if (!*unfinished || !lockHeld_) {
+        claim.write = PhoneWrite::kAlreadyThere;
+        return claim;
+      }
+      // Its door held this lock until it finished: that door has gone
+      // without finishing, and the claim is taken over as this one's.
+      claim.write = PhoneWrite::kWritten;
+      claim.index = **found;
+      claim.tookOverUnfinished = true;
+      return claim;
+    }
+    host::Result<PhoneWrite> appended = AppendLocked(stored, &claim.index, true);
+    if (!appended) return appended.error();
+    claim.write = *appended;
+    return claim;
+  });
+}
+
+host::Result<bool> PhoneDatabase::FinishClaim(int16_t index, const std::string& number) {
+  const std::string_view stored = std::string_view(number).substr(0, kPhoneTextSize);
+  return UnderLock<bool>([&]() -> host::Result<bool> {
+    host::Result<std::optional<Record>> record = ReadRecord(index);
+    if (!record) return record.error();
+    if (!*record || !Unfinished((*record)->data()) || TextOf((*record)->data()) != stored) return false;
+    if (host::DosError error = WriteRecord(index, stored)) return error;
+    return true;
   });
 }
 
@@ -287,8 +335,7 @@ host::Result<PhoneWrite> PhoneDatabase::StorePhoneNumber(const std::string& numb
     bool there = false;
     std::optional<int16_t> slot;
     const host::DosError scan = ForEachPiece([&](const uint8_t* records, size_t first, size_t count) {
-      if (first == 0) slot.reset();
-      there = FindIn(records, count, number).has_value();
+      there = FindIn(records, count, number).has_value();  // an unfinished claim counts
       if (!slot) {
         if (std::optional<size_t> free = FindIn(records, count, kFreeSlot))
           slot = static_cast<int16_t>(first + *free);
@@ -307,7 +354,7 @@ host::Result<PhoneWrite> PhoneDatabase::StorePhoneNumber(const std::string& numb
 
 host::Result<bool> PhoneDatabase::ClearPhoneNumber(const std::string& number) {
   return UnderLock<bool>([&]() -> host::Result<bool> {
-    host::Result<std::optional<int16_t>> index = Find(number);
+    host::Result<std::optional<int16_t>> index = Find(number, false);
     if (!index) return index.error();
     if (!*index) return false;
     if (host::DosError error = WriteRecord(**index, kFreeSlot)) return error;

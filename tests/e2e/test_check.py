@@ -211,6 +211,49 @@ class CheckTest(unittest.TestCase):
                       "the caller's terminal or socket (DOOR32.SYS comm type 0); else none, a "
                       "local caller", lines)
 
+    def test_an_absent_log_where_no_file_can_be_made_is_named(self):
+        door, drop = self.board()
+        os.remove(os.path.join(door, "TMARK.LOG"))
+        for entry in os.listdir(door):
+            os.chmod(os.path.join(door, entry), 0o666)
+        for mode, usable in ((0o755, False), (0o777, True)):
+            with self.subTest(oct(mode)):
+                os.chmod(door, mode)
+                lines, code = self.check(door, as_nobody=True)
+                if usable:
+                    self.assertEqual(code, 0, "\n".join(lines))
+                    self.assertIn("TMARK.LOG: not there yet (the first decision makes it)", lines)
+                    continue
+                self.assertEqual(code, 1, "\n".join(lines))
+                self.assert_problem(lines, "TMARK.LOG", "this directory takes no new files")
+
+    def test_the_result_command_is_looked_for_and_never_run(self):
+        door, _ = self.board()
+        ran = os.path.join(door, "RAN")
+        script = os.path.join(os.path.dirname(door), "hand-back")
+        write(script, b"#!/bin/sh\ntouch %s\n" % ran.encode())
+        os.chmod(script, 0o755)
+        not_executable = os.path.join(os.path.dirname(door), "plain")
+        write(not_executable, b"#!/bin/sh\n")
+        cases = [
+            (script + " --level", None),
+            ("true", None),
+            ("sh -c 'touch %s'" % ran, None),
+            ("\"$HOME/x\"", None),  # the shell's to read
+            (not_executable, "is not an executable file"),
+            ("tollmark-no-such-program", "is not found in PATH"),
+        ]
+        for command, why in cases:
+            for required in ((), ("--on-result-required",)):
+                with self.subTest(command=command, required=bool(required)):
+                    lines, code = self.check(door, "--on-result=" + command, *required)
+                    self.assertFalse(os.path.exists(ran))
+                    if why is None:
+                        self.assertEqual(code, 0, "\n".join(lines))
+                        continue
+                    self.assertEqual(code, 1, "\n".join(lines))
+                    self.assert_problem(lines, "--on-result", why)
+
     def test_the_drop_file_of_a_door32_bbs_names_its_line(self):
         door, drop = self.board()
         self.configure(door, drop, line1=b"DOOR32")

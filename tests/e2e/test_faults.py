@@ -163,6 +163,9 @@ class FullDiskTest(unittest.TestCase):
         self.assertEqual(code, 101, stderr)
         self.assertIn(b"Fatal file error 101", stderr)
         after = board.snapshot()
+        # The log is opened for its line before anything is written, so it
+        # is there, empty; nothing else changed.
+        self.assertEqual(after.pop("TMARK.LOG", b""), b"")
         self.assertEqual(after, before)
         self.assertEqual([n for n in os.listdir(board.dir) if n.startswith(".SFDOORS")], [])
 
@@ -172,8 +175,8 @@ class FullDiskTest(unittest.TestCase):
         # the rest finds the disk full.
         board.write("TMARK.LOG", b"x" * 4088 + b"\r\n" * 1)
         # A second name makes the rewrite of the door information file one
-        # in place, in the page it has, and the BBS's name sees the upgrade;
-        # the full disk then stops the log's next page.
+        # in place, in the page it has; the log line is written before it,
+        # and the full disk stops the log's next page.
         backup = os.path.join(board.root, "SFDOORS.BAK")
         os.link(board.path("SFDOORS.DAT"), backup)
         before = board.snapshot()
@@ -182,9 +185,9 @@ class FullDiskTest(unittest.TestCase):
         self.assertEqual(code, 101, stderr)
         self.assertIn(b"Fatal file error 101", stderr)
         after = board.snapshot()
-        self.assertEqual(after["TMARK.LOG"], before["TMARK.LOG"])
-        self.assertEqual(after["PHONE.DAT"], before["PHONE.DAT"] + phone_record(FIXTURE_NUMBER))
-        self.assertEqual(after["SFDOORS.DAT"].split(b"\r\n")[10], b"20")
+        # A log that cannot take the line leaves no validation behind: the
+        # claim is given back and the door information file never touched.
+        self.assertEqual(after, before)
         with open(backup, "rb") as f:
             self.assertEqual(f.read(), after["SFDOORS.DAT"])
 

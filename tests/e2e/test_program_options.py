@@ -8,6 +8,7 @@ import unittest
 from tollmark_e2e import build_path, make_temp_dir
 
 DOOR_OPTIONS = ("--drop-dir=DIR", "--node=N", "--doorsys", "--moduser", "--on-result=CMD",
+                "--on-result-required",
                 "--charset=SET", "--diagnostics=FILE", "--headless", "--check", "--sample=PATH",
                 "-h, --help", "--version")
 DOOR_VARIABLES = ("TMARK_COM1", "COMSPEC", "TMARK_OUTCOME", "TMARK_CALLER", "TMARK_PHONE",

@@ -1,9 +1,10 @@
-"""The order of a validation's writes, with real door processes: the number
-is claimed in PHONE.DAT first (under the lock the nodes share), then the
-door information file is rewritten, then the log line is written - all
-before the caller is asked for anything more. Two nodes validating the same
-number at the same moment upgrade one caller; a door killed between the
-steps leaves the steps before the kill and none after.
+"""The order of a validation's writes, with real door processes: the log is
+opened, the number claimed in PHONE.DAT (under the lock the nodes share,
+marked unfinished), the log line written, the door information file
+rewritten and the claim's mark cleared - all at once, before the progress
+blocks are drawn and before the caller is asked for anything more. Two
+nodes validating the same number at the same moment upgrade one caller; a
+door killed during the progress screen leaves a whole validation.
 
 Each node has a directory of its own (TMARK.CFG, its drop directory, its
 door information file) in which PHONE.DAT and TMARK.LOG are symbolic links
@@ -109,11 +110,11 @@ class WriteOrderTest(unittest.TestCase):
         self.assertEqual(nodes.leftovers(0), [])
         return nodes
 
-    def test_killed_during_the_rewrite_the_number_is_claimed_and_nothing_logged(self):
+    def test_killed_during_the_progress_screen_the_validation_is_complete(self):
         nodes = self.kill_at(FIRST_BLOCK)
         self.assertEqual(nodes.read("PHONE.DAT"), BEFORE + phone_record(FIXTURE_NUMBER))
-        nodes.upgraded(0)  # the old file or the new one, whole
-        self.assertIsNone(nodes.read("TMARK.LOG"))
+        self.assertTrue(nodes.upgraded(0))
+        self.assertIn(b" Caller 0 Validated=Yes NewSec=20 \r\n", nodes.read("TMARK.LOG"))
 
     def test_killed_at_the_last_prompt_the_validation_is_complete(self):
         nodes = self.kill_at(LAST_PROMPT)
@@ -125,11 +126,9 @@ class WriteOrderTest(unittest.TestCase):
 
 
 class UpgradeRefusedTest(unittest.TestCase):
-    def test_a_door_information_file_the_door_may_not_write_gives_the_number_back(self):
-        board = Board(self)
-        for directory in (board.root, board.dir, board.drop):
-            os.chmod(directory, 0o755)  # nobody may enter, and create nothing
-        os.chmod(board.path("PHONE.DAT"), 0o666)
+    def refused(self, board):
+        """The door as nobody, B at the menu: the fatal file error 5 it
+        ends with, and nothing changed."""
         before = board.snapshot()
         caller = RemoteCaller(board.dir, run_as=AS_NOBODY)
         self.addCleanup(caller.close)
@@ -137,8 +136,56 @@ class UpgradeRefusedTest(unittest.TestCase):
         caller.send(b"B")
         self.assertEqual(caller.wait_exit(), 5)
         self.assertIn(b"Fatal file error 5", caller.stderr())
-        # Claimed before the rewrite, and taken back when it failed.
         self.assertEqual(board.snapshot(), before)
+
+    def test_a_door_information_file_the_door_may_not_write_gives_the_number_back(self):
+        board = Board(self)
+        for directory in (board.root, board.dir, board.drop):
+            os.chmod(directory, 0o755)  # nobody may enter, and create nothing
+        os.chmod(board.path("PHONE.DAT"), 0o666)
+        board.write("TMARK.LOG", b"")
+        os.chmod(board.path("TMARK.LOG"), 0o666)
+        # Claimed before the rewrite, and taken back when it failed.
+        self.refused(board)
+
+    def test_a_log_the_door_may_not_write_stops_the_validation_before_the_claim(self):
+        for absent in (False, True):
+            with self.subTest("absent, no new files" if absent else "read-only"):
+                board = Board(self)
+                os.chmod(board.root, 0o755)
+                os.chmod(board.dir, 0o755 if absent else 0o777)  # the rewrite could make its file
+                for name in ("PHONE.DAT", "SFDOORS.DAT"):
+                    os.chmod(board.path(name), 0o666)
+                if not absent:
+                    board.write("TMARK.LOG", b"\xfe 03-07-96 JOHN DOE Validated=No \r\n")
+                    os.chmod(board.path("TMARK.LOG"), 0o644)
+                self.refused(board)
+
+    def test_a_required_hand_back_that_fails_takes_the_validation_back(self):
+        for required in (True, False):
+            with self.subTest("required" if required else "not required"):
+                board = Board(self)
+                before = board.snapshot()
+                args = ["TMARK.CFG", "--on-result=exit 3"] + (["--on-result-required"] if required else [])
+                caller = RemoteCaller(board.dir, args=args)
+                self.addCleanup(caller.close)
+                answer_prompts(caller, time.monotonic() + DEADLINE)
+                self.assertEqual(caller.wait_exit(), 0)
+                stderr = caller.stderr()
+                self.assertIsNone(crash_report(stderr))
+                self.assertIn(b"the --on-result command exited with code 3", stderr)
+                after = board.snapshot()
+                if not required:
+                    self.assertIn(b"Upgrade Complete", caller.text())
+                    self.assertEqual(after["PHONE.DAT"], before["PHONE.DAT"] + phone_record(FIXTURE_NUMBER))
+                    continue
+                self.assertIn(b"Upgrade Not Made!", caller.text())
+                self.assertNotIn(b"Upgrade Complete", caller.text())
+                self.assertIn(b"tmark: not validated, the --on-result hand-back exited with code 3", stderr)
+                self.assertEqual(after["PHONE.DAT"], before["PHONE.DAT"])
+                self.assertEqual(after["SFDOORS.DAT"], before["SFDOORS.DAT"])
+                self.assertTrue(after["TMARK.LOG"].endswith(
+                    b" Validated=No HandBack=exited with code 3 \r\n"), after["TMARK.LOG"])
 
 
 if __name__ == "__main__":

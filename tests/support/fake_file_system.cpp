@@ -18,13 +18,15 @@ struct FakeFileSystem::Node {
   std::optional<DosError> refusal;
   std::optional<DosError> closeFailure;
   const void* lockHolder = nullptr;
-  std::optional<std::string> cutShortTo;
   uint64_t inode = 0;
   bool special = false;  // not a regular file
   host::FileRefusal refusal_ = host::FileRefusal::kNone;
 };
 
 namespace {
+
+// The holder of a lock that another program took.
+const char kOtherProgram = 0;
 
 // "/a/./b/../c" as "/a/c".
 std::string Normalised(const std::string& path) {
@@ -96,17 +98,6 @@ class FakeFile : public host::File {
     return host::kDosOk;
   }
 
-  bool LookInPlace(size_t limit, const std::function<void(const uint8_t*, size_t)>& look) override {
-    if (!node_ || !Readable()) return false;
-    const std::string& bytes = node_->bytes;
-    look(reinterpret_cast<const uint8_t*>(bytes.data()), std::min(limit, bytes.size()));
-    if (node_->cutShortTo) {
-      node_->bytes = *std::exchange(node_->cutShortTo, std::nullopt);
-      return false;
-    }
-    return true;
-  }
-
   host::Result<int64_t> Size() override {
     if (!node_) return host::kDosInvalidHandle;
     return static_cast<int64_t>(node_->bytes.size());
@@ -120,11 +111,18 @@ class FakeFile : public host::File {
   }
 
   DosError LockExclusive() override {
-    if (!node_) return host::kDosInvalidHandle;
-    if (node_->lockHolder != nullptr && node_->lockHolder != this)
+    host::Result<bool> taken = TryLockExclusive();
+    if (!taken) return taken.error();
+    if (!*taken)
       throw std::logic_error("the file is locked by another handle: a real lock would wait for ever");
-    node_->lockHolder = this;
     return host::kDosOk;
+  }
+
+  host::Result<bool> TryLockExclusive() override {
+    if (!node_) return host::kDosInvalidHandle;
+    if (node_->lockHolder != nullptr && node_->lockHolder != this) return false;
+    node_->lockHolder = this;
+    return true;
   }
 
   DosError Unlock() override {
@@ -223,7 +221,7 @@ std::vector<std::string> FakeFileSystem::Entries(const std::string& directory) c
 void FakeFileSystem::DenyAccess(const std::string& path) { denied_.push_back(Normalised(path)); }
 
 void FakeFileSystem::MakeReadOnly(const std::string& path) {
-  if (auto node = FileAt(Normalised(path))) node->readOnly = true;
+  if (auto it = nodes_.find(Normalised(path)); it != nodes_.end()) it->second->readOnly = true;
 }
 
 void FakeFileSystem::RefuseWrites(const std::string& path, DosError error) {
@@ -236,8 +234,18 @@ void FakeFileSystem::FailCloses(const std::string& path, DosError error) {
 
 void FakeFileSystem::FillDiskAfter(int64_t bytes) { freeSpace_ = bytes; }
 
-void FakeFileSystem::CutShortDuringNextLook(const std::string& path, const std::string& bytes) {
-  if (auto node = FileAt(Normalised(path))) node->cutShortTo = bytes;
+void FakeFileSystem::HoldLock(const std::string& path) {
+  if (auto node = FileAt(Normalised(path))) node->lockHolder = &kOtherProgram;
+}
+
+void FakeFileSystem::ReleaseLock(const std::string& path) {
+  if (auto node = FileAt(Normalised(path)); node && node->lockHolder == &kOtherProgram)
+    node->lockHolder = nullptr;
+}
+
+bool FakeFileSystem::Locked(const std::string& path) const {
+  auto node = FileAt(Normalised(path));
+  return node && node->lockHolder != nullptr;
 }
 
 int64_t FakeFileSystem::TakeSpace(int64_t wanted) {
@@ -291,6 +299,12 @@ bool FakeFileSystem::Denied(const std::string& path) const {
   });
 }
 
+bool FakeFileSystem::RefusesNewFile(const std::string& path) const {
+  if (nodes_.count(path)) return false;
+  auto parent = nodes_.find(host::ParentOf(path));
+  return parent != nodes_.end() && parent->second->readOnly;
+}
+
 bool FakeFileSystem::IsDirectory(const std::string& path) const {
   auto it = nodes_.find(path);
   return it != nodes_.end() && it->second->directory;
@@ -342,6 +356,7 @@ host::Result<std::unique_ptr<host::File>> FakeFileSystem::Open(const std::string
       break;
   }
   if (present && writing && it->second->readOnly) return result(host::kDosAccessDenied);
+  if (RefusesNewFile(path)) return result(host::kDosAccessDenied);
   if (!present) it = nodes_.emplace(path, NewNode()).first;
   if (mode == OpenMode::kCreate) it->second->bytes.clear();
   return result(std::unique_ptr<host::File>(std::make_unique<FakeFile>(*this, it->second, mode)));
@@ -369,7 +384,7 @@ DosError FakeFileSystem::ReplaceFile(const std::string& dosPath, const std::vect
   if (path.back() == '/' || Denied(path) || IsDirectory(path)) return result(host::kDosAccessDenied);
   if (!IsDirectory(host::ParentOf(path))) return result(host::kDosPathNotFound);
   const std::shared_ptr<Node> old = FileAt(path);
-  if (old && old->readOnly) return result(host::kDosAccessDenied);
+  if ((old && old->readOnly) || RefusesNewFile(path)) return result(host::kDosAccessDenied);
 
   // The new content is a file of its own until it takes the old one's place.
   auto replacement = NewNode();
@@ -425,6 +440,18 @@ void FakeFileSystem::RemoveLeftoverTemporaries(const std::string& directory,
 }
 
 host::Result<std::string> FakeFileSystem::CurrentDirectory() { return current_; }
+
+bool FakeFileSystem::MayCreateIn(const std::string& directory) {
+  const std::string path = Resolve(directory.empty() ? "." : directory);
+  auto it = nodes_.find(path);
+  return it != nodes_.end() && it->second->directory && !it->second->readOnly && !Denied(path);
+}
+
+void FakeFileSystem::AddProgram(const std::string& program) { programs_.push_back(program); }
+
+bool FakeFileSystem::IsProgram(const std::string& program) {
+  return std::find(programs_.begin(), programs_.end(), program) != programs_.end();
+}
 
 DosError FakeFileSystem::ChangeDirectory(const std::string& dosPath) {
   const std::string path = Resolve(dosPath);

@@ -54,7 +54,10 @@ class FakeFileSystem : public host::FileSystem {
   // Every open and replacement of the path (or of anything below it) is
   // refused with access denied, as a file of another user is.
   void DenyAccess(const std::string& path);
-  // The file opens for reading only; writing it is access denied.
+  // A name that IsProgram finds.
+  void AddProgram(const std::string& program);
+  // The file opens for reading only; writing it is access denied. A
+  // directory made read-only takes no new files.
   void MakeReadOnly(const std::string& path);
   // Every write to the file fails with `error` and writes nothing.
   void RefuseWrites(const std::string& path, host::DosError error = host::kDosWriteError);
@@ -64,13 +67,17 @@ class FakeFileSystem : public host::FileSystem {
   // The disk takes `bytes` more bytes (of any file), then is full: a write
   // that crosses the limit stores what fits and fails with a write error.
   void FillDiskAfter(int64_t bytes);
-  // The next look in place at the file sees its bytes as they are, then the
-  // file holds `bytes` instead and the look reports that it was cut short,
-  // as when another program shortens a file read through a mapping.
-  void CutShortDuringNextLook(const std::string& path, const std::string& bytes);
+
+  // Another program holds the file's lock (the file must exist) until
+  // ReleaseLock.
+  void HoldLock(const std::string& path);
+  void ReleaseLock(const std::string& path);
+  // Some handle, or another program, holds the file's lock.
+  bool Locked(const std::string& path) const;
 
   // --- what the code did ---
   std::vector<FileAccess> accesses;
+
   // How often the file was opened, in any mode (replacements not counted).
   int Opens(const std::string& path) const;
   int Replacements(const std::string& path) const;
@@ -94,6 +101,8 @@ class FakeFileSystem : public host::FileSystem {
                                  const std::vector<std::string>& names) override;
   host::Result<std::string> CurrentDirectory() override;
   host::DosError ChangeDirectory(const std::string& dosPath) override;
+  bool MayCreateIn(const std::string& directory) override;
+  bool IsProgram(const std::string& program) override;
 
   struct Node;
   // Takes up to `wanted` bytes of the disk's free space; what it got.
@@ -105,6 +114,8 @@ class FakeFileSystem : public host::FileSystem {
   std::optional<std::string> EntryIn(const std::string& directory, const std::string& name) const;
   bool Denied(const std::string& path) const;
   bool IsDirectory(const std::string& path) const;
+  // `path` does not exist and its directory takes no new files.
+  bool RefusesNewFile(const std::string& path) const;
   std::shared_ptr<Node> FileAt(const std::string& path) const;
   host::FileRefusal RefusalAt(const std::string& path, const host::HandBackRules& rules) const;
   std::shared_ptr<Node> NewNode();
@@ -112,6 +123,7 @@ class FakeFileSystem : public host::FileSystem {
   std::map<std::string, std::shared_ptr<Node>> nodes_;
   std::string current_ = "/board";
   std::vector<std::string> denied_;
+  std::vector<std::string> programs_;
   std::optional<int64_t> freeSpace_;
   uint64_t lastInode_ = 0;
 };

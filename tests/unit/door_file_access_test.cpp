@@ -73,11 +73,12 @@ TEST(DoorFileAccess, AValidatedCallerWithEveryDisplayFile) {
                               "open Intro.Dat",
                               // the eligibility check
                               "find SFDOORS.DAT", "open SFDOORS.DAT", "open PHONE.DAT",
-                              // the validation: the number claimed, the caller
-                              // upgraded, the validation logged
+                              // the validation: the log opened for its line
+                              // before the number is claimed, then the caller
+                              // upgraded
                               "open Rules.Dat", "open TMARK.CFG", "find SFDOORS.DAT",
-                              "open SFDOORS.DAT", "open PHONE.DAT", "replace SFDOORS.DAT",
-                              "open TMARK.LOG", "open Valid.Dat"}));
+                              "open SFDOORS.DAT", "open PHONE.DAT", "open TMARK.LOG",
+                              "replace SFDOORS.DAT", "open Valid.Dat"}));
   EXPECT_NE(files.Contents("/board/TMARK.LOG").find("Validated=Yes"), std::string::npos);
 }
 

@@ -72,9 +72,9 @@ TEST(DoorOptionsTest, BbsOptionsTakeWhatTheirValuesSay) {
   std::vector<std::string> parameters;
   ASSERT_EQ(door::ReadDoorOptions({"--drop-dir=/sbbs/node1/", "--node=12", "TMARK.CFG", "--doorsys",
                                    "--moduser", "--on-result=./told.sh \"$TMARK_OUTCOME\"", "/L",
-                                   "--diagnostics=/var/log/tmark.log", "--headless",
-                                   "--sample=/usr/share/doc/tollmark/wwiv/", "--check", "--help",
-                                   "--version"},
+                                   "--on-result-required", "--diagnostics=/var/log/tmark.log",
+                                   "--headless", "--sample=/usr/share/doc/tollmark/wwiv/", "--check",
+                                   "--help", "--version"},
                                   &options, &parameters),
             "");
   EXPECT_EQ(parameters, (std::vector<std::string>{"TMARK.CFG", "/L"}));
@@ -83,6 +83,7 @@ TEST(DoorOptionsTest, BbsOptionsTakeWhatTheirValuesSay) {
   EXPECT_TRUE(options.doorSys);
   EXPECT_TRUE(options.moduser);
   EXPECT_EQ(options.onResult, "./told.sh \"$TMARK_OUTCOME\"");
+  EXPECT_TRUE(options.onResultRequired);
   EXPECT_TRUE(options.check && options.help && options.version);
   EXPECT_EQ(options.diagnostics, "/var/log/tmark.log");
   EXPECT_TRUE(options.headless);
@@ -92,8 +93,8 @@ TEST(DoorOptionsTest, BbsOptionsTakeWhatTheirValuesSay) {
   const door::DoorOptions none;
   EXPECT_EQ(none.dropDirectory, "");
   EXPECT_EQ(none.node, 0);
-  EXPECT_FALSE(none.doorSys || none.moduser || none.check || none.help || none.version ||
-               none.headless);
+  EXPECT_FALSE(none.doorSys || none.moduser || none.onResultRequired || none.check || none.help ||
+               none.version || none.headless);
   EXPECT_EQ(none.onResult, "");
   EXPECT_EQ(none.diagnostics, "");
   EXPECT_EQ(none.sample, "");
@@ -108,12 +109,17 @@ TEST(DoorOptionsTest, BbsOptionsTakeWhatTheirValuesSay) {
       {"--on-result=", "a command"},       {"--check=TMARK.CFG", "no value"},
       {"--diagnostics", "a file or syslog"}, {"--diagnostics=", "a file or syslog"},
       {"--headless=yes", "no value"},      {"--sample=", "a drop file or its directory, with --check"},
+      {"--on-result-required=yes", "no value"},
   };
   for (const auto& [argument, takes] : refused) {
     door::DoorOptions ignored;
     EXPECT_EQ(door::ReadDoorOptions({"TMARK.CFG", argument}, &ignored, &parameters),
               std::string(" ERROR: Invalid option '") + argument + "' (" + takes + ")!");
   }
+  // The hand-back is a command's: without one there is nothing to require.
+  door::DoorOptions alone;
+  EXPECT_EQ(door::ReadDoorOptions({"TMARK.CFG", "--on-result-required"}, &alone, &parameters),
+            " ERROR: Option '--on-result-required' needs --on-result=COMMAND!");
 }
 
 // The options after a wrong one are still read, so that the start-up error

@@ -64,6 +64,15 @@ TEST_F(PhoneListTest, TwentyFiveRecordsPauseBeforeTenAndTwenty) {
   EXPECT_EQ(fake.ReadKey(), '#');  // nothing waits after the last record
 }
 
+// A door's claim that was left unfinished (the door ended between the claim
+// and the upgrade) is listed as such, in light red after its number.
+TEST_F(PhoneListTest, AnUnfinishedClaimIsListedAsOne) {
+  WriteFileBytes("PHONE.DAT", PhoneRecord(NumberOf(1)) + '\x8C' + PhoneRecord(NumberOf(2)).substr(1));
+  Show();
+  EXPECT_EQ(WindowText(fake), Header(2) + Records(1, 1) + "2) " + NumberOf(2) + " (unfinished claim)\n");
+  EXPECT_EQ(fake.Screen().CellAt(16, 11).attribute, 0x0C);
+}
+
 TEST_F(PhoneListTest, PausesOnlyBeforeEveryTenthRecord) {
   const struct {
     int records;

@@ -1,7 +1,10 @@
 // Adding and deleting numbers: free slots reused, duplicates refused, absent
 // numbers reported, N leaving the file alone.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -220,3 +223,47 @@ TEST_F(PhoneScreensTest, ViewCreatesAMissingFileAndWaits) {
 }
 
 }  // namespace
+
+// Another program holds PHONE.DAT's lock (a real flock of another open of
+// the file): the editor says it waits, goes on once the lock is let go, and
+// is left with Esc or Ctrl-C, back at the menu with nothing written.
+TEST_F(PhoneScreensTest, AnotherProgramsLockIsWaitedForAndCanBeLeft) {
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    std::string typed;  // after the answer Y
+    int releaseAfterWaits;  // 0: never
+    std::string after;
+  } cases[] = {
+      {"add, the lock let go", [this] { editor::AddPhoneNumbers(fake); }, "\x1b", 20,
+       Records({kBob, kAlice})},
+      {"add, left with Esc", [this] { editor::AddPhoneNumbers(fake); }, "\x1b", 0, Records({kBob})},
+      {"add, left with Ctrl-C", [this] { editor::AddPhoneNumbers(fake); }, "\x03", 0, Records({kBob})},
+      {"delete, left with Esc", [this] { editor::DeletePhoneNumbers(fake); }, "\x1b", 0,
+       Records({kBob})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes("PHONE.DAT", Records({kBob}));
+    const int holder = ::open("PHONE.DAT", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    windowAtKeyRead.clear();
+    const bool adding = std::string(c.what).rfind("add", 0) == 0;
+    fake.TypeKeys(Digits(adding ? kAlice : kBob) + "y");
+    // Typed while the editor waits; after a let-go lock it leaves the next pass.
+    fake.TypeKeys(c.typed, fake.NowMilliseconds() + 5000);
+    int waits = 0;
+    std::string shown;
+    fake.beforeEachWait = [&] {
+      if (++waits == 2) shown = WindowText(fake);
+      if (waits == c.releaseAfterWaits) ::flock(holder, LOCK_UN);
+    };
+    c.run();
+    fake.beforeEachWait = nullptr;
+    ::close(holder);
+    EXPECT_NE(shown.find("Waiting For Another Program Using PHONE.DAT... [Esc Quits]"), std::string::npos)
+        << shown;
+    EXPECT_EQ(ReadFileBytes("PHONE.DAT"), c.after);
+  }
+}

@@ -240,49 +240,22 @@ TEST_P(FileSystemContract, NamesMatchIgnoringCaseExactMatchFirst) {
   ASSERT_EQ(files().ChangeDirectory(*old), host::kDosOk);
 }
 
-// A look in place sees the file's bytes as they are now, up to the limit,
-// and on every look what other handles wrote since: appended, overwritten,
-// cut short, grown past what was seen before.
-TEST_P(FileSystemContract, LookInPlaceSeesTheBytesAsTheyAreNow) {
-  board().Put("DATA.BIN", "");
-  std::unique_ptr<File> file = Opened("DATA.BIN", OpenMode::kReadWrite);
-  std::unique_ptr<File> other = Opened("DATA.BIN", OpenMode::kReadWrite);
-  const auto look = [&](size_t limit) -> std::optional<std::string> {
-    std::string seen;
-    const bool looked = file->LookInPlace(limit, [&](const uint8_t* bytes, size_t size) {
-      seen.assign(reinterpret_cast<const char*>(bytes), size);
-    });
-    if (!looked) return std::nullopt;
-    return seen;
-  };
-  const auto write = [&](int64_t at, const std::string& bytes) {
-    ASSERT_EQ(other->Seek(at), host::kDosOk);
-    ASSERT_EQ(other->Write(bytes.data(), bytes.size()), host::kDosOk);
-  };
-  EXPECT_EQ(look(100), "");
-  write(0, "0123456789");
-  EXPECT_EQ(look(100), "0123456789");
-  EXPECT_EQ(look(4), "0123");
-  write(10, "ab");
-  write(0, "X");
-  EXPECT_EQ(look(100), "X123456789ab");
-  // Past the first page of a mapping, and back below it.
-  const std::string large(9000, 'z');
-  write(12, large);
-  EXPECT_EQ(look(1 << 20), "X123456789ab" + large);
-  ASSERT_EQ(other->Truncate(3), host::kDosOk);
-  EXPECT_EQ(look(1 << 20), "X12");
-  // Reading goes on from wherever it is put.
-  char buffer[2];
-  ASSERT_EQ(file->Seek(1), host::kDosOk);
-  EXPECT_EQ(file->Read(buffer, 2).value_or(0), 2u);
-  EXPECT_EQ(std::string(buffer, 2), "12");
-  // Nothing to look at: a file open for writing only, a closed file.
-  EXPECT_FALSE(Opened("DATA.BIN", OpenMode::kAppend)->LookInPlace(100, [](const uint8_t*, size_t) {
-    ADD_FAILURE() << "looked at a file open for writing only";
-  }));
-  ASSERT_EQ(file->Close(), host::kDosOk);
-  EXPECT_EQ(look(100), std::nullopt);
+// The lock without waiting: taken, kept out of a second handle of the
+// file until let go, and taken again by the same handle.
+TEST_P(FileSystemContract, TryLockTellsWhetherAnotherHandleHoldsTheLock) {
+  board().Put("DATA.BIN", "x");
+  std::unique_ptr<File> first = Opened("DATA.BIN", OpenMode::kReadWrite);
+  std::unique_ptr<File> second = Opened("DATA.BIN", OpenMode::kRead);
+  EXPECT_EQ(first->TryLockExclusive().value_or(false), true);
+  EXPECT_EQ(first->TryLockExclusive().value_or(false), true);
+  EXPECT_EQ(second->TryLockExclusive().value_or(true), false);
+  ASSERT_EQ(first->Unlock(), host::kDosOk);
+  EXPECT_EQ(second->TryLockExclusive().value_or(false), true);
+  EXPECT_EQ(first->TryLockExclusive().value_or(true), false);
+  ASSERT_EQ(second->Close(), host::kDosOk);  // closing lets it go
+  EXPECT_EQ(first->TryLockExclusive().value_or(false), true);
+  ASSERT_EQ(first->Close(), host::kDosOk);
+  EXPECT_EQ(first->TryLockExclusive().error(), host::kDosInvalidHandle);
 }
 
 TEST_P(FileSystemContract, ReplaceFileGivesTheNewContentOrLeavesTheOld) {

@@ -271,8 +271,8 @@ TEST_F(PhoneDatabaseTest, TheUsualNumberIsFoundAtEveryPlaceOfAStep) {
 }
 
 // A node keeps its database open: every later search sees what the other
-// nodes and the editor wrote meanwhile, whether the file grew within the
-// page it ended in, past it, or was cut back.
+// nodes and the editor wrote meanwhile: records appended, cleared or cut
+// back.
 TEST_F(PhoneDatabaseTest, LaterSearchesSeeWhatOthersWroteMeanwhile) {
   WriteDatabase(PhoneRecord("555-111-2222"));
   PhoneDatabase node = Opened(PhoneDatabaseMode::kDoor);
@@ -291,22 +291,69 @@ TEST_F(PhoneDatabaseTest, LaterSearchesSeeWhatOthersWroteMeanwhile) {
   EXPECT_EQ(Ok(node.FindPhoneNumber("000-000-0000")), 1);
 }
 
-// A file cut short while it was looked at in place is searched again by
-// reading it, and only what that read finds counts.
-TEST_F(PhoneDatabaseTest, ASearchCutShortIsMadeAgainByReading) {
-  const std::string path = "/board/PHONE.DAT";
-  testing_support::FakeFileSystem fake;
-  fake.AddFile(path, PhoneRecord("555-123-4567") + kFree + PhoneRecord("555-111-2222"));
-  PhoneDatabase db(fake);
-  ASSERT_EQ(db.Open(PhoneDatabaseMode::kEditor), host::kDosOk);
-  ASSERT_EQ(Ok(db.FindPhoneNumber("555-123-4567")), 0);  // the first search reads
-  // The number gone, the free slot taken, by the time of the read.
-  const std::string meanwhile = kFree + PhoneRecord("555-999-0000");
-  fake.CutShortDuringNextLook(path, meanwhile);
-  EXPECT_EQ(Ok(db.FindPhoneNumber("555-123-4567")), std::nullopt);
-  fake.CutShortDuringNextLook(path, PhoneRecord("555-999-0000"));
-  EXPECT_EQ(Ok(db.StorePhoneNumber("555-246-8100")), PhoneWrite::kWritten);
-  EXPECT_EQ(fake.Contents(path), PhoneRecord("555-999-0000") + PhoneRecord("555-246-8100"));
+// The door's claim carries the length byte's top bit until FinishClaim:
+// every reader sees its text, the door's eligibility lookup passes over it,
+// a claim under a held lock takes it over, and one without the lock (whose
+// claimer may still be at work) counts it as there.
+TEST_F(PhoneDatabaseTest, AClaimIsMarkedUnfinishedUntilItIsFinished) {
+  WriteDatabase(kFree + PhoneRecord("555-1234"));
+  PhoneDatabase door = Opened(PhoneDatabaseMode::kDoor);
+  ASSERT_EQ(door.HoldLock(), host::kDosOk);
+  const shared::PhoneClaim claim = Ok(door.ClaimIfAbsent("555-246-8100"));
+  EXPECT_EQ(claim.write, PhoneWrite::kWritten);
+  EXPECT_EQ(claim.index, 2);
+  EXPECT_FALSE(claim.tookOverUnfinished);
+  const std::string unfinished = '\x8C' + PhoneRecord("555-246-8100").substr(1);
+  EXPECT_EQ(DatabaseBytes(), kFree + PhoneRecord("555-1234") + unfinished);
+  EXPECT_EQ(Ok(door.RecordText(2)), "555-246-8100");
+  EXPECT_TRUE(Ok(door.RecordUnfinished(2)));
+  EXPECT_FALSE(Ok(door.RecordUnfinished(1)));
+  EXPECT_EQ(Ok(door.FindPhoneNumber("555-246-8100")), 2);
+  EXPECT_EQ(Ok(door.FindNumberInUse("555-246-8100")), std::nullopt);
+  ASSERT_TRUE(Ok(door.FinishClaim(2, "555-246-8100")));
+  EXPECT_FALSE(Ok(door.FinishClaim(2, "555-246-8100")));  // nothing unfinished any more
+  EXPECT_EQ(DatabaseBytes(), kFree + PhoneRecord("555-1234") + PhoneRecord("555-246-8100"));
+  EXPECT_EQ(Ok(door.FindNumberInUse("555-246-8100")), 2);
+  ASSERT_EQ(door.ReleaseLock(), host::kDosOk);
+
+  // A short number's claim, left unfinished, and what finds it.
+  const std::string shortUnfinished = '\x88' + PhoneRecord("555-4321").substr(1);
+  WriteDatabase(kFree + shortUnfinished);
+  PhoneDatabase editor = Opened();
+  EXPECT_EQ(Ok(editor.RecordText(1)), "555-4321");
+  EXPECT_EQ(Ok(editor.StorePhoneNumber("555-4321")), PhoneWrite::kAlreadyThere);
+  PhoneDatabase other = Opened(PhoneDatabaseMode::kDoor);
+  EXPECT_EQ(Ok(other.ClaimIfAbsent("555-4321")).write, PhoneWrite::kAlreadyThere);
+  ASSERT_EQ(other.HoldLock(), host::kDosOk);
+  const shared::PhoneClaim takenOver = Ok(other.ClaimIfAbsent("555-4321"));
+  EXPECT_EQ(takenOver.write, PhoneWrite::kWritten);
+  EXPECT_EQ(takenOver.index, 1);
+  EXPECT_TRUE(takenOver.tookOverUnfinished);
+  EXPECT_EQ(DatabaseBytes(), kFree + shortUnfinished);
+  ASSERT_TRUE(Ok(other.TakeBackAppend(1, "555-4321")));
+  EXPECT_EQ(DatabaseBytes(), kFree);
+}
+
+// A lock that another holder keeps is tried again after each pass of the
+// wait until it is let go, or the wait gives up.
+TEST(PhoneDatabaseLockTest, TheWriteWaitsThroughTheGivenWait) {
+  testing_support::FakeFileSystem files;
+  files.AddFile("/board/PHONE.DAT", kFree);
+  files.HoldLock("/board/PHONE.DAT");
+  PhoneDatabase db(files);
+  ASSERT_EQ(db.Open(PhoneDatabaseMode::kDoor), host::kDosOk);
+  int passes = 0;
+  db.SetLockWait([&] {
+    if (++passes == 3) files.ReleaseLock("/board/PHONE.DAT");
+    return true;
+  });
+  EXPECT_EQ(Ok(db.AppendIfAbsent("555-246-8100")), PhoneWrite::kWritten);
+  EXPECT_EQ(passes, 3);
+  files.HoldLock("/board/PHONE.DAT");
+  db.SetLockWait([&] { return ++passes < 5; });
+  EXPECT_EQ(db.StorePhoneNumber("555-111-2222").error(), host::kDosLockViolation);
+  EXPECT_EQ(db.HoldLock(), host::kDosLockViolation);
+  EXPECT_EQ(files.Contents("/board/PHONE.DAT"), kFree + PhoneRecord("555-246-8100"));
 }
 
 TEST_F(PhoneDatabaseTest, BeyondThe16BitCountNothingIsSeenOrWritten) {

@@ -88,52 +88,37 @@ TEST_F(WriteFailureTest, DoorInfoRewriteCutShortLeavesTheOldFile) {
 
 // The validation claims the caller's number before the upgrade: when the
 // upgrade does not happen, the number goes back and nothing is logged, so
-// the caller is not refused as "in use" on the next call. A number that
-// cannot go back is told to the sysop.
+// the caller is not refused as "in use" on the next call. The log is opened
+// before the claim, so it may be there, empty.
 TEST(ClaimTakenBackTest, AnUpgradeThatDoesNotHappenGivesTheNumberBack) {
   const std::string doorInfo = ReadFileBytes(FixturePath("SFDOORS.DAT"));
   const std::string phone = PhoneRecords({"000-000-0000", "555-111-2222"});
-  auto anotherNodeAppends = [](testing_support::FakeFileSystem& f) {
-    shared::PhoneDatabase other(f);
-    (void)other.Open(shared::PhoneDatabaseMode::kDoor);
-    (void)other.AppendIfAbsent("555-300-0001");
-    (void)other.Close();
-  };
   struct Case {
     const char* what;
     std::function<void(testing_support::FakeFileSystem&, testing_support::WatchedHost&)> arrange;
     std::optional<int> exitCode;
-    std::string phoneAfter;
-    std::vector<std::string> sysopLines = {};
   } cases[] = {
       {"read-only door information file",
-       [](auto& f, auto&) { f.MakeReadOnly("/board/SFDOORS.DAT"); }, host::kDosAccessDenied,
-       phone},
-      {"disk full during the rewrite", [&](auto& f, auto&) { f.FillDiskAfter(13 + 100); },
-       host::kDosWriteError, phone},
-      {"program ended during the rewrite",
-       [](auto&, auto& h) {
+       [](auto& f, auto&) { f.MakeReadOnly("/board/SFDOORS.DAT"); }, host::kDosAccessDenied},
+      {"disk full during the rewrite",
+       [&](auto& f, auto&) { f.FillDiskAfter(13 + 46 + 100); }, host::kDosWriteError},
+      {"disk full at the log line", [&](auto& f, auto&) { f.FillDiskAfter(13 + 10); },
+       host::kDosWriteError},
+      {"read-only log",
+       [](auto& f, auto&) {
+         f.AddFile("/board/TMARK.LOG", "");
+         f.MakeReadOnly("/board/TMARK.LOG");
+       },
+       host::kDosAccessDenied},
+      {"no log, in a directory that takes no new files",
+       [](auto& f, auto&) { f.MakeReadOnly("/board"); }, host::kDosAccessDenied},
+      {"program ended while the log's lock was waited for",
+       [](auto& f, auto& h) {
+         f.AddFile("/board/TMARK.LOG", "");
+         f.HoldLock("/board/TMARK.LOG");
          h.beforeEachDelay = [](uint32_t) { throw host::ProgramExit{0}; };
        },
-       0, phone},
-      {"another node appended after the claim, then the end",
-       [&](auto& f, auto& h) {
-         h.beforeEachDelay = [&](uint32_t) {
-           anotherNodeAppends(f);
-           throw host::ProgramExit{0};
-         };
-       },
-       0, phone + PhoneRecord("000-000-0000") + PhoneRecord("555-300-0001")},
-      {"another node appended, then PHONE.DAT refuses writes, then the end",
-       [&](auto& f, auto& h) {
-         h.beforeEachDelay = [&](uint32_t) {
-           anotherNodeAppends(f);
-           f.RefuseWrites("/board/PHONE.DAT");
-           throw host::ProgramExit{0};
-         };
-       },
-       0, phone + PhoneRecord("555-246-8100") + PhoneRecord("555-300-0001"),
-       {"tmark: PHONE.DAT keeps 555-246-8100 of a validation that did not happen (error 101)"}},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -148,10 +133,10 @@ TEST(ClaimTakenBackTest, AnUpgradeThatDoesNotHappenGivesTheNumberBack) {
     door::CheckEligibility(door);
     c.arrange(files, fake);
     EXPECT_EQ(ExitCodeOf(fake, [&] { door::RunValidation(door); }), c.exitCode);
-    EXPECT_EQ(files.Contents("/board/PHONE.DAT"), c.phoneAfter);
+    EXPECT_EQ(files.Contents("/board/PHONE.DAT"), phone);
     EXPECT_EQ(files.Contents("/board/SFDOORS.DAT"), doorInfo);
-    EXPECT_FALSE(files.Exists("/board/TMARK.LOG"));
-    EXPECT_EQ(fake.sysopLines, c.sysopLines);
+    EXPECT_EQ(files.Contents("/board/TMARK.LOG"), "");
+    EXPECT_FALSE(files.Locked("/board/PHONE.DAT"));
   }
 }
 
@@ -164,11 +149,14 @@ TEST_F(WriteFailureTest, ACloseThatFailsIsAFatalFileError) {
     const char* file;
     std::function<void(door::ValidationContext&)> work;
     std::string phoneAfter;
+    bool upgraded = false;
   } cases[] = {
       {"PHONE.DAT", [](door::ValidationContext& d) { door::CheckEligibility(d); }, phone},
-      // The number was written before the close failed.
+      // The database is closed once the whole validation is written: the
+      // number, the log line and the upgrade are there before the close
+      // fails.
       {"PHONE.DAT", [](door::ValidationContext& d) { door::RunValidation(d); },
-       phone + PhoneRecord("555-246-8100")},
+       phone + PhoneRecord("555-246-8100"), true},
       {"SFDOORS.DAT",
        [](door::ValidationContext& d) {
          door::FindDoorInfoFile(d);
@@ -189,7 +177,11 @@ TEST_F(WriteFailureTest, ACloseThatFailsIsAFatalFileError) {
     door::ValidationContext fresh{fake};
     SignOn(fresh);
     EXPECT_EQ(ExitCodeOf(fake, [&] { c.work(fresh); }), host::kDosWriteError) << c.file;
-    EXPECT_EQ(board.Contents("/board/SFDOORS.DAT"), doorInfo) << c.file;
+    EXPECT_EQ(board.Contents("/board/SFDOORS.DAT") != doorInfo, c.upgraded) << c.file;
+    EXPECT_EQ(board.Exists("/board/TMARK.LOG") &&
+                  board.Contents("/board/TMARK.LOG").find("Validated=Yes") != std::string::npos,
+              c.upgraded)
+        << c.file;
     EXPECT_EQ(board.Contents("/board/PHONE.DAT"), c.phoneAfter) << c.file;
     fake.UseFiles(files);
   }

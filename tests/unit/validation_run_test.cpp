@@ -83,8 +83,10 @@ TEST_F(ValidationRunTest, ProgressBlocksMarchAcrossRowEight) {
     // block and the time line 16's.
     EXPECT_EQ(fake.Text(32, 10, 2), step > 11 ? "20" : "  ") << "block " << step;
     EXPECT_EQ(fake.Text(32, 12, 2), step > 16 ? "30" : "  ") << "block " << step;
-    // The old file stands until the new one is whole.
-    EXPECT_EQ(board.Read("SFDOORS.DAT"), ReadFileBytes(FixturePath("SFDOORS.DAT")));
+    // The blocks are drawn after the upgrade is written: no pause falls
+    // between the claim of the number and the upgrade.
+    EXPECT_EQ(board.Read("SFDOORS.DAT"), UpgradedDoorInfo("20", "1800"));
+    EXPECT_NE(board.Read("TMARK.LOG").find("Validated=Yes"), std::string::npos);
   };
   bool prompted = false;
   fake.beforeEachKeyRead = [&] {

@@ -65,6 +65,7 @@ constexpr OptionReader kOptionReaders[] = {
     {"diagnostics", "a file or syslog", ReadText<&DoorOptions::diagnostics>},
     {"headless", "no value", ReadSwitch<&DoorOptions::headless>},
     {"sample", "a drop file or its directory, with --check", ReadText<&DoorOptions::sample>},
+    {"on-result-required", "no value", ReadSwitch<&DoorOptions::onResultRequired>},
     {"check", "no value", ReadSwitch<&DoorOptions::check>},
     {"help", "no value", ReadSwitch<&DoorOptions::help>},
     {"version", "no value", ReadSwitch<&DoorOptions::version>},
@@ -104,6 +105,8 @@ std::string ReadDoorOptions(const std::vector<std::string>& arguments, DoorOptio
   }
   if (firstError.empty() && !options->sample.empty() && !options->check)
     firstError = " ERROR: Invalid option '--sample=" + options->sample + "' (only with --check)!";
+  if (firstError.empty() && options->onResultRequired && options->onResult.empty())
+    firstError = " ERROR: Option '--on-result-required' needs --on-result=COMMAND!";
   return firstError;
 }
 

@@ -35,6 +35,9 @@ struct DoorOptions {
   bool moduser = false;
   // --on-result=COMMAND: run after each decision (empty: none).
   std::string onResult;
+  // --on-result-required: the command is the hand-back of the upgrade; a
+  // validation whose command fails is taken back.
+  bool onResultRequired = false;
   // --diagnostics=FILE or --diagnostics=syslog: every line for the sysop
   // (start-up errors, the trace, what --on-result's command writes) goes
   // to FILE, appended, or to the system log (empty: as without it).

@@ -7,6 +7,7 @@
 #include "host/cp437.h"
 #include "host/dos_path.h"
 #include "host/host.h"
+#include "host/program_exit.h"
 #include "host/shell_command.h"
 
 namespace door {
@@ -104,8 +105,20 @@ std::string TraceOfEnd(const ValidationContext& door, const std::string& why) {
 }
 
 void TellDecision(ValidationContext& door, Outcome outcome, const Upgrade* upgrade) {
+  TraceDecision(door, outcome, upgrade);
+  (void)HandBackDecision(door, outcome, upgrade);
+}
+
+void TraceDecision(ValidationContext& door, Outcome outcome, const Upgrade* upgrade) {
   door.host.ConsoleNotice(TraceLine(door, outcome, upgrade));
-  if (door.options.onResult.empty()) return;
+}
+
+void TraceNotValidated(ValidationContext& door, const std::string& reason) {
+  host::ShowEndNotice(door.host, "tmark: not validated, " + reason + ": " + CallerInTrace(door));
+}
+
+std::string HandBackDecision(ValidationContext& door, Outcome outcome, const Upgrade* upgrade) {
+  if (door.options.onResult.empty()) return {};
 
   host::ShellCommand command;
   command.command = door.options.onResult;
@@ -113,9 +126,10 @@ void TellDecision(ValidationContext& door, Outcome outcome, const Upgrade* upgra
   command.limitMilliseconds = kResultCommandLimitMilliseconds;
   command.outputLine = [&door](const std::string& line) { door.host.SysopLine(line); };
   const host::ShellCommandResult result = door.host.RunSysopCommand(command);
-  if (!result.Succeeded())
-    door.host.SysopLine("tmark: the --on-result command " + Failure(result) + ": " +
-                        command.command);
+  if (result.Succeeded()) return {};
+  const std::string failure = Failure(result);
+  door.host.SysopLine("tmark: the --on-result command " + failure + ": " + command.command);
+  return failure;
 }
 
 }  // namespace door

@@ -33,6 +33,14 @@ inline constexpr uint32_t kResultCommandLimitMilliseconds = 30000;
 // outlasts its limit is reported to the sysop only. `upgrade` for a
 // validation, null otherwise.
 void TellDecision(ValidationContext& door, Outcome outcome, const Upgrade* upgrade);
+// The two halves of TellDecision. The command's failure is reported to the
+// sysop, and returned as how it failed (empty: it succeeded, or there is no
+// command).
+void TraceDecision(ValidationContext& door, Outcome outcome, const Upgrade* upgrade);
+std::string HandBackDecision(ValidationContext& door, Outcome outcome, const Upgrade* upgrade);
+// A validation that was not made after all, for the sysop: the trace line
+// with the reason, on the local screen and in the trace.
+void TraceNotValidated(ValidationContext& door, const std::string& reason);
 
 // The trace line of an end the runtime decided ("carrier lost"), naming
 // the caller and the node once the drop file has been read.

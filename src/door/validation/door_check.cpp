@@ -372,6 +372,11 @@ void CheckLog(Report& report, host::FileSystem& files) {
                              "); the first decision would end with that fatal file error");
     return;
   }
+  if (!file && !files.MayCreateIn("")) {
+    report.Problem(name, "is not there, and this directory takes no new files; "
+                         "the first decision would end with fatal file error 5");
+    return;
+  }
   if (!file) {
     report.Ok(name + ": not there yet (the first decision makes it)");
     return;
@@ -385,6 +390,36 @@ void CheckLog(Report& report, host::FileSystem& files) {
       if (std::string line = reader.ReadLine(); !line.empty()) last = line;
   }
   report.Ok(name + (last.empty() ? ": empty" : ": last line " + Quoted(last)));
+}
+
+// The shell's own commands, which no directory holds.
+bool IsShellBuiltin(const std::string& word) {
+  static constexpr const char* kBuiltins[] = {":",    ".",      "[",    "cd",    "echo", "eval", "exec",
+                                              "exit", "export", "false", "printf", "set", "test", "true"};
+  for (const char* builtin : kBuiltins)
+    if (word == builtin) return true;
+  return false;
+}
+
+// The command is not run: its first word must name a program (or one of
+// the shell's own commands), else every decision would find it failing.
+void CheckResultCommand(Report& report, host::FileSystem& files, const DoorOptions& options) {
+  const std::string described = "--on-result: after each decision, /bin/sh -c " +
+                                Quoted(options.onResult) +
+                                (options.onResultRequired ? ", the hand-back of each validation" : "");
+  const size_t start = options.onResult.find_first_not_of(" \t");
+  const size_t end = options.onResult.find_first_of(" \t;|&<>()", start);
+  const std::string program =
+      start == std::string::npos ? std::string() : options.onResult.substr(start, end - start);
+  // A word with quotes, variables or an assignment is the shell's to read.
+  const bool plain = !program.empty() && program.find_first_of("\"'$`=*?~\\") == std::string::npos;
+  if (plain && !IsShellBuiltin(program) && !files.IsProgram(program)) {
+    report.Problem(described, Quoted(program) + (program.find('/') != std::string::npos
+                                                     ? " is not an executable file"
+                                                     : " is not found in PATH"));
+    return;
+  }
+  report.Ok(described);
 }
 
 }  // namespace
@@ -448,8 +483,7 @@ CheckReport CheckDoor(host::FileSystem& files, const DoorOptions& options,
   if (options.moduser)
     report.Ok(std::string(kModuserFileName) + ": written after a validation as " +
               LinuxPath(files, DropDirectoryFile(door, kModuserFileName)));
-  if (!options.onResult.empty())
-    report.Ok("--on-result: after each decision, /bin/sh -c " + Quoted(options.onResult));
+  if (!options.onResult.empty()) CheckResultCommand(report, files, options);
   CheckDiagnostics(report, options);
   CheckPhoneDatabase(report, files);
   CheckLog(report, files);

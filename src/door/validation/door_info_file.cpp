@@ -118,7 +118,7 @@ void ReadDoorInfoFile(ValidationContext& door) {
   host::Result<std::vector<uint8_t>> bytes = (*file)->ReadAtMost(shared::kTextFileReadLimit);
   if (!bytes) host::FatalFileError(bytes.error());
   if (const host::DosError closed = (*file)->Close()) host::FatalFileError(closed);
-  if (doorInfo.DoorSys) doorInfo.Bytes.assign(bytes->begin(), bytes->end());
+  doorInfo.Bytes.assign(bytes->begin(), bytes->end());
   shared::DosTextReader reader(std::move(*bytes));
   for (int line = 1; line <= kDoorInfoLineCount && !reader.AtEnd(); ++line)
     doorInfo.Lines[line] = reader.ReadLine();

@@ -105,9 +105,11 @@ void CheckEligibility(ValidationContext& door) {
     if (const host::DosError closed = database.Close()) host::FatalFileError(closed);
     return;
   }
-  // Looked up in the form it is stored in when it is added.
+  // Looked up in the form it is stored in when it is added. A claim left
+  // unfinished is not a number in use: its caller's next validation takes
+  // it over.
   const host::Result<std::optional<int16_t>> found =
-      database.FindPhoneNumber(StoredPhoneNumber(PhoneNumberLine(door)));
+      database.FindNumberInUse(StoredPhoneNumber(PhoneNumberLine(door)));
   if (!found) host::FatalFileError(found.error());
   eligibility.NumberFound = found->has_value();
   eligibility.Eligible = !eligibility.NumberFound;

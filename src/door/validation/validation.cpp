@@ -1,9 +1,12 @@
 #include "door/validation/validation.h"
 
+#include <optional>
+
 #include "door/runtime/door_input.h"
 #include "door/runtime/door_output.h"
 #include "door/runtime/file_display.h"
 #include "door/runtime/hang_up.h"
+#include "door/runtime/lock_wait.h"
 #include "door/validation/decision.h"
 #include "door/validation/door_info_file.h"
 #include "door/validation/door_phone_database.h"
@@ -69,50 +72,162 @@ void ProgressStep(DoorContext& door, int16_t lineNumber, const ValidationSetting
   }
 }
 
-// The caller's number as this node claimed it in "PHONE.DAT".
-struct NumberClaim {
-  bool written = false;  // false: no room left, the caller is validated without a record
-  int16_t index = 0;
-  std::string number;
+// Why a validation was not made after all: the caller is told, the sysop
+// sees the reason, and nothing of it is left.
+struct NotMade {
+  std::string reason;
+  std::string logReason;  // for a "Validated=No" line; empty: no line
 };
 
-// Claims the caller's number before anything else is written, under the
-// lock the nodes and the editor share: a number that another node took
-// while this caller read the rules refuses the caller as the menu would
-// have. "PHONE.DAT" missing now leaves the door information file as it was.
-NumberClaim ClaimPhoneNumber(ValidationContext& door) {
-  shared::PhoneDatabase database(door.host.Files());
-  if (database.Open(shared::PhoneDatabaseMode::kDoor) != host::kDosOk) PhoneDatabaseMissing(door);
-  NumberClaim claim;
-  claim.number = StoredPhoneNumber(PhoneNumberLine(door));
-  const host::Result<shared::PhoneWrite> appended =
-      database.AppendIfAbsent(claim.number, &claim.index);
-  if (!appended) host::FatalFileError(appended.error());
-  if (const host::DosError closed = database.Close()) host::FatalFileError(closed);
-  if (*appended == shared::PhoneWrite::kAlreadyThere) {
-    door.eligibility.NumberFound = true;
-    door.eligibility.Eligible = false;
-    MenuHeading(door);
-    RefuseValidation(door);
-  }
-  claim.written = *appended == shared::PhoneWrite::kWritten;
-  return claim;
+[[noreturn]] void GiveUpTheUpgrade(ValidationContext& door, const NotMade& notMade) {
+  if (!notMade.logReason.empty()) LogNotValidated(door, notMade.logReason);
+  DoorGotoXY(door, 2, 14);
+  DoorSetColor(door, 12, 0);
+  DoorWrite(door, "Upgrade Not Made!");
+  DoorGotoXY(door, 1, 16);
+  DoorSetColor(door, 15, 0);
+  DoorWriteLn(door, " Sorry, your upgrade could not be made at this time, and nothing was changed.");
+  DoorWriteLn(door, " Please try again on your next call, or leave a comment to the SysOp.");
+  ClosingBar(door);
+  PressEnterPrompt(door);
+  DoorClearScreen(door);
+  TraceNotValidated(door, notMade.reason);
+  host::EndProgram(0);
 }
 
-// The upgrade did not happen: the number goes back, so that the caller is
-// not refused as "in use" on the next call. What cannot be taken back
-// (the file gone, a record that holds another number by now) stays.
-void TakeBackClaim(ValidationContext& door, const NumberClaim& claim) {
-  if (!claim.written) return;
-  shared::PhoneDatabase database(door.host.Files());
-  if (database.Open(shared::PhoneDatabaseMode::kDoor) != host::kDosOk) return;
-  const host::Result<bool> taken = database.TakeBackAppend(claim.index, claim.number);
-  const host::DosError closed = database.Close();
-  // The program is ending already: the sysop learns that the number stays.
-  if (const host::DosError error = taken ? closed : taken.error())
-    door.host.SysopLine("tmark: PHONE.DAT keeps " + claim.number +
-                        " of a validation that did not happen (error " + std::to_string(error) + ")");
-}
+// The writes of a validation, made one after the other with nothing
+// between them that waits (but the sysop's hand-back, when it is
+// required): the number claimed in "PHONE.DAT" (marked unfinished), the
+// log line, the door information file, the hand-back, MODUSER.DAT, and the
+// claim's mark cleared. The locks of the log and the database are taken
+// before the claim and held to the end, so a claim found unfinished is one
+// whose door was killed in between; a failure at any step takes back what
+// the steps before it wrote.
+class UpgradeWrites {
+ public:
+  UpgradeWrites(ValidationContext& door, const ValidationSettings& settings, uint16_t addedSeconds)
+      : door_(door),
+        settings_(settings),
+        addedSeconds_(addedSeconds),
+        upgrade_{settings.NewSecurityLevel, AddedMinutes(addedSeconds)},
+        database_(door.host.Files()) {}
+
+  // Ends the program instead when another caller has the number by now,
+  // when a file fails, and when the upgrade cannot be made.
+  void Make() {
+    std::optional<NotMade> notMade;
+    try {
+      notMade = Claim();
+      if (!notMade) notMade = Write();
+    } catch (...) {
+      TakeBack();
+      throw;
+    }
+    if (notMade) {
+      TakeBack();
+      GiveUpTheUpgrade(door_, *notMade);
+    }
+    Close();
+  }
+
+  const Upgrade& upgrade() const { return upgrade_; }
+
+ private:
+  // The log opened and the number claimed; on a number that is in use the
+  // caller is refused as the menu would have.
+  std::optional<NotMade> Claim() {
+    database_.SetLockWait(DoorLockWait(door_));
+    if (database_.Open(shared::PhoneDatabaseMode::kDoor) != host::kDosOk) PhoneDatabaseMissing(door_);
+    host::Result<ValidationLogFile> log = ValidationLogFile::Open(door_.host.Files());
+    if (!log) host::FatalFileError(log.error());
+    log_ = std::move(*log);
+    // Both locks are waited for before anything is written, the log's
+    // first (the order every program that takes both keeps).
+    if (const std::optional<NotMade> locked = Checked(log_.Lock(DoorLockWait(door_)), kValidationLogName))
+      return locked;
+    if (const std::optional<NotMade> locked = Checked(database_.HoldLock(), shared::kPhoneDatabaseName))
+      return locked;
+    number_ = StoredPhoneNumber(PhoneNumberLine(door_));
+    const host::Result<shared::PhoneClaim> claim = database_.ClaimIfAbsent(number_);
+    if (!claim) host::FatalFileError(claim.error());
+    if (claim->write == shared::PhoneWrite::kAlreadyThere) {
+      Close();
+      door_.eligibility.NumberFound = true;
+      door_.eligibility.Eligible = false;
+      MenuHeading(door_);
+      RefuseValidation(door_);
+    }
+    claimed_ = claim->write == shared::PhoneWrite::kWritten;
+    index_ = claim->index;
+    if (claim->tookOverUnfinished)
+      door_.host.ConsoleNotice("tmark: " + number_ + " in " + shared::kPhoneDatabaseName +
+                               " was a claim left unfinished by a door that ended; it is this caller's now");
+    return std::nullopt;
+  }
+
+  std::optional<NotMade> Write() {
+    const std::string line =
+        ValidatedLogLine(DateStamp(door_), door_.session.CallerName, settings_.NewSecurityLevel);
+    if (host::DosError error = log_.Append(line, nullptr)) host::FatalFileError(error);
+    RewriteDoorInfoFile(door_, settings_.NewSecurityLevel, addedSeconds_, nullptr);
+    rewritten_ = true;
+    if (door_.options.onResultRequired) {
+      const std::string failure = HandBackDecision(door_, Outcome::kValidated, &upgrade_);
+      if (!failure.empty())
+        return NotMade{"the --on-result hand-back " + failure, "HandBack=" + failure};
+    }
+    if (door_.options.moduser) WriteModuserFile(door_, upgrade_.newSecurityLevel, upgrade_.addedMinutes);
+    if (claimed_) {
+      const host::Result<bool> finished = database_.FinishClaim(index_, number_);
+      if (!finished) host::FatalFileError(finished.error());
+    }
+    return std::nullopt;
+  }
+
+  // A lock that another program kept past the wait's bound stops the
+  // validation; any other failure is a fatal file error.
+  static std::optional<NotMade> Checked(host::DosError error, const std::string& file) {
+    if (error == host::kDosLockViolation)
+      return NotMade{file + " was locked by another program for " +
+                         std::to_string(kLockWaitLimitMilliseconds / 1000) + " seconds",
+                     {}};
+    if (error != host::kDosOk) host::FatalFileError(error);
+    return std::nullopt;
+  }
+
+  // Best effort, in the reverse order of the writes: what cannot be taken
+  // back (a record that holds another number by now) stays.
+  void TakeBack() {
+    if (rewritten_) {
+      // The door information file as the BBS wrote it.
+      (void)door_.host.Files().ReplaceFile(door_.doorInfo.DiskName, {door_.doorInfo.Bytes}, nullptr);
+      rewritten_ = false;
+    }
+    (void)log_.TakeBack();
+    if (claimed_) (void)database_.TakeBackAppend(index_, number_);
+    claimed_ = false;
+    Close();
+  }
+
+  void Close() {
+    const host::DosError logClosed = log_.Close();
+    (void)database_.ReleaseLock();
+    const host::DosError databaseClosed = database_.Close();
+    if (logClosed != host::kDosOk) host::FatalFileError(logClosed);
+    if (databaseClosed != host::kDosOk) host::FatalFileError(databaseClosed);
+  }
+
+  ValidationContext& door_;
+  const ValidationSettings& settings_;
+  const uint16_t addedSeconds_;
+  const Upgrade upgrade_;
+  shared::PhoneDatabase database_;
+  ValidationLogFile log_;
+  std::string number_;
+  bool claimed_ = false;  // false: no room left, the caller is validated without a record
+  int16_t index_ = 0;
+  bool rewritten_ = false;
+};
 
 }  // namespace
 
@@ -132,25 +247,13 @@ void RunValidation(ValidationContext& door) {
   FindDoorInfoFile(door);
   ReadDoorInfoFile(door);
   const uint16_t addedSeconds = AddedSeconds(settings.AddedMinutesText);
-  // The writes in the order that leaves nothing half done: the number is
-  // claimed, then the caller upgraded, then the validation logged, all
-  // before the caller is asked for anything more.
-  const NumberClaim claim = ClaimPhoneNumber(door);
+  // Everything is written before the progress blocks are drawn, so that no
+  // pause of the screen's pacing falls between the claim and the upgrade.
+  UpgradeWrites writes(door, settings, addedSeconds);
+  writes.Make();
+  const Upgrade& upgrade = writes.upgrade();
   DoorSetColor(door, 4, 0);
-  try {
-    RewriteDoorInfoFile(door, settings.NewSecurityLevel, addedSeconds,
-                        [&door, &settings](int16_t lineNumber) {
-                          ProgressStep(door, lineNumber, settings);
-                        });
-  } catch (...) {
-    // A failed rewrite, or an end of the program while it ran: the file
-    // is the old one, and the claim goes with it.
-    TakeBackClaim(door, claim);
-    throw;
-  }
-  const Upgrade upgrade{settings.NewSecurityLevel, AddedMinutes(addedSeconds)};
-  if (door.options.moduser) WriteModuserFile(door, upgrade.newSecurityLevel, upgrade.addedMinutes);
-  LogValidated(door, settings.NewSecurityLevel);
+  for (int16_t line = 1; line <= kDoorInfoLineCount; ++line) ProgressStep(door, line, settings);
   DoorGotoXY(door, 72, kProgressRow);
   DoorSetColor(door, 15, 0);
   DoorWrite(door, "-DONE!");
@@ -159,8 +262,11 @@ void RunValidation(ValidationContext& door) {
   DoorSetColor(door, 15, 8);
   DoorWrite(door, "Upgrade Complete");
   // Done and recorded: told now, not after the prompts, which a caller may
-  // hang up at.
-  TellDecision(door, Outcome::kValidated, &upgrade);
+  // hang up at. A required hand-back has run already.
+  if (door.options.onResultRequired)
+    TraceDecision(door, Outcome::kValidated, &upgrade);
+  else
+    TellDecision(door, Outcome::kValidated, &upgrade);
   DoorWriteLn(door, "");
   ClosingBar(door);
   PressEnterPrompt(door);

@@ -25,6 +25,7 @@ struct DoorInfoFile {
   std::array<std::string, kDoorInfoLineCount + 1> Lines;
   // DOOR.SYS: rewritten from the bytes as read, not from the lines.
   bool DoorSys = false;
+  // The file as read: what a validation taken back puts back.
   std::string Bytes;
   // Found in the drop-file directory, where the BBS wrote it (not in the
   // door's own directory).
