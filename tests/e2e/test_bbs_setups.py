@@ -255,7 +255,8 @@ class BbsSetupChecksTest(unittest.TestCase):
             # (example, options, the mistake)
             # "GAP DOOR.SYS" as Synchronet's drop file type with TMARK.CFG's SF.
             ("synchronet", ["--moduser"], rename("SFDOORS.DAT", "DOOR.SYS")),
-            ("wwiv", ["--doorsys", "--on-result=./tmark-wwiv-result.sh"], remove("door.sys")),
+            ("wwiv", ["--doorsys", "--on-result=./tmark-wwiv-result.sh", "--on-result-required"],
+             remove("door.sys")),
             ("mystic", ["--doorsys"], door32_only),
             ("maximus", ["--doorsys"], remove("door32.sys")),
             # ENiGMA deletes DOOR.SYS after the door: nothing is left to check.
