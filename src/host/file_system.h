@@ -158,4 +158,8 @@ class FileSystem {
   virtual bool IsProgram(const std::string& program) = 0;
 };
 
+// The path that `dosPath` names in `files`, each component matched as
+// FindDirectoryEntry matches it (ResolveDosPath).
+std::string LinuxPath(FileSystem& files, const std::string& dosPath);
+
 }  // namespace host
