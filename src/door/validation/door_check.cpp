@@ -24,6 +24,7 @@
 #include "shared/config_file.h"
 #include "shared/dos_text.h"
 #include "shared/phone_database.h"
+#include "shared/phone_number_form.h"
 
 namespace door {
 
@@ -307,7 +308,7 @@ void CheckDoorInfoFile(Report& report, CheckHost& host, ValidationContext& door,
   if (NumberSaysNothing(number))
     remark = "; the number says nothing: such a caller is told NOT eligible (does the BBS ask "
              "for it?)";
-  else if (const std::string stored = StoredPhoneNumber(number); stored != number)
+  else if (const std::string stored = shared::PhoneRecordForm(number); stored != number)
     remark = "; the number is kept in " + std::string(shared::kPhoneDatabaseName) + " as " +
              Quoted(stored);
   if (!sampleDirectory.empty() &&
