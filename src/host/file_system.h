@@ -96,9 +96,10 @@ class File {
 };
 
 // One pass of a wait for a lock that another program holds: a short wait
-// that watches what the program must watch meanwhile. False gives the wait
-// up.
+// (kLockRetryMilliseconds, in both programs) that watches what the program
+// must watch meanwhile. False gives the wait up.
 using LockWait = std::function<bool()>;
+inline constexpr uint32_t kLockRetryMilliseconds = 100;
 
 // The file's exclusive lock, tried again after each pass of `wait` while
 // another program holds it: kDosLockViolation when the wait gives up.

@@ -51,7 +51,7 @@ class ValidationWritesTest : public ::testing::Test {
   // before each.
   void CountLockPauses(std::function<void(int pauses)> release = nullptr) {
     fake.beforeEachDelay = [this, release](uint32_t milliseconds) {
-      if (milliseconds != door::kLockRetryMilliseconds) return;
+      if (milliseconds != host::kLockRetryMilliseconds) return;
       ++lockPauses;
       if (release) release(lockPauses);
     };
