@@ -27,6 +27,11 @@ Result<std::vector<uint8_t>> File::ReadAtMost(size_t limit) {
   return bytes;
 }
 
+bool File::IsRegular() {
+  const Result<FileFacts> facts = Facts();
+  return facts && facts->regular;
+}
+
 DosError LockWaiting(File& file, const LockWait& wait) {
   if (!wait) return file.LockExclusive();
   for (;;) {

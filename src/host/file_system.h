@@ -93,6 +93,8 @@ class File {
   Result<std::vector<uint8_t>> ReadAll();
   // The same, at most `limit` bytes of it: what lies beyond is not read.
   Result<std::vector<uint8_t>> ReadAtMost(size_t limit);
+  // A regular file (not when its facts cannot be read).
+  bool IsRegular();
 };
 
 // One pass of a wait for a lock that another program holds: a short wait
