@@ -86,13 +86,14 @@ TEST_F(ValidationWritesTest, ALockLetGoWithinTheBoundIsWaitedFor) {
   for (const char* name : {"/board/PHONE.DAT", "/board/TMARK.LOG"}) {
     SCOPED_TRACE(name);
     SetUp();
+    door::ValidationContext fresh{fake};
     files.HoldLock(name);
     lockPauses = 0;
     CountLockPauses([&](int pauses) {
       if (pauses == 50) files.ReleaseLock(name);
     });
     const int64_t start = fake.NowMilliseconds();
-    EXPECT_EQ(Validate(), 0);
+    EXPECT_EQ(Validate(fresh), 0);
     EXPECT_EQ(lockPauses, 50);
     EXPECT_GE(fake.NowMilliseconds() - start, 5000);
     EXPECT_EQ(files.Contents("/board/PHONE.DAT"), kPhone + PhoneRecord(kNumber));
@@ -110,12 +111,13 @@ TEST_F(ValidationWritesTest, ALockHeldPastTheBoundStopsTheValidationAndChargesNo
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     SetUp();
+    door::ValidationContext fresh{fake};
     files.HoldLock(c.file);
     lockPauses = 0;
     CountLockPauses();
     fake.notices.clear();
     fake.line.sent.clear();
-    EXPECT_EQ(Validate(2400), 0);
+    EXPECT_EQ(Validate(fresh, 2400), 0);
     EXPECT_EQ(lockPauses, 300);  // 30 s in pauses of 100 ms
     ExpectNothingChanged();
     EXPECT_NE(fake.line.sent.find("Upgrade Not Made!"), std::string::npos);
@@ -156,6 +158,7 @@ TEST_F(ValidationWritesTest, NothingIsWrittenWhileALockIsWaitedFor) {
   for (const char* name : {"/board/PHONE.DAT", "/board/TMARK.LOG"}) {
     SCOPED_TRACE(name);
     SetUp();
+    door::ValidationContext fresh{fake};
     files.HoldLock(name);
     lockPauses = 0;
     std::vector<std::string> seen;
@@ -163,7 +166,7 @@ TEST_F(ValidationWritesTest, NothingIsWrittenWhileALockIsWaitedFor) {
       seen.push_back(files.Contents("/board/PHONE.DAT") + files.Contents("/board/SFDOORS.DAT"));
       if (pauses == 3) files.ReleaseLock(name);
     });
-    EXPECT_EQ(Validate(), 0);
+    EXPECT_EQ(Validate(fresh), 0);
     EXPECT_EQ(seen, std::vector<std::string>(3, kPhone + doorInfo));
   }
 }
