@@ -47,6 +47,13 @@ class ValidationWritesTest : public ::testing::Test {
       door::RunValidation(door);
     });
   }
+  // A case of a table: the board's files afresh, `lockedFile`'s lock held
+  // by another program, no pauses counted yet.
+  void StartCaseHolding(const char* lockedFile) {
+    SetUp();
+    files.HoldLock(lockedFile);
+    lockPauses = 0;
+  }
   // The 100 ms pauses of the waits for locks, counted; `release` runs
   // before each.
   void CountLockPauses(std::function<void(int pauses)> release = nullptr) {
@@ -85,10 +92,8 @@ class ValidationWritesTest : public ::testing::Test {
 TEST_F(ValidationWritesTest, ALockLetGoWithinTheBoundIsWaitedFor) {
   for (const char* name : {"/board/PHONE.DAT", "/board/TMARK.LOG"}) {
     SCOPED_TRACE(name);
-    SetUp();
+    StartCaseHolding(name);
     door::ValidationContext fresh{fake};
-    files.HoldLock(name);
-    lockPauses = 0;
     CountLockPauses([&](int pauses) {
       if (pauses == 50) files.ReleaseLock(name);
     });
@@ -110,10 +115,8 @@ TEST_F(ValidationWritesTest, ALockHeldPastTheBoundStopsTheValidationAndChargesNo
   } cases[] = {{"/board/PHONE.DAT", "PHONE.DAT"}, {"/board/TMARK.LOG", "TMARK.LOG"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    SetUp();
+    StartCaseHolding(c.file);
     door::ValidationContext fresh{fake};
-    files.HoldLock(c.file);
-    lockPauses = 0;
     CountLockPauses();
     fake.notices.clear();
     fake.line.sent.clear();
@@ -157,10 +160,8 @@ TEST_F(ValidationWritesTest, AnUnfinishedClaimIsTakenOverByTheNextValidationOfTh
 TEST_F(ValidationWritesTest, NothingIsWrittenWhileALockIsWaitedFor) {
   for (const char* name : {"/board/PHONE.DAT", "/board/TMARK.LOG"}) {
     SCOPED_TRACE(name);
-    SetUp();
+    StartCaseHolding(name);
     door::ValidationContext fresh{fake};
-    files.HoldLock(name);
-    lockPauses = 0;
     std::vector<std::string> seen;
     CountLockPauses([&](int pauses) {
       seen.push_back(files.Contents("/board/PHONE.DAT") + files.Contents("/board/SFDOORS.DAT"));
