@@ -8,7 +8,6 @@ namespace editor {
 
 namespace {
 
-constexpr uint32_t kLockRetryMilliseconds = 100;
 constexpr uint8_t kCtrlC = 3;
 
 }  // namespace
@@ -23,7 +22,7 @@ host::LockWait EditorLockWait(host::Host& host) {
       Write(host, "Waiting For Another Program Using PHONE.DAT... [Esc Quits]");
       EndLine(host);
     }
-    host.WaitForInput(kLockRetryMilliseconds);
+    host.WaitForInput(host::kLockRetryMilliseconds);
     while (host.KeyPressed()) {
       const uint8_t key = ReadPlainKey(host);
       if (key == kEscKey || key == kCtrlC) return false;

@@ -6,15 +6,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
+
+#include "host/dos_path.h"
+#include "host/link_rule.h"
 
 namespace host {
 
 namespace {
 
-constexpr int kAppendFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+// Opened with OpenWithoutFollowing: a symbolic link is refused, and a FIFO
+// put in the file's place does not hold the door before its first line.
+constexpr int kAppendFlags = O_WRONLY | O_APPEND | O_NOCTTY;
 
 // Why an open of the file for appending failed, as the sysop needs it.
 std::string NotARegularFile() { return "it is not a regular file"; }
@@ -73,9 +77,7 @@ void WriteToSystemLog(const std::string& line) {
 
 Result<std::unique_ptr<DiagnosticsLog>, std::string> OpenDiagnosticsLog(const std::string& target) {
   if (target == kSystemLogTarget) return std::unique_ptr<DiagnosticsLog>(std::make_unique<SystemLog>());
-  // Not blocking: a FIFO put in the file's place must not hold the door
-  // before its first line.
-  const int fd = open(target.c_str(), kAppendFlags | O_CREAT | O_NONBLOCK, 0640);
+  const int fd = OpenWithoutFollowing(target, kAppendFlags | O_CREAT, 0640);
   if (fd < 0) return OpenFailure(errno);
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -92,16 +94,15 @@ std::string DiagnosticsFileProblem(const std::string& path) {
   if (lstat(path.c_str(), &status) != 0) {
     if (errno != ENOENT) return std::strerror(errno);
     // Not there yet: the first line makes it, if its directory takes it.
-    const size_t slash = path.rfind('/');
-    const std::string directory =
-        slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string parent = ParentOf(path);
+    const std::string directory = parent.empty() ? "." : parent;
     if (faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
       return std::string("it cannot be made in ") + directory + ": " + std::strerror(errno);
     return "";
   }
   if (S_ISLNK(status.st_mode)) return OpenFailure(ELOOP);
   if (!S_ISREG(status.st_mode)) return NotARegularFile();
-  const int fd = open(path.c_str(), kAppendFlags | O_NONBLOCK);
+  const int fd = OpenWithoutFollowing(path, kAppendFlags);
   if (fd < 0) return OpenFailure(errno);
   close(fd);
   return "";

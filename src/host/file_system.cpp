@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "host/dos_path.h"
+
 namespace host {
 
 Result<size_t> File::ReadAt(int64_t offset, void* buffer, size_t size) {
@@ -25,6 +27,11 @@ Result<std::vector<uint8_t>> File::ReadAtMost(size_t limit) {
   return bytes;
 }
 
+bool File::IsRegular() {
+  const Result<FileFacts> facts = Facts();
+  return facts && facts->regular;
+}
+
 DosError LockWaiting(File& file, const LockWait& wait) {
   if (!wait) return file.LockExclusive();
   for (;;) {
@@ -33,6 +40,12 @@ DosError LockWaiting(File& file, const LockWait& wait) {
     if (*taken) return kDosOk;
     if (!wait()) return kDosLockViolation;
   }
+}
+
+std::string LinuxPath(FileSystem& files, const std::string& dosPath) {
+  return ResolveDosPath(dosPath, [&files](const std::string& directory, const std::string& name) {
+    return files.FindDirectoryEntry(directory, name);
+  });
 }
 
 }  // namespace host

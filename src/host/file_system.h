@@ -93,12 +93,15 @@ class File {
   Result<std::vector<uint8_t>> ReadAll();
   // The same, at most `limit` bytes of it: what lies beyond is not read.
   Result<std::vector<uint8_t>> ReadAtMost(size_t limit);
+  // A regular file (not when its facts cannot be read).
+  bool IsRegular();
 };
 
 // One pass of a wait for a lock that another program holds: a short wait
-// that watches what the program must watch meanwhile. False gives the wait
-// up.
+// (kLockRetryMilliseconds, in both programs) that watches what the program
+// must watch meanwhile. False gives the wait up.
 using LockWait = std::function<bool()>;
+inline constexpr uint32_t kLockRetryMilliseconds = 100;
 
 // The file's exclusive lock, tried again after each pass of `wait` while
 // another program holds it: kDosLockViolation when the wait gives up.
@@ -157,5 +160,9 @@ class FileSystem {
   // or a name found in the directories of PATH.
   virtual bool IsProgram(const std::string& program) = 0;
 };
+
+// The path that `dosPath` names in `files`, each component matched as
+// FindDirectoryEntry matches it (ResolveDosPath).
+std::string LinuxPath(FileSystem& files, const std::string& dosPath);
 
 }  // namespace host

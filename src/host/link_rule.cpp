@@ -28,14 +28,16 @@ bool LinkText(int fd, std::string* text) {
   }
 }
 
-}  // namespace
-
+// Whether `owner` is root, this program's user or the owner of the
+// directory that holds `linuxPath`.
 bool TrustedOwner(uid_t owner, const std::string& linuxPath) {
   if (owner == 0 || owner == ::geteuid()) return true;
   struct stat directory;
   const std::string parent = ParentOf(linuxPath);
   return ::stat(parent.empty() ? "." : parent.c_str(), &directory) == 0 && directory.st_uid == owner;
 }
+
+}  // namespace
 
 LinkEnd FollowTrustedLinks(const std::string& linuxPath) {
   LinkEnd end{linuxPath};

@@ -23,10 +23,6 @@ struct LinkEnd {
 // `linuxPath` with the links at its end followed under the rule.
 LinkEnd FollowTrustedLinks(const std::string& linuxPath);
 
-// Whether `owner` is root, this program's user or the owner of the
-// directory that holds `linuxPath`.
-bool TrustedOwner(uid_t owner, const std::string& linuxPath);
-
 // What the rules find wrong with the file `st` describes at `linuxPath`.
 FileRefusal RefusalOf(const struct stat& st, const std::string& linuxPath, const HandBackRules& rules);
 

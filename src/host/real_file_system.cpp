@@ -188,6 +188,15 @@ std::optional<std::string> FindEntry(const std::string& directory, const std::st
   return PickDirectoryEntry(candidates, name);
 }
 
+// Both replacements, of a hand-back file with its `rules`.
+DosError ReplaceAt(const std::string& dosPath, const std::vector<std::string>& chunks,
+                   const std::function<void(size_t index)>& afterEachChunk, const HandBackRules* rules) {
+  const std::string target = ResolveDosPath(dosPath);
+  if (target.empty()) return kDosFileNotFound;
+  if (target.back() == '/') return kDosAccessDenied;
+  return ReplaceRealFile(target, chunks, afterEachChunk, rules);
+}
+
 }  // namespace
 
 std::string ResolveDosPath(const std::string& dosPath) { return ResolveDosPath(dosPath, FindEntry); }
@@ -227,20 +236,14 @@ std::optional<std::string> RealFileSystem::FindDirectoryEntry(const std::string&
 
 DosError RealFileSystem::ReplaceFile(const std::string& dosPath, const std::vector<std::string>& chunks,
                                      const std::function<void(size_t index)>& afterEachChunk) {
-  const std::string target = ResolveDosPath(dosPath);
-  if (target.empty()) return kDosFileNotFound;
-  if (target.back() == '/') return kDosAccessDenied;
-  return ReplaceRealFile(target, chunks, afterEachChunk, nullptr);
+  return ReplaceAt(dosPath, chunks, afterEachChunk, nullptr);
 }
 
 DosError RealFileSystem::ReplaceHandBackFile(const std::string& dosPath,
                                              const std::vector<std::string>& chunks,
                                              const std::function<void(size_t index)>& afterEachChunk,
                                              const HandBackRules& rules) {
-  const std::string target = ResolveDosPath(dosPath);
-  if (target.empty()) return kDosFileNotFound;
-  if (target.back() == '/') return kDosAccessDenied;
-  return ReplaceRealFile(target, chunks, afterEachChunk, &rules);
+  return ReplaceAt(dosPath, chunks, afterEachChunk, &rules);
 }
 
 FileRefusal RealFileSystem::HandBackRefusal(const std::string& dosPath, const HandBackRules& rules) {

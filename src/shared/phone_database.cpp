@@ -21,6 +21,13 @@ int16_t RecordsIn(int64_t size) {
   return static_cast<int16_t>(std::min<int64_t>(size / kPhoneRecordSize, kMaxRecords));
 }
 
+// The text the door's writes store and look for: a record holds 12
+// characters at most, which is what a second node would have written for
+// the same caller.
+std::string_view Stored(const std::string& number) {
+  return std::string_view(number).substr(0, kPhoneTextSize);
+}
+
 // The door's claim of a number that its upgrade has not followed yet: the
 // length byte's top bit, over a length of 0 to 12 (see ClaimIfAbsent).
 constexpr uint8_t kUnfinishedMark = 0x80;
@@ -256,9 +263,7 @@ host::DosError PhoneDatabase::ReleaseLock() {
 
 host::Result<PhoneWrite> PhoneDatabase::AppendIfAbsent(const std::string& number,
                                                         int16_t* appendedAt) {
-  // The record holds 12 characters at most: that is what a second node
-  // would have written for the same caller.
-  const std::string_view stored = std::string_view(number).substr(0, kPhoneTextSize);
+  const std::string_view stored = Stored(number);
   return UnderLock<PhoneWrite>([&]() -> host::Result<PhoneWrite> {
     host::Result<std::optional<int16_t>> found = Find(stored, false);
     if (!found) return found.error();
@@ -268,7 +273,7 @@ host::Result<PhoneWrite> PhoneDatabase::AppendIfAbsent(const std::string& number
 }
 
 host::Result<PhoneClaim> PhoneDatabase::ClaimIfAbsent(const std::string& number) {
-  const std::string_view stored = std::string_view(number).substr(0, kPhoneTextSize);
+  const std::string_view stored = Stored(number);
   return UnderLock<PhoneClaim>([&]() -> host::Result<PhoneClaim> {
     host::Result<std::optional<int16_t>> found = Find(stored, false);
     if (!found) return found.error();
@@ -295,7 +300,7 @@ host::Result<PhoneClaim> PhoneDatabase::ClaimIfAbsent(const std::string& number)
 }
 
 host::Result<bool> PhoneDatabase::FinishClaim(int16_t index, const std::string& number) {
-  const std::string_view stored = std::string_view(number).substr(0, kPhoneTextSize);
+  const std::string_view stored = Stored(number);
   return UnderLock<bool>([&]() -> host::Result<bool> {
     host::Result<std::optional<Record>> record = ReadRecord(index);
     if (!record) return record.error();
@@ -306,7 +311,7 @@ host::Result<bool> PhoneDatabase::FinishClaim(int16_t index, const std::string& 
 }
 
 host::Result<bool> PhoneDatabase::TakeBackAppend(int16_t index, const std::string& number) {
-  const std::string_view stored = std::string_view(number).substr(0, kPhoneTextSize);
+  const std::string_view stored = Stored(number);
   return UnderLock<bool>([&]() -> host::Result<bool> {
     host::Result<int64_t> size = file_->Size();
     if (!size) return size.error();

@@ -47,11 +47,18 @@ class ValidationWritesTest : public ::testing::Test {
       door::RunValidation(door);
     });
   }
+  // A case of a table: the board's files afresh, `lockedFile`'s lock held
+  // by another program, no pauses counted yet.
+  void StartCaseHolding(const char* lockedFile) {
+    SetUp();
+    files.HoldLock(lockedFile);
+    lockPauses = 0;
+  }
   // The 100 ms pauses of the waits for locks, counted; `release` runs
   // before each.
   void CountLockPauses(std::function<void(int pauses)> release = nullptr) {
     fake.beforeEachDelay = [this, release](uint32_t milliseconds) {
-      if (milliseconds != door::kLockRetryMilliseconds) return;
+      if (milliseconds != host::kLockRetryMilliseconds) return;
       ++lockPauses;
       if (release) release(lockPauses);
     };
@@ -85,14 +92,13 @@ class ValidationWritesTest : public ::testing::Test {
 TEST_F(ValidationWritesTest, ALockLetGoWithinTheBoundIsWaitedFor) {
   for (const char* name : {"/board/PHONE.DAT", "/board/TMARK.LOG"}) {
     SCOPED_TRACE(name);
-    SetUp();
-    files.HoldLock(name);
-    lockPauses = 0;
+    StartCaseHolding(name);
+    door::ValidationContext fresh{fake};
     CountLockPauses([&](int pauses) {
       if (pauses == 50) files.ReleaseLock(name);
     });
     const int64_t start = fake.NowMilliseconds();
-    EXPECT_EQ(Validate(), 0);
+    EXPECT_EQ(Validate(fresh), 0);
     EXPECT_EQ(lockPauses, 50);
     EXPECT_GE(fake.NowMilliseconds() - start, 5000);
     EXPECT_EQ(files.Contents("/board/PHONE.DAT"), kPhone + PhoneRecord(kNumber));
@@ -109,13 +115,12 @@ TEST_F(ValidationWritesTest, ALockHeldPastTheBoundStopsTheValidationAndChargesNo
   } cases[] = {{"/board/PHONE.DAT", "PHONE.DAT"}, {"/board/TMARK.LOG", "TMARK.LOG"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    SetUp();
-    files.HoldLock(c.file);
-    lockPauses = 0;
+    StartCaseHolding(c.file);
+    door::ValidationContext fresh{fake};
     CountLockPauses();
     fake.notices.clear();
     fake.line.sent.clear();
-    EXPECT_EQ(Validate(2400), 0);
+    EXPECT_EQ(Validate(fresh, 2400), 0);
     EXPECT_EQ(lockPauses, 300);  // 30 s in pauses of 100 ms
     ExpectNothingChanged();
     EXPECT_NE(fake.line.sent.find("Upgrade Not Made!"), std::string::npos);
@@ -155,15 +160,14 @@ TEST_F(ValidationWritesTest, AnUnfinishedClaimIsTakenOverByTheNextValidationOfTh
 TEST_F(ValidationWritesTest, NothingIsWrittenWhileALockIsWaitedFor) {
   for (const char* name : {"/board/PHONE.DAT", "/board/TMARK.LOG"}) {
     SCOPED_TRACE(name);
-    SetUp();
-    files.HoldLock(name);
-    lockPauses = 0;
+    StartCaseHolding(name);
+    door::ValidationContext fresh{fake};
     std::vector<std::string> seen;
     CountLockPauses([&](int pauses) {
       seen.push_back(files.Contents("/board/PHONE.DAT") + files.Contents("/board/SFDOORS.DAT"));
       if (pauses == 3) files.ReleaseLock(name);
     });
-    EXPECT_EQ(Validate(), 0);
+    EXPECT_EQ(Validate(fresh), 0);
     EXPECT_EQ(seen, std::vector<std::string>(3, kPhone + doorInfo));
   }
 }

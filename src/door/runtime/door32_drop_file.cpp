@@ -61,7 +61,7 @@ std::optional<int32_t> Door32Handle(host::FileSystem& files, const std::string& 
   if (!entry) return std::nullopt;
   host::Result<std::unique_ptr<host::File>> file =
       files.Open(directory + (directory.empty() ? "" : "\\") + *entry, host::OpenMode::kRead);
-  if (!file || !(*file)->Facts().value_or({{}, false}).regular) return std::nullopt;
+  if (!file || !(*file)->IsRegular()) return std::nullopt;
   host::Result<std::vector<uint8_t>> bytes = (*file)->ReadAtMost(shared::kTextFileReadLimit);
   if (!bytes) return std::nullopt;
   bool failed = false;

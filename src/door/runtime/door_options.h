@@ -55,7 +55,6 @@ struct DoorOptions {
   bool version = false;
 };
 
-
 // Takes the options out of the arguments into *options and the rest, in
 // order, into *parameters. Returns the start-up error's text (after
 // character 254) for the first option the door does not know or a value it

@@ -1,6 +1,8 @@
 #include "door/runtime/door_start.h"
 
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "door/runtime/door_context.h"
 #include "door/runtime/door_input.h"
@@ -53,6 +55,16 @@ constexpr BbsType kBbsTypes[] = {
     {"WWIV", "CHAIN.TXT", ReadChainTxt},
     {"DOOR32", "DOOR32.SYS", ReadDoor32Sys},
 };
+
+// The editor keeps a BBS type it finds on line 1 by shared::kBbsTypeCodes:
+// the two lists hold the same codes.
+constexpr bool SameCodesAsTheEditors() {
+  if (std::size(kBbsTypes) != shared::kBbsTypeCodes.size()) return false;
+  for (size_t i = 0; i < std::size(kBbsTypes); ++i)
+    if (kBbsTypes[i].code != shared::kBbsTypeCodes[i]) return false;
+  return true;
+}
+static_assert(SameCodesAsTheEditors());
 
 void ReadDropFile(DoorContext& door, const std::string& bbsType) {
   const std::string code = shared::UpperCaseText(bbsType);

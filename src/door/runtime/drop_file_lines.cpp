@@ -80,7 +80,7 @@ std::unique_ptr<host::File> OpenDropFile(DoorContext& door, std::string_view nam
       door.host.Files().Open(door.session.DropPath + std::string(name), host::OpenMode::kRead);
   // Only a regular file is a drop file: a FIFO or a device (a link to
   // /dev/zero) is not found.
-  if (!file || !(*file)->Facts().value_or({{}, false}).regular)
+  if (!file || !(*file)->IsRegular())
     DropFileError(door, kNotFoundLead, notFoundText);
   return std::move(*file);
 }

@@ -18,8 +18,8 @@ host::LockWait DoorLockWait(DoorContext& door) {
   return [&door, waited]() {
     if (waited->milliseconds >= kLockWaitLimitMilliseconds) return false;
     if (waited->milliseconds == 0) PortFlush(door);  // the caller sees what came before the wait
-    door.host.Delay(kLockRetryMilliseconds);
-    waited->milliseconds += kLockRetryMilliseconds;
+    door.host.Delay(host::kLockRetryMilliseconds);
+    waited->milliseconds += host::kLockRetryMilliseconds;
     WatchSendWait(door, waited->watch);
     return true;
   };

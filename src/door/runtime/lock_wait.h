@@ -14,7 +14,6 @@ namespace door {
 struct DoorContext;
 
 inline constexpr uint32_t kLockWaitLimitMilliseconds = 30000;
-inline constexpr uint32_t kLockRetryMilliseconds = 100;
 
 // One wait for one lock; false once it has waited its bound.
 host::LockWait DoorLockWait(DoorContext& door);

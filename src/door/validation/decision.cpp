@@ -5,7 +5,7 @@
 #include "door/validation/validation_context.h"
 #include "door/validation/without_control_characters.h"
 #include "host/cp437.h"
-#include "host/dos_path.h"
+#include "host/file_system.h"
 #include "host/host.h"
 #include "host/program_exit.h"
 #include "host/shell_command.h"
@@ -77,14 +77,9 @@ std::vector<std::pair<std::string, std::string>> DecisionEnvironment(const Valid
                                                                      Outcome outcome,
                                                                      const Upgrade* upgrade) {
   const DoorSession& session = door.session;
-  host::FileSystem& files = door.host.Files();
   const std::string dropFile =
-      session.DropFile.empty()
-          ? std::string()
-          : host::ResolveDosPath(session.DropFile,
-                                 [&files](const std::string& directory, const std::string& name) {
-                                   return files.FindDirectoryEntry(directory, name);
-                                 });
+      session.DropFile.empty() ? std::string()
+                               : host::LinuxPath(door.host.Files(), session.DropFile);
   const bool validated = outcome == Outcome::kValidated && upgrade != nullptr;
   return {
       {"TMARK_OUTCOME", OutcomeName(outcome)},

@@ -24,6 +24,7 @@
 #include "shared/config_file.h"
 #include "shared/dos_text.h"
 #include "shared/phone_database.h"
+#include "shared/phone_number_form.h"
 
 namespace door {
 
@@ -100,16 +101,9 @@ std::optional<std::string> EndOf(CheckHost& host, const std::function<void()>& w
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-std::string LinuxPath(host::FileSystem& files, const std::string& dosPath) {
-  return host::ResolveDosPath(dosPath, [&files](const std::string& directory,
-                                                const std::string& name) {
-    return files.FindDirectoryEntry(directory, name);
-  });
-}
-
 // Whether a path names an entry, found without opening it.
 bool Exists(host::FileSystem& files, const std::string& path) {
-  const std::string resolved = LinuxPath(files, path);
+  const std::string resolved = host::LinuxPath(files, path);
   return files.FindDirectoryEntry(host::ParentOf(resolved), host::BaseNameOf(resolved))
       .has_value();
 }
@@ -195,7 +189,7 @@ struct Sample {
 std::optional<Sample> TakeSample(Report& report, host::FileSystem& files, DoorOptions& options) {
   if (options.sample.empty()) return std::nullopt;
   Sample sample;
-  std::string path = LinuxPath(files, options.sample);
+  std::string path = host::LinuxPath(files, options.sample);
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (host::Result<std::unique_ptr<host::File>> opened = files.Open(path, host::OpenMode::kRead)) {
     (void)(*opened)->Close();
@@ -282,7 +276,8 @@ std::string DropDirectoryHint(CheckHost& host, ValidationContext& door) {
                      door.doorInfo.DiskName.rfind(door.session.DropPath, 0) == 0;
   door.options.dropDirectory.clear();
   if (!there) return "";
-  const std::string directory = host::ParentOf(LinuxPath(host.Files(), door.doorInfo.DiskName));
+  const std::string directory =
+      host::ParentOf(host::LinuxPath(host.Files(), door.doorInfo.DiskName));
   return "; there is a " + door.doorInfo.FileName + " in " + directory +
          ", the directory of line 2: give the door --drop-dir=" + directory +
          " to read and rewrite it there";
@@ -304,7 +299,7 @@ void CheckDoorInfoFile(Report& report, CheckHost& host, ValidationContext& door,
   }
   const DoorInfoFile& info = door.doorInfo;
   const std::string& number = PhoneNumberLine(door);
-  const std::string line = "door information file " + LinuxPath(files, info.DiskName) +
+  const std::string line = "door information file " + host::LinuxPath(files, info.DiskName) +
                            ": the caller's number (line " +
                            std::to_string(info.DoorSys ? kDoorSysPhoneLine : kPhoneNumberLine) +
                            ") " + Quoted(number);
@@ -313,10 +308,11 @@ void CheckDoorInfoFile(Report& report, CheckHost& host, ValidationContext& door,
   if (NumberSaysNothing(number))
     remark = "; the number says nothing: such a caller is told NOT eligible (does the BBS ask "
              "for it?)";
-  else if (const std::string stored = StoredPhoneNumber(number); stored != number)
+  else if (const std::string stored = shared::PhoneRecordForm(number); stored != number)
     remark = "; the number is kept in " + std::string(shared::kPhoneDatabaseName) + " as " +
              Quoted(stored);
-  if (!sampleDirectory.empty() && host::ParentOf(LinuxPath(files, info.DiskName)) == sampleDirectory) {
+  if (!sampleDirectory.empty() &&
+      host::ParentOf(host::LinuxPath(files, info.DiskName)) == sampleDirectory) {
     report.Ok(line + ", a sample: during a call the BBS's own is rewritten" + remark);
     return;
   }
@@ -461,7 +457,7 @@ CheckReport CheckDoor(host::FileSystem& files, const DoorOptions& options,
     if (const std::optional<std::string> failure = EndOf(host, [&] { ReadDoorConfig(door); })) {
       report.Problem("drop file", *failure);
     } else {
-      const std::string dropFile = LinuxPath(files, door.session.DropFile);
+      const std::string dropFile = host::LinuxPath(files, door.session.DropFile);
       if (sample && !sample->file.empty() && dropFile != sample->file) {
         report.Problem("sample " + sample->file,
                        "the door reads " + dropFile + " with this configuration, not this file");
@@ -482,7 +478,7 @@ CheckReport CheckDoor(host::FileSystem& files, const DoorOptions& options,
   CheckDoorInfoFile(report, host, door, sample ? sample->directory : std::string());
   if (options.moduser)
     report.Ok(std::string(kModuserFileName) + ": written after a validation as " +
-              LinuxPath(files, DropDirectoryFile(door, kModuserFileName)));
+              host::LinuxPath(files, DropDirectoryFile(door, kModuserFileName)));
   if (!options.onResult.empty()) CheckResultCommand(report, files, options);
   CheckDiagnostics(report, options);
   CheckPhoneDatabase(report, files);

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "door/validation/validation_context.h"
-#include "host/file_system.h"
 
 namespace door {
 

@@ -5,11 +5,8 @@
 #include "door/runtime/door_output.h"
 #include "door/validation/halt_with_local_lines.h"
 #include "shared/phone_database.h"
-#include "shared/phone_number_form.h"
 
 namespace door {
-
-std::string StoredPhoneNumber(const std::string& number) { return shared::PhoneRecordForm(number); }
 
 bool NumberSaysNothing(std::string_view number) {
   for (const char c : number) {

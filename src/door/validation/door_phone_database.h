@@ -2,15 +2,11 @@
 // What the door's two uses of "PHONE.DAT" share (the eligibility check and
 // the registration of a validated caller's number).
 
-#include <string>
 #include <string_view>
 
 namespace door {
 
 struct DoorContext;
-
-// The number as the phone database holds it (shared::PhoneRecordForm).
-std::string StoredPhoneNumber(const std::string& number);
 
 // The number has nothing printable in it (empty, blanks, NULs, a TAB):
 // it says nothing about the caller, who cannot be told apart from every

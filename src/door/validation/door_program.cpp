@@ -16,6 +16,7 @@
 #include "host/host.h"
 #include "host/program_exit.h"
 #include "shared/phone_database.h"
+#include "shared/phone_number_form.h"
 
 namespace door {
 
@@ -109,7 +110,7 @@ void CheckEligibility(ValidationContext& door) {
   // unfinished is not a number in use: its caller's next validation takes
   // it over.
   const host::Result<std::optional<int16_t>> found =
-      database.FindNumberInUse(StoredPhoneNumber(PhoneNumberLine(door)));
+      database.FindNumberInUse(shared::PhoneRecordForm(PhoneNumberLine(door)));
   if (!found) host::FatalFileError(found.error());
   eligibility.NumberFound = found->has_value();
   eligibility.Eligible = !eligibility.NumberFound;

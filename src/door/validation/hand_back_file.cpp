@@ -1,7 +1,6 @@
 #include "door/validation/hand_back_file.h"
 
 #include "door/runtime/door_context.h"
-#include "host/dos_path.h"
 #include "host/host.h"
 #include "host/program_exit.h"
 
@@ -25,10 +24,7 @@ void RefuseHandBackFile(DoorContext& door, const std::string& name, const std::s
   screen.SetAttribute(0x0F);
   screen.Write("\xFE " + name + " refused: " + why + "\r\n");
   door.host.ConsoleNotice("tmark: " + name + " refused, " + why + ": " +
-                          host::ResolveDosPath(diskName, [&door](const std::string& directory,
-                                                                 const std::string& entry) {
-                            return door.host.Files().FindDirectoryEntry(directory, entry);
-                          }));
+                          host::LinuxPath(door.host.Files(), diskName));
   host::FatalFileError(host::kDosAccessDenied);
 }
 

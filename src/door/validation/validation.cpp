@@ -21,6 +21,7 @@
 #include "shared/config_file.h"
 #include "shared/dos_text.h"
 #include "shared/phone_database.h"
+#include "shared/phone_number_form.h"
 
 namespace door {
 
@@ -147,7 +148,7 @@ class UpgradeWrites {
       return locked;
     if (const std::optional<NotMade> locked = Checked(database_.HoldLock(), shared::kPhoneDatabaseName))
       return locked;
-    number_ = StoredPhoneNumber(PhoneNumberLine(door_));
+    number_ = shared::PhoneRecordForm(PhoneNumberLine(door_));
     const host::Result<shared::PhoneClaim> claim = database_.ClaimIfAbsent(number_);
     if (!claim) host::FatalFileError(claim.error());
     if (claim->write == shared::PhoneWrite::kAlreadyThere) {
