@@ -227,4 +227,23 @@ TEST_F(ValidationWritesTest, AFailingRequiredHandBackTakesTheValidationBack) {
   }
 }
 
+// The door information file is put back under the rewrite's rules: one
+// that another user's link stands for by then is left alone, whatever it
+// leads to, and the rest is taken back all the same.
+TEST_F(ValidationWritesTest, ATakeBackPutsNothingThroughALinkOfAnotherUser) {
+  door.options.onResult = "hand-back";
+  door.options.onResultRequired = true;
+  fake.commandResult = {host::ShellCommandResult::Ending::kExited, 3, ""};
+  std::string rewritten;
+  fake.onCommand = [&](const host::ShellCommand&) {
+    rewritten = files.Contents("/board/SFDOORS.DAT");
+    files.SetRefusal("/board/SFDOORS.DAT", host::FileRefusal::kLinkOfAnotherUser);
+  };
+  EXPECT_EQ(Validate(), 0);
+  ASSERT_NE(rewritten, doorInfo);
+  EXPECT_EQ(files.Contents("/board/SFDOORS.DAT"), rewritten);
+  EXPECT_EQ(files.Contents("/board/PHONE.DAT"), kPhone);
+  EXPECT_TRUE(notMadeShown);
+}
+
 }  // namespace

@@ -164,4 +164,10 @@ void RewriteDoorInfoFile(ValidationContext& door, const std::string& newSecurity
                       });
 }
 
+host::DosError RestoreDoorInfoFile(ValidationContext& door) {
+  const DoorInfoFile& doorInfo = door.doorInfo;
+  return door.host.Files().ReplaceHandBackFile(doorInfo.DiskName, {doorInfo.Bytes}, nullptr,
+                                               ReadRules(doorInfo));
+}
+
 }  // namespace door

@@ -54,6 +54,13 @@ void RewriteDoorInfoFile(ValidationContext& door, const std::string& newSecurity
                          uint16_t addedSeconds,
                          const std::function<void(int16_t lineNumber)>& lineWritten);
 
+// Puts back the bytes the BBS wrote, after a rewrite that is being taken
+// back, under the same rules as the rewrite (no link of another user, the
+// owner checked where the BBS writes it); the file is then the door's own,
+// so no identity is compared. Reports what failed instead of ending the
+// program, which is ending already.
+[[nodiscard]] host::DosError RestoreDoorInfoFile(ValidationContext& door);
+
 // The names the door information file is looked for under: the five
 // Spitfire names and DOOR.SYS.
 std::vector<std::string> DoorInfoFileNames();

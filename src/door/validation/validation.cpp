@@ -201,7 +201,7 @@ class UpgradeWrites {
   void TakeBack() {
     if (rewritten_) {
       // The door information file as the BBS wrote it.
-      (void)door_.host.Files().ReplaceFile(door_.doorInfo.DiskName, {door_.doorInfo.Bytes}, nullptr);
+      (void)RestoreDoorInfoFile(door_);
       rewritten_ = false;
     }
     (void)log_.TakeBack();
