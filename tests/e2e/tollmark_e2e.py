@@ -156,9 +156,9 @@ def wait_until(predicate, timeout=DEFAULT_TIMEOUT, interval=POLL_INTERVAL, what=
 # the countdown's 850 ms step, and its ending (the last message, the line
 # thread stopped, the sanitizers' leak check) takes a few hundredths more.
 # Over the promise, a margin for a machine loaded by the whole suite: in
-# runs of the whole suite side by side (ctest -j15, on 15 cores and on 2)
-# the slowest end was 0.877 s (the countdown), the ending itself at most
-# 27 ms after the door's wait; the margin is several times that.
+# eleven runs of the whole suite side by side (ctest -j15, on 15 cores and
+# pinned to 2) the slowest end was 0.878 s (the countdown), the ending
+# itself at most 28 ms after the door's wait; the margin is five times that.
 HANG_UP_ALLOWANCE = 1.15
 
 
