@@ -54,6 +54,8 @@ def record(text):
 
 PHONE = demo("PHONE.DAT")
 PHONE_FREE_MIDDLE = record("555-123-4567") + record("000-000-0000") + record("555-987-6543")
+# A claim left unfinished (80h + the length) behind a finished number.
+PHONE_UNFINISHED = record("555-123-4567") + bytes([0x8C]) + b"555-246-8100"
 PHONE_ODD = record("555-111-2222") + b"\x20" + b"555-333-4444" + b"\x05" + b"12345" + b"\0" * 7 + b"\x0c555-9"
 
 ANSI_ART = (
@@ -97,6 +99,16 @@ def targets():
         "odd_records": as_string(PHONE_ODD) + steps + keep,
         "new_file": b"\\;" + steps + b"\x00\x00",
         "long_file": as_string(PHONE) + steps + b"\x00\x01",
+        # In the order taken: the lock held (6), the unfinished claim taken
+        # over (7: a number given, the first string) and finished (8: the
+        # claim's index and number); the database opened again (10); the
+        # claim again (7: the same number), in use now; a new claim (the
+        # second string) left by a door that goes (10); the claim again
+        # without the lock, in use; with the lock held, taken over and taken
+        # back (9); the count (0).
+        "claim_taken_over": as_string(PHONE_UNFINISHED) + b"555-246-8100\\;" + b"555-999-0000\\;"
+        + bytes(reversed([6, 7, 0, 2, 8, 0, 1, 10, 7, 1, 7, 0, 2, 10, 7, 1, 6, 7, 1, 9, 0, 1, 0]))
+        + keep,
     }
     yield "local_ansi_fuzz", {
         "intro_art": demo("Intro.Dat")[:3000] + b"\x00",

@@ -1,8 +1,12 @@
 // PHONE.DAT of arbitrary bytes and length, then a sequence of lookups and
-// writes chosen by the fuzzer. A copy of the file kept here says what every
-// operation must find and what every write must leave: the one record
-// written changes and nothing else does, no number is stored twice, and the
-// count stays within 0..32767. No operation may fail.
+// writes chosen by the fuzzer: the editor's, and the door's claim of a
+// number, its finish, its take-back, and the take-over of a claim whose
+// door went (the database closed and opened again between). A copy of the
+// file kept here says what every operation must find and what every write
+// must leave: the one record written changes and nothing else does, no
+// number is stored twice, an unfinished claim is taken over only under the
+// lock held from claim to finish, and the count stays within 0..32767. No
+// operation may fail.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -33,33 +37,37 @@ class Model {
   }
   // 80h + 0 to 12 is an unfinished claim of that length; any other length
   // byte above 12 stands for the whole 12 characters.
+  bool Unfinished(int16_t index) const {
+    if (index < 0 || index >= Count()) return false;
+    const uint8_t lengthByte = static_cast<uint8_t>(bytes_[static_cast<size_t>(index) * kRecord]);
+    return lengthByte >= 0x80 && lengthByte - 0x80 <= shared::kPhoneTextSize;
+  }
   std::string_view Text(int16_t index) const {
     if (index < 0 || index >= Count()) return {};
     const size_t at = static_cast<size_t>(index) * kRecord;
     const uint8_t lengthByte = static_cast<uint8_t>(bytes_[at]);
-    const bool unfinished = lengthByte >= 0x80 && lengthByte - 0x80 <= shared::kPhoneTextSize;
-    const size_t length = unfinished ? lengthByte - 0x80u
-                                     : std::min<size_t>(lengthByte, shared::kPhoneTextSize);
+    const size_t length = Unfinished(index) ? lengthByte - 0x80u
+                                            : std::min<size_t>(lengthByte, shared::kPhoneTextSize);
     return std::string_view(bytes_).substr(at + 1, length);
   }
-  std::optional<int16_t> Find(std::string_view number) const {
+  std::optional<int16_t> Find(std::string_view number, bool finishedOnly = false) const {
     const int16_t count = Count();
     for (int16_t i = 0; i < count; ++i)
-      if (Text(i) == number) return i;
+      if (Text(i) == number && !(finishedOnly && Unfinished(i))) return i;
     return std::nullopt;
   }
-  void Write(int16_t index, const std::string& text) {
+  void Write(int16_t index, const std::string& text, bool unfinished = false) {
     std::string record(kRecord, '\0');
     const std::string stored = text.substr(0, shared::kPhoneTextSize);
-    record[0] = static_cast<char>(stored.size());
+    record[0] = static_cast<char>(stored.size() | (unfinished ? 0x80u : 0u));
     std::copy(stored.begin(), stored.end(), record.begin() + 1);
     const size_t at = static_cast<size_t>(index) * kRecord;
     if (bytes_.size() < at + kRecord) bytes_.resize(at + kRecord);
     bytes_.replace(at, kRecord, record);
   }
-  shared::PhoneWrite Append(const std::string& number) {
+  shared::PhoneWrite Append(const std::string& number, bool unfinished = false) {
     if (Count() >= kMaxRecords) return shared::PhoneWrite::kNoRoom;
-    Write(Count(), number);
+    Write(Count(), number, unfinished);
     return shared::PhoneWrite::kWritten;
   }
   shared::PhoneWrite AppendIfAbsent(const std::string& number) {
@@ -79,6 +87,46 @@ class Model {
     if (index) Write(*index, shared::kFreeSlot);
     return index.has_value();
   }
+  // The first record holding the number decides: a finished one, or an
+  // unfinished one without the lock held, is the number in use; an
+  // unfinished one under the lock was left by a door that went, and
+  // becomes this claim, unchanged.
+  shared::PhoneClaim Claim(const std::string& number) {
+    const std::string stored = number.substr(0, shared::kPhoneTextSize);
+    shared::PhoneClaim claim;
+    if (const std::optional<int16_t> found = Find(stored)) {
+      if (!Unfinished(*found) || !lockHeld) {
+        claim.write = shared::PhoneWrite::kAlreadyThere;
+        return claim;
+      }
+      claim = {shared::PhoneWrite::kWritten, *found, true};
+      return claim;
+    }
+    claim.index = Count();
+    claim.write = Append(stored, true);
+    if (claim.write != shared::PhoneWrite::kWritten) claim.index = 0;
+    return claim;
+  }
+  bool FinishClaim(int16_t index, const std::string& number) {
+    const std::string stored = number.substr(0, shared::kPhoneTextSize);
+    if (!Unfinished(index) || Text(index) != stored) return false;
+    Write(index, stored);
+    return true;
+  }
+  // The last record of a file of whole records is cut off; any other
+  // record becomes a free slot.
+  bool TakeBackAppend(int16_t index, const std::string& number) {
+    const std::string stored = number.substr(0, shared::kPhoneTextSize);
+    const int16_t count = Count();
+    if (index < 0 || index >= count || Text(index) != stored) return false;
+    if (index + 1 == count && bytes_.size() == static_cast<size_t>(count) * kRecord)
+      bytes_.resize(static_cast<size_t>(index) * kRecord);
+    else
+      Write(index, shared::kFreeSlot);
+    return true;
+  }
+
+  bool lockHeld = false;  // the database's HoldLock, until ReleaseLock or Close
 
  private:
   std::string bytes_;
@@ -105,6 +153,19 @@ std::string ChooseNumber(FuzzedDataProvider& provider, const Model& model) {
   }
 }
 
+// The record a claim was made at, one near the end, or any index.
+int16_t ChooseIndex(FuzzedDataProvider& provider, const Model& model, int16_t claimed) {
+  switch (provider.ConsumeIntegralInRange(0, 2)) {
+    case 0: return claimed;
+    case 1: return static_cast<int16_t>(provider.ConsumeIntegralInRange<int>(-1, model.Count()));
+    default: return provider.ConsumeIntegral<int16_t>();
+  }
+}
+
+bool SameClaim(const shared::PhoneClaim& a, const shared::PhoneClaim& b) {
+  return a.write == b.write && a.index == b.index && a.tookOverUnfinished == b.tookOverUnfinished;
+}
+
 void Run(FuzzedDataProvider& provider) {
   const fuzz_support::ScratchDirectory& scratch = fuzz_support::ScratchDirectory::Get();
   const std::string given = provider.ConsumeRandomLengthString(4 * kRecord * 8);
@@ -126,9 +187,13 @@ void Run(FuzzedDataProvider& provider) {
     FUZZ_CHECK(database.Open(shared::PhoneDatabaseMode::kDoor, path) == host::kDosOk);
   }
 
+  // The claim's number and index, as the door keeps them to its finish.
+  std::string claimedNumber;
+  int16_t claimedIndex = 0;
   for (int step = 0; step < 16 && provider.remaining_bytes() > 0; ++step) {
     bool wrote = false;
-    switch (provider.ConsumeIntegralInRange(0, 5)) {
+    const int operation = provider.ConsumeIntegralInRange(0, 10);
+    switch (operation) {
       case 0: {
         const int16_t count = database.RecordCount().value_or(-1);
         FUZZ_CHECK(count >= 0 && count <= kMaxRecords);
@@ -139,6 +204,8 @@ void Run(FuzzedDataProvider& provider) {
         const std::string number = ChooseNumber(provider, model);
         const host::Result<std::optional<int16_t>> found = database.FindPhoneNumber(number);
         FUZZ_CHECK(found.ok() && *found == model.Find(number));
+        const host::Result<std::optional<int16_t>> inUse = database.FindNumberInUse(number);
+        FUZZ_CHECK(inUse.ok() && *inUse == model.Find(number, true));
         break;
       }
       case 2: {
@@ -148,6 +215,8 @@ void Run(FuzzedDataProvider& provider) {
         for (int16_t i : {index, near}) {
           const host::Result<std::string> text = database.RecordText(i);
           FUZZ_CHECK(text.ok() && *text == model.Text(i));
+          const host::Result<bool> unfinished = database.RecordUnfinished(i);
+          FUZZ_CHECK(unfinished.ok() && *unfinished == model.Unfinished(i));
         }
         break;
       }
@@ -167,7 +236,7 @@ void Run(FuzzedDataProvider& provider) {
         wrote = true;
         break;
       }
-      default: {
+      case 5: {
         const std::string number = ChooseNumber(provider, model);
         const shared::PhoneWrite expected = model.AppendIfAbsent(number);
         const host::Result<shared::PhoneWrite> appended = database.AppendIfAbsent(number);
@@ -175,6 +244,45 @@ void Run(FuzzedDataProvider& provider) {
         wrote = true;
         break;
       }
+      case 6:
+        if (model.lockHeld) {
+          FUZZ_CHECK(database.ReleaseLock() == host::kDosOk);
+        } else {
+          FUZZ_CHECK(database.HoldLock() == host::kDosOk);
+        }
+        model.lockHeld = !model.lockHeld;
+        break;
+      case 7: {
+        // Half the time the number of the last claim again: a door that
+        // went and the next one that claims it.
+        claimedNumber = provider.ConsumeBool() ? claimedNumber : ChooseNumber(provider, model);
+        const shared::PhoneClaim expected = model.Claim(claimedNumber);
+        const host::Result<shared::PhoneClaim> claim = database.ClaimIfAbsent(claimedNumber);
+        FUZZ_CHECK(claim.ok() && SameClaim(*claim, expected));
+        claimedIndex = claim->index;
+        wrote = true;
+        break;
+      }
+      case 8:
+      case 9: {
+        // The claim finished, or taken back after a failure.
+        const bool finish = operation == 8;
+        const int16_t index = ChooseIndex(provider, model, claimedIndex);
+        const std::string number = provider.ConsumeBool() ? claimedNumber : ChooseNumber(provider, model);
+        const bool expected = finish ? model.FinishClaim(index, number) : model.TakeBackAppend(index, number);
+        const host::Result<bool> done =
+            finish ? database.FinishClaim(index, number) : database.TakeBackAppend(index, number);
+        FUZZ_CHECK(done.ok() && *done == expected);
+        wrote = true;
+        break;
+      }
+      default:
+        // The door goes (its lock with it) and another program opens the
+        // database.
+        FUZZ_CHECK(database.Close() == host::kDosOk);
+        FUZZ_CHECK(database.Open(shared::PhoneDatabaseMode::kDoor, path) == host::kDosOk);
+        model.lockHeld = false;
+        break;
     }
     if (wrote) FUZZ_CHECK(scratch.Read(shared::kPhoneDatabaseName) == model.Bytes());
   }

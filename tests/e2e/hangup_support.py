@@ -5,15 +5,17 @@ sysop's console (tmux), the caller on one kind of line - an inherited
 socket (fd:3, telnet:3), the door's standard input and output (stdio), or a
 serial device (a pseudo-terminal) - and the caller hanging up wherever the
 door waits for them. Each place is reached by answering the screens before
-it; the door must end by itself, at once, with the carrier message on the
-sysop's screen."""
+it; the door must end by itself within the hang-up allowance of the moment
+the caller goes, with the carrier message on the sysop's screen."""
 
 import os
 import pty
 import socket
+import time
 
 from remote_door_support import COUNTDOWN_TIMEOUT, PROMPT, Caller, PtyConnection, make_remote_board
-from tollmark_e2e import DEFAULT_TIMEOUT, Tmux, build_path, door_in_tmux_with_caller
+from tollmark_e2e import (DEFAULT_TIMEOUT, ProcessEnd, Tmux, assert_ends_within_allowance,
+                          build_path, door_in_tmux_with_caller)
 
 CARRIER_LOST = "Loss of Carrier Detected!  Returning to BBS!"
 # Far more than a socket holds: the door is still sending it when the
@@ -71,6 +73,21 @@ def at_intro_prompt(door):
     door.caller.take_until(PROMPT)
 
 
+def in_countdown(door):
+    # Just after a step is drawn: the door has begun its longest wait.
+    at_menu(door)
+    door.caller.send(b"b")
+    door.caller.take_until(b"Seconds Before Continuing! ", COUNTDOWN_TIMEOUT)
+
+
+def in_progress(door):
+    # The first block drawn: the upgrade is written, and the door looks at
+    # the line after each block of the second it takes.
+    at_menu(door)
+    door.caller.send(b"b")
+    door.caller.take_until(b"\x1b[8;32H\xdb")
+
+
 def at_rules_question(door):
     at_menu(door)
     door.caller.send(b"b")
@@ -93,11 +110,13 @@ def in_chat(door):
 
 
 # The last, whether the validation is logged by then: it is complete before
-# the door asks for the last key.
+# the progress blocks are drawn.
 HANGUP_POINTS = (
     ("menu", (), at_menu, False),
     ("intro prompt", ("Intro.Dat",), at_intro_prompt, False),
+    ("countdown", ("Rules.Dat",), in_countdown, False),
     ("rules question", ("Rules.Dat",), at_rules_question, False),
+    ("progress", (), in_progress, True),
     ("last prompt", (), at_last_prompt, True),
     ("chat", (), in_chat, False),
 )
@@ -118,9 +137,12 @@ def check_hangups(testcase, kind):
             board, _ = make_remote_board(testcase, extra=extra)
             door = DoorOnLine(testcase, board, kind)
             reach(door)
+            end = ProcessEnd(door.tmux.program_pid())
+            hung_up = time.monotonic()
             door.hang_up()
             # Without the line's watch the door would wait out the idle
             # time-out (three minutes) instead.
+            assert_ends_within_allowance(testcase, end, hung_up, "%s, %s: hang-up" % (kind, name))
             testcase.assertEqual(door.tmux.wait_exit(DEFAULT_TIMEOUT), 0)
             testcase.assertIn(CARRIER_LOST, door.tmux.capture())
             testcase.assertEqual(b"Validated=Yes" in read_log(board), logged)

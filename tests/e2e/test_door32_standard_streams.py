@@ -21,7 +21,8 @@ import time
 import unittest
 
 from bbs_support import BbsCall
-from tollmark_e2e import Tmux, build_path, exit_code_of, fixture_path, make_temp_dir, stop_process
+from tollmark_e2e import (ProcessEnd, Tmux, assert_ends_within_allowance, build_path, exit_code_of,
+                          fixture_path, make_temp_dir, stop_process)
 
 MENU = b" What Is Your Preference "
 
@@ -96,13 +97,18 @@ class StandardStreamsCall(BbsCall):
         return b""
 
     def hang_up(self):
+        """The caller drops the line; gives the moment (time.monotonic())."""
         if hasattr(self, "_socket"):
+            at = time.monotonic()
             super().hang_up()
-            return
+            return at
+        at = None
         if not self._hanging_up:
             self._hanging_up = True
             self.thread.join()
+            at = time.monotonic()
             os.close(self._master)
+        return at
 
     def close(self):
         stop_process(self.process)
@@ -134,10 +140,10 @@ class Door32CommTypeZeroTest(unittest.TestCase):
             with self.subTest(bbs=bbs, line=line):
                 call = StandardStreamsCall(self, board(self, door32), line, stderr_on_line)
                 call.answer(MENU, b"")
-                hung_up = time.monotonic()
-                call.hang_up()
+                end = ProcessEnd(call.process.pid)
+                assert_ends_within_allowance(self, end, call.hang_up(),
+                                             "%s on %s: hang-up" % (bbs, line))
                 self.assertEqual(exit_code_of(call.process), 0, call.stderr())
-                self.assertLess(time.monotonic() - hung_up, 2.0)
 
     def test_the_sysops_own_terminal_stays_the_local_console(self):
         # A shell with job control, as the sysop's: the door gets a process

@@ -13,7 +13,8 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 
 from reliability_support import Board, RemoteCaller, answer_prompts
-from tollmark_e2e import FIXTURE_NUMBER, crash_report, fixture_path, make_temp_dir, phone_record
+from tollmark_e2e import (FIXTURE_NUMBER, ProcessEnd, assert_ends_within_allowance, crash_report,
+                          fixture_path, make_temp_dir, phone_record)
 
 RULES_DEADLINE = 90.0
 COLOUR_RESET = b"\x1b[0;37;40m"
@@ -55,11 +56,14 @@ def run_fault(stage, fault, root):
                 start = caller.wait_for(prompts[answer], timeout=RULES_DEADLINE, start=start)
                 caller.send(answer)
             at = caller.wait_for(mark, timeout=RULES_DEADLINE, start=start)
+            end = ProcessEnd(caller.process.pid)
+            struck = time.monotonic()
             if fault == "hang-up":
                 # Every wait watches the line: nobody needs to tell the door.
                 caller.hang_up()
             else:
                 caller.signal(getattr(signal, fault))
+            assert_ends_within_allowance(test, end, struck, "%s at %s" % (fault, stage))
             code = caller.wait_exit(timeout=30)
             stderr = caller.stderr()
             test.assertIsNone(crash_report(stderr), stderr)

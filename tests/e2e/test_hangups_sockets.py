@@ -1,5 +1,5 @@
 """A caller on an inherited socket (fd:N, telnet:N) hangs up wherever the
-door waits: the door ends at once with the carrier message."""
+door waits: the door ends within a second, with the carrier message."""
 
 import unittest
 

@@ -1,6 +1,6 @@
 """A caller on the door's standard input and output (stdio) or on a serial
 device (a pseudo-terminal) hangs up wherever the door waits: the door ends
-at once with the carrier message."""
+within a second, with the carrier message."""
 
 import unittest
 

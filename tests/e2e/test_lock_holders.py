@@ -17,7 +17,8 @@ import unittest
 
 from editor_support import EditorRun
 from reliability_support import FIXTURE_NUMBER, Board, RemoteCaller, answer_prompts
-from tollmark_e2e import crash_report, phone_file, phone_record, wait_until
+from tollmark_e2e import (ProcessEnd, assert_ends_within_allowance, crash_report, phone_file,
+                          phone_record, wait_until)
 
 PROGRESS = b"Progress Indicator - "
 UPGRADE_DONE = b"Upgrade Complete"
@@ -96,13 +97,14 @@ class DoorLockWaitTest(unittest.TestCase):
         for how in ("hang-up", "SIGTERM"):
             with self.subTest(how):
                 board, before, holder, caller = self.waiting_door("PHONE.DAT")
+                end = ProcessEnd(caller.process.pid)
                 started = time.monotonic()
                 if how == "hang-up":
                     caller.hang_up()
                 else:
                     caller.signal(signal.SIGTERM)
+                assert_ends_within_allowance(self, end, started, "waiting for the lock: " + how)
                 self.assertEqual(caller.process.wait(timeout=10), 0)
-                self.assertLess(time.monotonic() - started, 1.5)
                 self.assertIsNone(crash_report(caller.stderr()))
                 after = board.snapshot()
                 self.assertEqual(after.pop("TMARK.LOG", b""), b"")

@@ -11,6 +11,7 @@ terminal, types into it and reads the screen back.
 
 import os
 import re
+import select
 import shlex
 import shutil
 import socket
@@ -147,6 +148,57 @@ def wait_until(predicate, timeout=DEFAULT_TIMEOUT, interval=POLL_INTERVAL, what=
         if time.monotonic() >= deadline:
             raise AssertionError("timed out after %.1fs waiting for %s" % (timeout, what))
         time.sleep(interval)
+
+
+# How long a hang-up (end of file, EIO, SIGHUP, a dropped carrier) may take
+# to end the door, from the moment the caller goes to the door's exit. The
+# door promises a second: its longest wait between two looks at the line is
+# the countdown's 850 ms step, and its ending (the last message, the line
+# thread stopped, the sanitizers' leak check) takes a few hundredths more.
+# Over the promise, a margin for a machine loaded by the whole suite: in
+# eleven runs of the whole suite side by side (ctest -j15, on 15 cores and
+# pinned to 2) the slowest end was 0.878 s (the countdown), the ending
+# itself at most 28 ms after the door's wait; the margin is five times that.
+HANG_UP_ALLOWANCE = 1.15
+
+
+class ProcessEnd:
+    """The end of a running process, this one's child or not, as the kernel
+    reports it (a pidfd): how long it took is known to the moment, not to
+    the next look. Made while the process runs, before what should end it."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self._fd = os.pidfd_open(pid)
+
+    def seconds_after(self, since, timeout=DEFAULT_TIMEOUT):
+        """Seconds from `since` (a time.monotonic()) to the end; fails when
+        the process has not ended `timeout` seconds after `since`."""
+        try:
+            left = max(0.0, since + timeout - time.monotonic())
+            ended = bool(select.select([self._fd], [], [], left)[0])
+            at = time.monotonic()
+        finally:
+            self.close()
+        if not ended:
+            raise AssertionError("process %d had not ended %.0fs after" % (self.pid, timeout))
+        return at - since
+
+    def close(self):
+        if self._fd is not None:
+            os.close(self._fd)
+            self._fd = None
+
+
+def assert_ends_within_allowance(testcase, end, since, what):
+    """Fails unless the process of `end` (a ProcessEnd) ended within the
+    hang-up allowance after `since`, the moment of `what` (a hang-up, a
+    signal). The figure goes to standard error, where ctest's log keeps it."""
+    seconds = end.seconds_after(since)
+    figure = "%s: the program ended %.3f s after" % (what, seconds)
+    sys.stderr.write(figure + "\n")  # one write: the threads of a test do not mix lines
+    testcase.assertLess(seconds, HANG_UP_ALLOWANCE, figure)
+    return seconds
 
 
 def _terminfo_exists(name):

@@ -142,6 +142,36 @@ TEST_F(ValidationWritesTest, ACallerWhoHangsUpDuringTheLockWaitEndsIt) {
   EXPECT_NE(fake.line.sent.find("Loss of Carrier Detected!"), std::string::npos);
 }
 
+// The upgrade is written before the progress blocks are paced out: a
+// caller who hangs up during them ends the door at the next block, the
+// decision told (the hand-back run once) as at the prompt after them.
+TEST_F(ValidationWritesTest, ACallerWhoHangsUpDuringTheProgressBlocksEndsTheDoorAtTheNext) {
+  for (const bool required : {false, true}) {
+    SCOPED_TRACE(required ? "hand-back required" : "hand-back told");
+    SetUp();
+    door::ValidationContext fresh{fake};
+    fresh.options.onResult = "hand-back";
+    fresh.options.onResultRequired = required;
+    fake.commands.clear();
+    fake.notices.clear();
+    fake.line.sent.clear();
+    fake.line.carrier = true;
+    int blocks = 0;
+    fake.beforeEachDelay = [&](uint32_t milliseconds) {
+      if (milliseconds == 25 && ++blocks == 5) fake.line.carrier = false;
+    };
+    EXPECT_EQ(Validate(fresh, 2400), 0);
+    EXPECT_EQ(blocks, 5);
+    EXPECT_EQ(files.Contents("/board/PHONE.DAT"), kPhone + PhoneRecord(kNumber));
+    EXPECT_EQ(files.Contents("/board/TMARK.LOG"), kValidatedLine);
+    EXPECT_NE(files.Contents("/board/SFDOORS.DAT"), doorInfo);
+    EXPECT_EQ(fake.commands.size(), 1u);
+    EXPECT_TRUE(NoticeSays("tmark: validated JOHN DOE, phone 555-246-8100"));
+    EXPECT_NE(fake.line.sent.find("Loss of Carrier Detected!"), std::string::npos);
+    EXPECT_EQ(fake.line.sent.find("Upgrade Complete"), std::string::npos);
+  }
+}
+
 // A claim whose door was killed before it finished: the number is not in
 // use for the eligibility check, and the next validation of the number
 // takes the record over (no second record), finishing it.

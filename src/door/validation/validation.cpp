@@ -7,6 +7,7 @@
 #include "door/runtime/file_display.h"
 #include "door/runtime/hang_up.h"
 #include "door/runtime/lock_wait.h"
+#include "door/runtime/serial_port.h"
 #include "door/validation/decision.h"
 #include "door/validation/door_info_file.h"
 #include "door/validation/door_phone_database.h"
@@ -71,6 +72,15 @@ void ProgressStep(DoorContext& door, int16_t lineNumber, const ValidationSetting
     DoorWrite(door, settings.AddedMinutesText);
     DoorSetColor(door, 4, 0);
   }
+}
+
+// Done and recorded: told at once, not after the prompts, which a caller
+// may hang up at. A required hand-back has run already.
+void TellValidated(ValidationContext& door, const Upgrade& upgrade) {
+  if (door.options.onResultRequired)
+    TraceDecision(door, Outcome::kValidated, &upgrade);
+  else
+    TellDecision(door, Outcome::kValidated, &upgrade);
 }
 
 // Why a validation was not made after all: the caller is told, the sysop
@@ -254,7 +264,15 @@ void RunValidation(ValidationContext& door) {
   writes.Make();
   const Upgrade& upgrade = writes.upgrade();
   DoorSetColor(door, 4, 0);
-  for (int16_t line = 1; line <= kDoorInfoLineCount; ++line) ProgressStep(door, line, settings);
+  for (int16_t line = 1; line <= kDoorInfoLineCount; ++line) {
+    ProgressStep(door, line, settings);
+    // The pacing takes a second: a caller who hangs up meanwhile ends the
+    // door at the next block, told as one who hangs up at the prompt.
+    if (door.session.Remote() && !PortCarrier(door)) {
+      TellValidated(door, upgrade);
+      EndForLostCarrier(door);
+    }
+  }
   DoorGotoXY(door, 72, kProgressRow);
   DoorSetColor(door, 15, 0);
   DoorWrite(door, "-DONE!");
@@ -262,12 +280,7 @@ void RunValidation(ValidationContext& door) {
   DoorGotoXY(door, 2, 14);
   DoorSetColor(door, 15, 8);
   DoorWrite(door, "Upgrade Complete");
-  // Done and recorded: told now, not after the prompts, which a caller may
-  // hang up at. A required hand-back has run already.
-  if (door.options.onResultRequired)
-    TraceDecision(door, Outcome::kValidated, &upgrade);
-  else
-    TellDecision(door, Outcome::kValidated, &upgrade);
+  TellValidated(door, upgrade);
   DoorWriteLn(door, "");
   ClosingBar(door);
   PressEnterPrompt(door);
