@@ -260,7 +260,7 @@ class BbsSetupChecksTest(unittest.TestCase):
             ("mystic", ["--doorsys"], door32_only),
             ("maximus", ["--doorsys"], remove("door32.sys")),
             # ENiGMA deletes DOOR.SYS after the door: nothing is left to check.
-            ("enigma", ["--doorsys", "--on-result=./tmark-enigma-result.sh"],
+            ("enigma", ["--doorsys", "--on-result=./tmark-enigma-result.sh", "--on-result-required"],
              remove("DOOR.SYS")),
         ]
         for example, options, broken in cases:
