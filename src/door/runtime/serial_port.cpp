@@ -102,8 +102,7 @@ inline bool TakesPieceNow(DoorContext& door, host::SerialLine& line) {
 }
 
 // PortSendText a piece at a time, the flow control looked at before each.
-// Kept apart, so the usual case does not pay for what this needs.
-[[gnu::noinline]] void SendInPieces(DoorContext& door, std::string_view text, std::string_view more) {
+void SendInPieces(DoorContext& door, std::string_view text, std::string_view more) {
   PortState& port = door.port;
   while (!text.empty() || !more.empty()) {
     if (text.empty()) std::swap(text, more);
